@@ -1,0 +1,128 @@
+// Linux implementation of the engine's WiFi card adapter for the interface eth1.
+#ifndef WIFICARDADAPTERIMP_H
+#define WIFICARDADAPTERIMP_H
+
+#include "Platform.h"
+#include "VectorLite.h"
+#include "WiFiCardAdapter.h"
+#include "WiFiEngineTypes.h"
+#include "dhcp_console.h"
+#include "wpa_console.h"
+
+class wext_console;
+
+// Writes the begin line of an operation on construction and its end line on
+// destruction, so that the end line is also written when an exception passes.
+struct trace_log_adapter {
+    explicit trace_log_adapter(const CHAR* pFuncName);
+    ~trace_log_adapter();
+
+    const CHAR* m_pFuncName;
+
+private:
+    trace_log_adapter(const trace_log_adapter&) = delete;
+    trace_log_adapter& operator=(const trace_log_adapter&) = delete;
+};
+
+class WiFiCardAdapterImp : public WiFiCardAdapter {
+public:
+    // One access point of the list, keyed by SSID text and BSSID together.
+    struct adapterAP {
+        UINT8 m_FictCount;
+        UINT32 m_SSIDLength;
+        UINT8 m_SSID[33];
+        UINT8 m_BSSID[6];
+        UINT8 m_RSSI;
+        BOOL m_IsAuthenticated;
+        BOOL m_IsInfrastructure;
+    };
+
+    WiFiCardAdapterImp();
+    virtual ~WiFiCardAdapterImp();
+
+    virtual BOOL StartupCheckForConnect(CHAR* pConnectedSSID, UINT8* pConnectedBSSID, UINT8* pConnectedRSSI,
+                                        WiFiIPConfig** ppIPConfig) override;
+    virtual void SetConnectedState() override;
+    virtual BOOL GetConnectedState() override;
+    virtual CHAR* GetDeviceName() override;
+    virtual BOOL CheckForConnect() override;
+    virtual WiFiCmdResult SendScanCmd(WiFiScanCmdRequest* pScanCmdRq) override;
+    virtual WiFiCmdResult RecvScanRsp(WiFiScanCmdResult** ppScanCmdRes, UINT8* pNumItems) override;
+    virtual WiFiCmdResult SendSetWEPKeyCmd(WiFiSetWEPKeyCmdRequest* pSetWEPKeyRq) override;
+    virtual WiFiCmdResult RecvSetWEPKeyRsp() override;
+    virtual WiFiCmdResult SendSetWPAEAPKeyCmd(WiFiSetWPAEAPKeyCmdRequest* pSetWPAEAPKeyRq) override;
+    virtual WiFiCmdResult RecvSetWPAEAPKeyRsp() override;
+    virtual WiFiCmdResult SendSetWPAPSKKeyCmd(WiFiSetWPAPSKKeyCmdRequest* pSetWPAPSKKeyRq) override;
+    virtual WiFiCmdResult RecvSetWPAPSKKeyRsp() override;
+    virtual WiFiCmdResult SendAuthCmd(WiFiAuthCmdRequest* pAuthCmdRq) override;
+    virtual WiFiCmdResult RecvAuthRsp() override;
+    virtual WiFiCmdResult SendAssocCmd(WiFiAssocCmdRequest* pAssocCmdRq) override;
+    virtual WiFiCmdResult RecvAssocRsp() override;
+    virtual WiFiCmdResult SendIPConfigCmd(WiFiIPConfig* pIPConfig) override;
+    virtual WiFiCmdResult RecvIPConfigRsp(WiFiIPConfig** ppIPConfig, BOOL isNeedAuth) override;
+    virtual void AuthResult(BOOL isAuthPassed) override;
+    virtual WiFiCmdResult SendDeauthCmd(UINT8* pConnectedBSSID) override;
+    virtual WiFiCmdResult RecvDeauthRsp() override;
+    virtual WiFiCmdResult SetWiFiMode(BOOL* pWifiMode) override;
+    virtual WiFiCmdResult GetWiFiMode(BOOL* pWiFiMode) override;
+    virtual WiFiCmdResult SendGetRSSICmd() override;
+    virtual WiFiCmdResult RecvGetRSSIRsp(WiFiGetRSSICmdResult** ppGetRSSIRes) override;
+    virtual WiFiCmdResult SendMACAdrCmd() override;
+    virtual WiFiCmdResult RecvMACAdrRsp(UINT8* pMACAddress) override;
+    virtual void Notify(NotifyOperation newState) override;
+    virtual ExecutingOperation GetCurrState() override;
+    virtual CHAR* IPDNSCommand(const CHAR* pHostName, UINT32 timeOut) override;
+    virtual INT8 IPPingCommand(const CHAR* pHostName, UINT32 timeOut) override;
+    virtual UINT8 IPDropCommand(UINT32 timeOut) override;
+
+    virtual BOOL TryUseWiFiAdapter();
+
+    // Drops the current association (implemented with the engine's services).
+    WiFiCmdResult disassociate();
+
+private:
+    WiFiCardAdapterImp(const WiFiCardAdapterImp&) = delete;
+    WiFiCardAdapterImp& operator=(const WiFiCardAdapterImp&) = delete;
+
+    // Lets the unit tests reach the private steps (list maintenance, percentages).
+    friend struct WiFiCardAdapterImpPeer;
+
+    WiFiCmdResult enumerateDevices();
+    void outFormatLastError(const CHAR* pFuncName);
+
+    void fillAdapterAPList(char* apList, unsigned char numItems);
+    UINT8 calcPercentRSSI(LONG rssi);
+
+    WiFiCmdResult sendAuthCmd();
+    WiFiCmdResult setConnectionMode(BOOL isInfrastructure);
+    WiFiCmdResult setAuthenticationMode(SecurityType securityType);
+    WiFiCmdResult setEncryptionStatus(BOOL isEncrypted, EncryptionType encType);
+    WiFiCmdResult setWEPKey(WiFiSetWEPKeyCmdRequest* pSetWEPKeyCmd);
+    WiFiCmdResult setSSID(UCHAR* pSSID, ULONG SSIDLen);
+    int getMediaConnect();
+
+    WiFiCmdResult renewIPAddress();
+    BOOL pingGateWay();
+    WiFiCmdResult getConnectedIPParameters();
+
+    BOOL m_isConnected;
+    WiFiIPConfig m_IPConfig;
+    BOOL m_isNeedAuth;
+    UINT32 m_startIPConfigTime;
+    BOOL m_isInfrastructure;
+    WiFiAuthCmdRequest m_authCmdRequest;
+    UINT32 m_startAuthTime;
+    WiFiSetWEPKeyCmdRequest m_WEPKeyCmdRequest;
+    CHAR* m_pDeviceName;
+    BOOL m_isDeviceFound;
+    UINT32 m_startScanTime;
+    WiFiScanCmdResult* m_pScanResults;
+    VectorLite<adapterAP> m_adapterAPList;
+    UINT8 m_numScanResults;
+    ExecutingOperation m_executingOperation;
+    wpa_console m_wpaConsole;
+    wext_console* m_pWextConsole;
+    dhcp_console m_dhcpConsole;
+};
+
+#endif

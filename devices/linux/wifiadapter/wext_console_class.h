@@ -1,0 +1,33 @@
+// Direct line to the wireless driver through Linux Wireless Extensions requests.
+#ifndef WEXT_CONSOLE_CLASS_H
+#define WEXT_CONSOLE_CLASS_H
+
+struct wireless_config;
+
+class wext_console {
+public:
+    explicit wext_console(const char* f_intf);
+    ~wext_console();
+
+    // True when the interface answers the name request (it is a wireless one).
+    bool checkIntf();
+    // 0 on success, -5 when the driver refuses.
+    int setssid(char* f_ssid);
+    // Sets key index 1 to the first `keyLength` bytes of f_wepkey (5 or 13 for WEP).
+    int setwepkey(char* f_wepkey, int keyLength = 5);
+    // True when the driver reports an access point other than 00:00:00:00:00:00.
+    bool isAssociated();
+
+private:
+    wext_console(const wext_console&) = delete;
+    wext_console& operator=(const wext_console&) = delete;
+
+    int skfd;
+    bool sock_ready;
+    char* m_ifname;
+};
+
+// Only the name request of the library's basic configuration read: 0 on success, -1 on failure.
+int iw_get_basic_config_modified(int skfd, const char* ifname, wireless_config* info);
+
+#endif

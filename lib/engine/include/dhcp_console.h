@@ -1,0 +1,33 @@
+// DHCP client console of the wireless interface.
+#ifndef DHCP_CONSOLE_H
+#define DHCP_CONSOLE_H
+
+#include "Platform.h"
+
+class dhcp_console {
+public:
+    dhcp_console();
+    ~dhcp_console();
+
+    // Runs the DHCP client for the interface until it holds a lease or the time
+    // bound passes. TRUE when a lease was obtained and applied.
+    BOOL renew();
+
+    // The DHCP server of the last lease, as recorded by the client's script.
+    // FALSE when none is recorded.
+    static BOOL leaseServer(UINT8 server[4]);
+
+    // The client program (default: busybox udhcpc), its script, the interface
+    // (default eth1), the folder where the lease is recorded and the time bound.
+    static void setClient(const char* program);
+    static void setScript(const char* path);
+    static void setInterface(const char* ifname);
+    static void setStateDirectory(const char* dir);
+    static void setTimeout(unsigned int seconds);
+
+private:
+    dhcp_console(const dhcp_console&) = delete;
+    dhcp_console& operator=(const dhcp_console&) = delete;
+};
+
+#endif

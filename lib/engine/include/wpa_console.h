@@ -1,0 +1,43 @@
+// Control console of the wpa_supplicant daemon on the wireless interface.
+#ifndef WPA_CONSOLE_H
+#define WPA_CONSOLE_H
+
+#include <cstddef>
+
+#include "Platform.h"
+
+struct wpa_ctrl;
+
+// Size of the reply buffer that callers of execute() hand in.
+const std::size_t WPA_CONSOLE_REPLY_SIZE = 2048;
+
+class wpa_console {
+public:
+    wpa_console();
+    ~wpa_console();
+
+    // Sends one control command. With `out` NULL the result is TRUE when the
+    // supplicant accepted the command ("OK"). With `out` given (a buffer of
+    // WPA_CONSOLE_REPLY_SIZE bytes) the result is FALSE when the reply was
+    // written there, NUL-terminated, and TRUE on failure.
+    BOOL execute(char* cmd, char* out);
+
+    // The same with the reply buffer's size given; a reply that does not fit
+    // is cut after its last whole line.
+    BOOL execute(const char* cmd, char* out, std::size_t outSize);
+
+    // Where the supplicant's control sockets are (default /var/run/wpa_supplicant)
+    // and which interface's socket to use (default eth1).
+    static void setControlDirectory(const char* dir);
+    static void setInterface(const char* ifname);
+    // How long to wait for a reply, in milliseconds (default 5000).
+    static void setReplyTimeout(unsigned int milliseconds);
+
+private:
+    wpa_console(const wpa_console&) = delete;
+    wpa_console& operator=(const wpa_console&) = delete;
+
+    struct wpa_ctrl* m_pCtrl;
+};
+
+#endif
