@@ -120,7 +120,7 @@ struct WiFiGetRSSICmdResult {
 };
 
 // The layout is a contract with the engine: it must not move on any target.
-#define WC_PIN(rec, field, off, size)                                           \
+#define WC_PIN(rec, field, off, size)                                         \
     static_assert(offsetof(rec, field) == (off), #rec "::" #field " offset"); \
     static_assert(sizeof(rec::field) == (size), #rec "::" #field " size")
 
