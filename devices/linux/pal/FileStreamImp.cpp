@@ -1,0 +1,99 @@
+#include "FileStreamImp.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+const UINT32 SIZE_UNKNOWN = 0xFFFFFFFF;
+
+BOOL isDirectory(FILE* pFile) {
+    struct stat st;
+    return fstat(fileno(pFile), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+FileStreamImp::FileStreamImp() : m_pFileStream(NULL) {}
+
+FileStreamImp::~FileStreamImp() {
+    Close();
+}
+
+BOOL FileStreamImp::Open(const CHAR* pFileName, UINT8 mode) {
+    // A file left open would lose its buffered writes and its handle.
+    Close();
+    if (pFileName == NULL) {
+        return FALSE;
+    }
+    const char* pMode = mode == 1 ? "rb" : (mode == 3 ? "wb" : "ab");
+    m_pFileStream = fopen(pFileName, pMode);
+    if (m_pFileStream == NULL) {
+        return FALSE;
+    }
+    // A directory opens for reading here, but it is no file to read.
+    if (isDirectory(m_pFileStream)) {
+        Close();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL FileStreamImp::Close() {
+    if (m_pFileStream == NULL) {
+        return FALSE;
+    }
+    fclose(m_pFileStream);
+    m_pFileStream = NULL;
+    return TRUE;
+}
+
+UINT32 FileStreamImp::Write(void* pWriteBuf, UINT32 sizeBuf) {
+    if (m_pFileStream == NULL || pWriteBuf == NULL) {
+        return 0;
+    }
+    return fwrite(pWriteBuf, sizeBuf, 1, m_pFileStream) == 1 ? sizeBuf : 0;
+}
+
+UINT32 FileStreamImp::Read(void* pReadBuf, UINT32 sizeBuf) {
+    if (m_pFileStream == NULL || pReadBuf == NULL) {
+        return 0;
+    }
+    // All or nothing: a short read answers 0, though its bytes are stored.
+    return fread(pReadBuf, sizeBuf, 1, m_pFileStream) == 1 ? sizeBuf : 0;
+}
+
+BOOL FileStreamImp::RemoveFile(const CHAR* pFileName) {
+    if (pFileName == NULL) {
+        return FALSE;
+    }
+    // remove() would also take an empty directory; only files go here.
+    struct stat st;
+    if (stat(pFileName, &st) == 0 && S_ISDIR(st.st_mode)) {
+        return FALSE;
+    }
+    return remove(pFileName) == 0 ? TRUE : FALSE;
+}
+
+UINT32 FileStreamImp::GetFileSize(const CHAR* pFileName) {
+    // The file being written may be the one measured.
+    if (m_pFileStream != NULL) {
+        fflush(m_pFileStream);
+    }
+    if (pFileName == NULL) {
+        return SIZE_UNKNOWN;
+    }
+    FILE* pFile = fopen(pFileName, "rb");
+    if (pFile == NULL) {
+        return SIZE_UNKNOWN;
+    }
+    UINT32 size = SIZE_UNKNOWN;
+    if (!isDirectory(pFile) && fseek(pFile, 0, SEEK_END) == 0) {
+        const long end = ftell(pFile);
+        // A size of 4 GiB or more cannot be told apart from failure.
+        if (end >= 0 && static_cast<unsigned long>(end) < SIZE_UNKNOWN) {
+            size = static_cast<UINT32>(end);
+        }
+    }
+    fclose(pFile);
+    return size;
+}

@@ -1,0 +1,28 @@
+// The engine's file stream on the standard I/O library.
+#ifndef FILESTREAMIMP_H
+#define FILESTREAMIMP_H
+
+#include <stdio.h>
+
+#include "FileStream.h"
+
+class FileStreamImp : public FileStream {
+public:
+    FileStreamImp();
+    virtual ~FileStreamImp();
+
+    virtual BOOL Open(const CHAR* pFileName, UINT8 mode);
+    virtual BOOL Close();
+    virtual UINT32 Write(void* pWriteBuf, UINT32 sizeBuf);
+    virtual UINT32 Read(void* pReadBuf, UINT32 sizeBuf);
+    virtual BOOL RemoveFile(const CHAR* pFileName);
+    virtual UINT32 GetFileSize(const CHAR* pFileName);
+
+    FileStreamImp(const FileStreamImp&) = delete;
+    FileStreamImp& operator=(const FileStreamImp&) = delete;
+
+private:
+    FILE* m_pFileStream;
+};
+
+#endif

@@ -1,0 +1,6 @@
+#include "FileStream.h"
+#include "FileStreamImp.h"
+
+FileStream* FileStream::CreateFileStream() {
+    return new FileStreamImp();
+}

@@ -1,0 +1,5 @@
+#include "MainApp.h"
+
+MainApp::MainApp() {}
+
+MainApp::~MainApp() {}

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "FileStreamImp.h"
+
+namespace {
+
+const UINT32 SIZE_UNKNOWN = 0xFFFFFFFF;
+
+class FileStreamTest : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/filestream-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_dir = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(m_dir); }
+
+    std::string path(const char* name) const { return m_dir + "/" + name; }
+
+    static void writeText(const std::string& file, const std::string& text) {
+        std::ofstream(file, std::ios::binary) << text;
+    }
+    // The file's bytes as the disk has them, or "<missing>".
+    static std::string onDisk(const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) {
+            return "<missing>";
+        }
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    std::string m_dir;
+};
+
+TEST_F(FileStreamTest, OpenModes) {
+    struct {
+        UINT8 mode;
+        const char* before;  // nullptr: no such file
+        BOOL opens;
+        UINT32 written;  // for a write of "XY"
+        const char* after;
+    } cases[] = {
+        {1, "abc", TRUE, 0, "abc"},           // read only
+        {1, nullptr, FALSE, 0, "<missing>"},  // nothing to read
+        {3, "abc", TRUE, 2, "XY"},            // truncated
+        {3, nullptr, TRUE, 2, "XY"},          // created
+        {2, "abc", TRUE, 2, "abcXY"},         // every other mode appends
+        {0, "abc", TRUE, 2, "abcXY"},        {255, nullptr, TRUE, 2, "XY"},
+    };
+    for (const auto& c : cases) {
+        const std::string file = path("data.bin");
+        std::filesystem::remove(file);
+        if (c.before != nullptr) {
+            writeText(file, c.before);
+        }
+        FileStreamImp fs;
+        const std::string where =
+            "mode " + std::to_string(c.mode) + (c.before ? " on a file" : " on nothing");
+        EXPECT_EQ(fs.Open(file.c_str(), c.mode), c.opens) << where;
+        char xy[] = "XY";
+        EXPECT_EQ(fs.Write(xy, 2), c.written) << where;
+        EXPECT_EQ(fs.Close(), c.opens) << where;
+        EXPECT_EQ(onDisk(file), c.after) << where;
+    }
+}
+
+TEST_F(FileStreamTest, ReadIsAllOrNothing) {
+    const std::string file = path("forty.bin");
+    const std::string forty(40, 'k');
+    writeText(file, "0123456789" + forty);
+    FileStreamImp fs;
+    ASSERT_TRUE(fs.Open(file.c_str(), 1));
+
+    char buf[100];
+    EXPECT_EQ(fs.Read(buf, 0), 0u);
+    EXPECT_EQ(fs.Read(buf, 10), 10u);
+    EXPECT_EQ(std::string(buf, 10), "0123456789");
+    memset(buf, '.', sizeof(buf));
+    EXPECT_EQ(fs.Read(buf, 100), 0u) << "a short read answers 0";
+    EXPECT_EQ(std::string(buf, 40), forty) << "but keeps the bytes it read";
+    EXPECT_EQ(buf[40], '.');
+    EXPECT_EQ(fs.Write(buf, 0), 0u);
+}
+
+TEST_F(FileStreamTest, NothingOpen) {
+    FileStreamImp fs;
+    char buf[4] = {};
+    EXPECT_EQ(fs.Read(buf, 4), 0u);
+    EXPECT_EQ(fs.Write(buf, 4), 0u);
+    EXPECT_FALSE(fs.Close());
+    ASSERT_TRUE(fs.Open(path("a").c_str(), 3));
+    EXPECT_TRUE(fs.Close());
+    EXPECT_FALSE(fs.Close());
+}
+
+// The object's own buffered writes count, whichever file is measured.
+TEST_F(FileStreamTest, SizeFlushesTheOpenFileFirst) {
+    const std::string file = path("growing.bin");
+    FileStreamImp fs;
+    ASSERT_TRUE(fs.Open(file.c_str(), 3));
+    char five[] = "12345";
+    ASSERT_EQ(fs.Write(five, 5), 5u);
+    EXPECT_EQ(fs.GetFileSize(file.c_str()), 5u);
+    ASSERT_EQ(fs.Write(five, 3), 3u);
+    EXPECT_EQ(fs.GetFileSize(path("missing").c_str()), SIZE_UNKNOWN);
+    EXPECT_EQ(onDisk(file), "12345123");
+
+    writeText(path("empty"), "");
+    EXPECT_EQ(fs.GetFileSize(path("empty").c_str()), 0u);
+}
+
+// Opening the next file without Close keeps what was written to the first.
+TEST_F(FileStreamTest, ReopenKeepsTheFirstFilesData) {
+    const std::string first = path("first.txt");
+    const std::string second = path("second.txt");
+    FileStreamImp fs;
+    ASSERT_TRUE(fs.Open(first.c_str(), 3));
+    char text1[] = "first";
+    ASSERT_EQ(fs.Write(text1, 5), 5u);
+    ASSERT_TRUE(fs.Open(second.c_str(), 3));
+    EXPECT_EQ(onDisk(first), "first");
+    char text2[] = "second";
+    ASSERT_EQ(fs.Write(text2, 6), 6u);
+    EXPECT_TRUE(fs.Close());
+    EXPECT_EQ(onDisk(second), "second");
+    EXPECT_EQ(onDisk(first), "first");
+
+    // A failed Open also leaves the object closed.
+    ASSERT_TRUE(fs.Open(first.c_str(), 2));
+    EXPECT_FALSE(fs.Open(path("missing").c_str(), 1));
+    EXPECT_FALSE(fs.Close());
+}
+
+TEST_F(FileStreamTest, RemoveFile) {
+    const std::string file = path("doomed");
+    writeText(file, "x");
+    FileStreamImp fs;
+    EXPECT_TRUE(fs.RemoveFile(file.c_str()));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_FALSE(fs.RemoveFile(file.c_str()));
+    EXPECT_FALSE(fs.RemoveFile(nullptr));
+}
+
+// A directory is no file: not opened, measured or removed.
+TEST_F(FileStreamTest, DirectoryAsFileName) {
+    const std::string dir = path("folder");
+    ASSERT_TRUE(std::filesystem::create_directory(dir));
+    FileStreamImp fs;
+    for (UINT8 mode : {1, 3, 2}) {
+        EXPECT_FALSE(fs.Open(dir.c_str(), mode)) << "mode " << int(mode);
+        EXPECT_FALSE(fs.Close()) << "mode " << int(mode);
+    }
+    EXPECT_EQ(fs.GetFileSize(dir.c_str()), SIZE_UNKNOWN);
+    EXPECT_FALSE(fs.RemoveFile(dir.c_str()));
+    EXPECT_TRUE(std::filesystem::is_directory(dir));
+}
+
+TEST_F(FileStreamTest, FactoryMakesAPlatformStream) {
+    const std::string file = path("made.txt");
+    FileStream* fs = FileStream::CreateFileStream();
+    ASSERT_NE(dynamic_cast<FileStreamImp*>(fs), nullptr);
+    ASSERT_TRUE(fs->Open(file.c_str(), 3));
+    char text[] = "kept";
+    EXPECT_EQ(fs->Write(text, 4), 4u);
+    delete fs;  // closes the file
+    EXPECT_EQ(onDisk(file), "kept");
+}
+
+}  // namespace
