@@ -19,7 +19,8 @@ public:
     // Sends one control command. With `out` NULL the result is TRUE when the
     // supplicant accepted the command ("OK"). With `out` given (a buffer of
     // WPA_CONSOLE_REPLY_SIZE bytes) the result is FALSE when the reply was
-    // written there, NUL-terminated, and TRUE on failure.
+    // written there, NUL-terminated, and TRUE on failure ("FAIL...",
+    // "UNKNOWN COMMAND" and no reply included; a refusal's text stays in `out`).
     BOOL execute(char* cmd, char* out);
 
     // The same with the reply buffer's size given; a reply that does not fit
@@ -37,7 +38,11 @@ private:
     wpa_console(const wpa_console&) = delete;
     wpa_console& operator=(const wpa_console&) = delete;
 
+    bool connect();
+    void disconnect();
+
     struct wpa_ctrl* m_pCtrl;
+    bool m_isUnreachableReported;  // the missing supplicant was reported once
 };
 
 #endif

@@ -1,0 +1,114 @@
+#include "wext_console_class.h"
+
+#include <iwlib.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const unsigned char ether_zero[6] = {0, 0, 0, 0, 0, 0};
+
+void reportSetFailure(const char* request, int code, const char* ifname) {
+    int error = errno;
+    std::fprintf(stderr, "Error for wireless request \"%s\" (%X) :\n", request, code);
+    std::fprintf(stderr, "    SET failed on device %-1.16s ; %s.\n", ifname, std::strerror(error));
+}
+
+}  // namespace
+
+// Unlike iw_get_basic_config() this asks only for the protocol name: the
+// other requests of the library's version are not needed to tell a wireless
+// interface, and each one is a round trip to the driver.
+int iw_get_basic_config_modified(int skfd, const char* ifname, wireless_config* info) {
+    struct iwreq wrq;
+    std::memset(info, 0, sizeof(*info));
+    std::memset(&wrq, 0, sizeof wrq);
+    if (iw_get_ext(skfd, ifname, SIOCGIWNAME, &wrq) < 0) {
+        return -1;
+    }
+    std::strncpy(info->name, wrq.u.name, IFNAMSIZ);
+    info->name[IFNAMSIZ] = '\0';
+    return 0;
+}
+
+wext_console::wext_console(const char* f_intf) : skfd(-1), sock_ready(false), m_ifname(nullptr) {
+    sock_ready = false;
+    if (f_intf == nullptr) {
+        f_intf = "";
+    }
+    std::size_t length = std::strlen(f_intf);
+    m_ifname = new char[length + 1];
+    std::memcpy(m_ifname, f_intf, length + 1);
+    skfd = iw_sockets_open();
+    if (skfd < 0) {
+        std::perror("socket");
+    }
+    sock_ready = true;
+}
+
+wext_console::~wext_console() {
+    if (skfd >= 0) {
+        iw_sockets_close(skfd);
+    }
+    delete[] m_ifname;
+}
+
+bool wext_console::checkIntf() {
+    wireless_config info;
+    std::memset(&info, 0, sizeof info);
+    if (iw_get_basic_config_modified(skfd, m_ifname, &info) < 0) {
+        std::printf("%s is NOT an wireless interface\n", m_ifname);
+        return false;
+    }
+    std::printf("%s is an wireless interface\n", m_ifname);
+    return true;
+}
+
+int wext_console::setssid(char* f_ssid) {
+    struct iwreq wrq;
+    std::memset(&wrq, 0, sizeof wrq);
+    int result = -1;
+    if (f_ssid != nullptr) {
+        wrq.u.essid.pointer = f_ssid;
+        wrq.u.essid.length = static_cast<__u16>(std::strlen(f_ssid) + 1);
+        wrq.u.essid.flags = 1;
+        result = iw_set_ext(skfd, m_ifname, SIOCSIWESSID, &wrq);
+    } else {
+        errno = EINVAL;
+    }
+    if (result < 0) {
+        reportSetFailure("Set ESSID", SIOCSIWESSID, m_ifname);
+        return -5;
+    }
+    return 0;
+}
+
+int wext_console::setwepkey(char* f_wepkey, int keyLength) {
+    struct iwreq wrq;
+    std::memset(&wrq, 0, sizeof wrq);
+    int result = -1;
+    if (f_wepkey != nullptr && keyLength >= 0 && keyLength <= IW_ENCODING_TOKEN_MAX) {
+        wrq.u.encoding.pointer = f_wepkey;
+        wrq.u.encoding.length = static_cast<__u16>(keyLength);
+        wrq.u.encoding.flags = 1;  // key index 1, no mode flag
+        result = iw_set_ext(skfd, m_ifname, SIOCSIWENCODE, &wrq);
+    } else {
+        errno = EINVAL;
+    }
+    if (result < 0) {
+        reportSetFailure("Set Encode", SIOCSIWENCODE, m_ifname);
+        return -5;
+    }
+    return 0;
+}
+
+bool wext_console::isAssociated() {
+    struct iwreq wrq;
+    std::memset(&wrq, 0, sizeof wrq);
+    if (iw_get_ext(skfd, m_ifname, SIOCGIWAP, &wrq) < 0) {
+        return false;
+    }
+    return std::memcmp(wrq.u.ap_addr.sa_data, ether_zero, sizeof ether_zero) != 0;
+}

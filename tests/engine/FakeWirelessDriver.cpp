@@ -1,0 +1,47 @@
+#include "FakeWirelessDriver.h"
+
+#include <dlfcn.h>
+#include <iwlib.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
+
+namespace wctest {
+WirelessDriver g_driver;
+}
+
+extern "C" int ioctl(int fd, unsigned long request, ...) noexcept {
+    va_list args;
+    va_start(args, request);
+    void* argument = va_arg(args, void*);
+    va_end(args);
+    if ((request & 0xFF00u) != 0x8B00u) {
+        using Real = int (*)(int, unsigned long, ...);
+        static Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "ioctl"));
+        return real(fd, request, argument);
+    }
+    iwreq* wrq = static_cast<iwreq*>(argument);
+    wctest::WirelessDriver& d = wctest::g_driver;
+    ++d.count;
+    d.request = request;
+    std::memcpy(d.name, wrq->ifr_name, IFNAMSIZ);
+    if (request == SIOCSIWESSID || request == SIOCSIWENCODE) {
+        const iw_point& point = wrq->u.data;
+        const unsigned char* bytes = static_cast<const unsigned char*>(point.pointer);
+        d.data.assign(bytes, bytes + point.length);
+        d.length = point.length;
+        d.flags = point.flags;
+    }
+    if (d.result < 0) {
+        errno = d.error;
+        return -1;
+    }
+    if (request == SIOCGIWNAME) {
+        std::memcpy(wrq->u.name, d.protocol, IFNAMSIZ);
+    } else if (request == SIOCGIWAP) {
+        wrq->u.ap_addr.sa_family = ARPHRD_ETHER;
+        std::memcpy(wrq->u.ap_addr.sa_data, d.ap, 6);
+    }
+    return 0;
+}

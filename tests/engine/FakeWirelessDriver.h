@@ -1,0 +1,33 @@
+// A wireless driver for the host: the test's own ioctl() answers the Wireless
+// Extensions requests (0x8B00-0x8BFF) from this record and passes every other
+// request to the C library.
+#ifndef FAKEWIRELESSDRIVER_H
+#define FAKEWIRELESSDRIVER_H
+
+#include <net/if.h>
+
+#include <vector>
+
+namespace wctest {
+
+struct WirelessDriver {
+    // Script.
+    int result = 0;  // 0, or -1 with `error`
+    int error = 0;
+    char protocol[IFNAMSIZ + 1] = "IEEE 802.11";
+    unsigned char ap[6] = {};
+
+    // The last request as the driver saw it. Key bytes are for comparison only.
+    unsigned long request = 0;
+    char name[IFNAMSIZ] = {};
+    std::vector<unsigned char> data;
+    unsigned length = 0;
+    unsigned flags = 0;
+    int count = 0;
+};
+
+extern WirelessDriver g_driver;
+
+}  // namespace wctest
+
+#endif

@@ -1,0 +1,183 @@
+#include "dhcp_console.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include "FakeSupplicant.h"
+
+// A fake udhcpc runs our real script the way udhcpc does, with a fake `ip`
+// on PATH: no DHCP client ever runs on the host.
+namespace {
+
+using wctest::readFile;
+using wctest::TempDir;
+using wctest::writeFile;
+
+class DhcpConsoleTest : public ::testing::Test {
+protected:
+    DhcpConsoleTest() {
+        mkdir(path("bin").c_str(), 0755);
+        writeFile(path("bin/ip"),
+                  "#!/bin/sh\n"
+                  "echo \"$*\" >> " +
+                      path("ip.log") +
+                      "\n"
+                      "case \"$*\" in *\" replace \"*) [ -e " +
+                      path("ip-fails") +
+                      " ] && exit 2;; esac\n"
+                      "exit 0\n",
+                  0755);
+        dhcp_console::setScript(WC_DHCP_SCRIPT_SOURCE);
+        dhcp_console::setStateDirectory(path("state").c_str());
+    }
+    ~DhcpConsoleTest() override {
+        dhcp_console::setClient(nullptr);
+        dhcp_console::setScript(nullptr);
+        dhcp_console::setStateDirectory(nullptr);
+        dhcp_console::setInterface(nullptr);
+        dhcp_console::setTimeout(12);
+    }
+
+    std::string path(const std::string& name) const { return m_dir.file(name); }
+
+    // A client that records its arguments, then runs `body` with $script and
+    // $interface taken from them, as udhcpc would.
+    void useClient(const std::string& body) {
+        writeFile(path("udhcpc"),
+                  "#!/bin/sh\n"
+                  "echo \"$*\" > " +
+                      path("args") +
+                      "\n"
+                      "export PATH=" +
+                      path("bin") + ":$PATH WIFI_CONNECT_RESOLV_CONF=" + path("resolv.conf") +
+                      "\n"
+                      "while [ $# -gt 0 ]; do\n"
+                      "  case \"$1\" in -s) script=$2; shift;; -i) export interface=$2; shift;; esac; shift\n"
+                      "done\n" +
+                      body,
+                  0755);
+        dhcp_console::setClient(path("udhcpc").c_str());
+    }
+
+    TempDir m_dir;
+};
+
+const char* const kLease =
+    "\"$script\" deconfig\n"
+    "export ip=10.0.0.5 mask=24 router='10.0.0.1 10.0.0.2' dns='10.0.0.1 8.8.8.8' domain=lan "
+    "serverid=10.0.0.9\n"
+    "\"$script\" bound\n"
+    "exit 0\n";
+
+TEST_F(DhcpConsoleTest, LeaseIsAppliedAndItsServerRecorded) {
+    useClient(kLease);
+    dhcp_console console;
+    EXPECT_TRUE(console.renew());
+
+    UINT8 server[4] = {};
+    ASSERT_TRUE(dhcp_console::leaseServer(server));
+    EXPECT_EQ(10, server[0]);
+    EXPECT_EQ(0, server[1]);
+    EXPECT_EQ(0, server[2]);
+    EXPECT_EQ(9, server[3]);
+
+    EXPECT_EQ("-f -q -n -t 3 -T 2 -s " WC_DHCP_SCRIPT_SOURCE " -i eth1\n", readFile(path("args")));
+    EXPECT_EQ(
+        "-4 addr flush dev eth1\n"
+        "link set dev eth1 up\n"
+        "-4 addr flush dev eth1\n"
+        "-4 addr replace 10.0.0.5/24 dev eth1\n"
+        "-4 route replace default via 10.0.0.1 dev eth1\n",
+        readFile(path("ip.log")));
+    EXPECT_EQ("search lan\nnameserver 10.0.0.1\nnameserver 8.8.8.8\n", readFile(path("resolv.conf")));
+}
+
+TEST_F(DhcpConsoleTest, InterfaceIsTheConfiguredOne) {
+    useClient(kLease);
+    dhcp_console::setInterface("wlan7");
+    dhcp_console console;
+    EXPECT_TRUE(console.renew());
+    EXPECT_EQ("-f -q -n -t 3 -T 2 -s " WC_DHCP_SCRIPT_SOURCE " -i wlan7\n", readFile(path("args")));
+    EXPECT_NE(std::string::npos, readFile(path("ip.log")).find("replace 10.0.0.5/24 dev wlan7"));
+}
+
+TEST_F(DhcpConsoleTest, NoLeaseIsFalseAndForgetsTheOldServer) {
+    mkdir(path("state").c_str(), 0755);
+    writeFile(path("state/lease"), "serverid=192.168.1.1\n");
+    useClient("\"$script\" deconfig\n\"$script\" leasefail\nexit 1\n");
+    dhcp_console console;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(console.renew());
+    EXPECT_EQ("dhcp_console: no lease on eth1 (exit status 1)\n", testing::internal::GetCapturedStderr());
+    UINT8 server[4];
+    EXPECT_FALSE(dhcp_console::leaseServer(server));
+}
+
+// The client may report success; without the script's record there is no lease.
+TEST_F(DhcpConsoleTest, LeaseThatCouldNotBeAppliedIsFalse) {
+    writeFile(path("ip-fails"), "");
+    useClient(kLease);
+    dhcp_console console;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(console.renew());
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, errors.find("recorded no lease")) << errors;
+    UINT8 server[4];
+    EXPECT_FALSE(dhcp_console::leaseServer(server));
+}
+
+TEST_F(DhcpConsoleTest, HangingClientIsStoppedAtTheBound) {
+    useClient("sleep 30 &\necho $! > " + path("sleeper") + "\nwait\n");
+    dhcp_console::setTimeout(1);
+    dhcp_console console;
+    testing::internal::CaptureStderr();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(console.renew());
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ("dhcp_console: " + path("udhcpc") + " on eth1 stopped after 1 s without a lease\n",
+              testing::internal::GetCapturedStderr());
+    EXPECT_LT(elapsed, std::chrono::seconds(5));
+
+    // What the client started went with it.
+    const std::string sleeper = readFile(path("sleeper"));
+    ASSERT_FALSE(sleeper.empty());
+    const std::string state = readFile("/proc/" + sleeper.substr(0, sleeper.size() - 1) + "/stat");
+    EXPECT_TRUE(state.empty() || state.find(") Z ") != std::string::npos) << state;
+}
+
+TEST_F(DhcpConsoleTest, MissingClientSaysSo) {
+    dhcp_console::setClient(path("no-such-udhcpc").c_str());
+    dhcp_console console;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(console.renew());
+    EXPECT_EQ("dhcp_console: cannot run " + path("no-such-udhcpc") + ": No such file or directory\n",
+              testing::internal::GetCapturedStderr());
+}
+
+TEST_F(DhcpConsoleTest, ClientKilledBySignalIsFalse) {
+    useClient("kill -TERM $$\n");
+    dhcp_console console;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(console.renew());
+    EXPECT_EQ("dhcp_console: no lease on eth1 (signal " + std::to_string(SIGTERM) + ")\n",
+              testing::internal::GetCapturedStderr());
+}
+
+TEST_F(DhcpConsoleTest, LeaseServerRefusesAMalformedRecord) {
+    mkdir(path("state").c_str(), 0755);
+    UINT8 server[4] = {1, 2, 3, 4};
+    for (const char* record :
+         {"", "serverid=\n", "serverid=10.0.0\n", "serverid=10.0.0.300\n", "ip=10.0.0.1\n"}) {
+        writeFile(path("state/lease"), record);
+        EXPECT_FALSE(dhcp_console::leaseServer(server)) << record;
+    }
+    EXPECT_EQ(1, server[0]) << "untouched on failure";
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+// What the console hands the driver, seen through the fake driver.
+#include <gtest/gtest.h>
+#include <iwlib.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "FakeWirelessDriver.h"
+#include "wext_console_class.h"
+
+namespace {
+
+using testing::internal::CaptureStderr;
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStderr;
+using testing::internal::GetCapturedStdout;
+
+using wctest::g_driver;
+
+class WextRequests : public ::testing::Test {
+protected:
+    WextRequests() { g_driver = wctest::WirelessDriver(); }
+    std::string sentName() const { return std::string(g_driver.name, strnlen(g_driver.name, IFNAMSIZ)); }
+};
+
+TEST_F(WextRequests, WirelessInterfaceIsRecognised) {
+    wext_console console("eth1");
+    CaptureStdout();
+    EXPECT_TRUE(console.checkIntf());
+    EXPECT_EQ("eth1 is an wireless interface\n", GetCapturedStdout());
+    EXPECT_EQ(static_cast<unsigned long>(SIOCGIWNAME), g_driver.request);
+    EXPECT_EQ(1, g_driver.count) << "only the name request";
+}
+
+TEST_F(WextRequests, BasicConfigTakesOnlyTheName) {
+    std::memcpy(g_driver.protocol, "0123456789abcdef", 16);  // 16 characters, no NUL
+    wireless_config info;
+    std::memset(&info, 0x5a, sizeof info);
+    EXPECT_EQ(0, iw_get_basic_config_modified(3, "eth1", &info));
+    EXPECT_STREQ("0123456789abcdef", info.name);
+    wireless_config expected{};
+    std::memcpy(expected.name, "0123456789abcdef", 16);
+    EXPECT_EQ(0, std::memcmp(&expected, &info, sizeof info)) << "every other field stays zero";
+}
+
+TEST_F(WextRequests, SetSsidSendsTheNameWithItsNul) {
+    wext_console console("eth1");
+    struct {
+        const char* ssid;
+        unsigned length;
+    } cases[] = {{"cafe", 5}, {"", 1}, {"thirty-two-bytes-of-network-name", 33}};
+    for (const auto& c : cases) {
+        std::string ssid = c.ssid;
+        EXPECT_EQ(0, console.setssid(&ssid[0]));
+        EXPECT_EQ(static_cast<unsigned long>(SIOCSIWESSID), g_driver.request);
+        EXPECT_EQ(c.length, g_driver.length) << c.ssid;
+        EXPECT_EQ(1u, g_driver.flags);
+        EXPECT_EQ(0, std::memcmp(c.ssid, g_driver.data.data(), c.length)) << c.ssid;
+        EXPECT_EQ("eth1", sentName());
+    }
+}
+
+TEST_F(WextRequests, SetWepKeyHandsOverTheCallersLength) {
+    wext_console console("eth1");
+    char key[] = "ABCDEFGHIJKLM";  // 13 bytes: a 104-bit key
+    struct {
+        int length;
+        unsigned sent;
+    } cases[] = {{13, 13}, {5, 5}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(0, console.setwepkey(key, c.length));
+        EXPECT_EQ(static_cast<unsigned long>(SIOCSIWENCODE), g_driver.request);
+        EXPECT_EQ(c.sent, g_driver.length);
+        EXPECT_EQ(1u, g_driver.flags) << "key index 1, no mode flag";
+        EXPECT_EQ(0, std::memcmp(key, g_driver.data.data(), c.sent));
+    }
+    EXPECT_EQ(0, console.setwepkey(key));
+    EXPECT_EQ(5u, g_driver.length) << "one argument: 40-bit key";
+}
+
+TEST_F(WextRequests, AssociatedWhenAnyAddressByteIsSet) {
+    wext_console console("eth1");
+    EXPECT_FALSE(console.isAssociated());
+    for (int i = 0; i < 6; ++i) {
+        std::memset(g_driver.ap, 0, 6);
+        g_driver.ap[i] = 1;
+        EXPECT_TRUE(console.isAssociated()) << i;
+    }
+    EXPECT_EQ(static_cast<unsigned long>(SIOCGIWAP), g_driver.request);
+    g_driver.result = -1;
+    g_driver.error = ENETDOWN;
+    EXPECT_FALSE(console.isAssociated());
+}
+
+TEST_F(WextRequests, LongNamesAreCutTo16InTheRequest) {
+    const std::string name = "abcdefghijklmnopqrstuvwxyz";
+    wext_console console(name.c_str());
+    char ssid[] = "x";
+    EXPECT_EQ(0, console.setssid(ssid));
+    EXPECT_EQ(name.substr(0, 16), sentName());
+}
+
+TEST_F(WextRequests, DriverRefusalIsReportedWithItsReason) {
+    g_driver.result = -1;
+    g_driver.error = EINVAL;
+    wext_console console("eth1");
+    char key[] = "ABCDE";
+    CaptureStderr();
+    EXPECT_EQ(-5, console.setwepkey(key));
+    const std::string errors = GetCapturedStderr();
+    EXPECT_EQ(
+        "Error for wireless request \"Set Encode\" (8B2A) :\n"
+        "    SET failed on device eth1 ; Invalid argument.\n",
+        errors);
+    EXPECT_EQ(std::string::npos, errors.find("ABCDE")) << "the key never reaches stderr";
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+// Test support: a stand-in wpa_supplicant control socket and temporary folders.
+#ifndef FAKESUPPLICANT_H
+#define FAKESUPPLICANT_H
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace wctest {
+
+// A fresh folder under /tmp (short, so socket paths fit), removed with its
+// contents when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::string& path() const { return m_path; }
+    std::string file(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string m_path;
+};
+
+// Makes a fresh TempDir the working folder for the object's life.
+class ScopedWorkingDir {
+public:
+    ScopedWorkingDir();
+    ~ScopedWorkingDir();
+    const std::string& path() const { return m_dir.path(); }
+
+private:
+    ScopedWorkingDir(const ScopedWorkingDir&) = delete;
+    ScopedWorkingDir& operator=(const ScopedWorkingDir&) = delete;
+    TempDir m_dir;
+    std::string m_previous;
+};
+
+// Writes `text` to `path` (replacing it); `mode` as for chmod.
+void writeFile(const std::string& path, const std::string& text, unsigned mode = 0644);
+// The whole file, or "" when it cannot be read.
+std::string readFile(const std::string& path);
+
+// A datagram server on the UNIX socket <dir>/<ifname> that speaks the
+// supplicant's control protocol: one request datagram in, one reply datagram
+// back to the sender. It serves on its own thread from construction to
+// destruction.
+//
+// Replies: a handler, when set, answers every command; otherwise the reply set
+// for the exact command; otherwise "OK\n" for SCAN, "PONG\n" for PING, the
+// scan heading for SCAN_RESULTS and "UNKNOWN COMMAND\n" for anything else.
+class FakeSupplicant {
+public:
+    using Handler = std::function<std::string(const std::string& command)>;
+
+    explicit FakeSupplicant(const std::string& dir, const std::string& ifname = "eth1");
+    ~FakeSupplicant();
+
+    const std::string& socketPath() const { return m_path; }
+
+    void setReply(const std::string& command, const std::string& reply);
+    void setHandler(Handler handler);
+    // Received commands are recorded but never answered while silent.
+    void setSilent(bool silent);
+    // Holds back the reply to the next command and sends it, to that command's
+    // sender, right before the reply to the command after it: a late reply.
+    void deferNextReply();
+    // Sent as its own datagram ("<3>CTRL-EVENT-...") right before the next reply.
+    void queueEvent(const std::string& event);
+
+    // Every command received so far, in order.
+    std::vector<std::string> commands() const;
+    // Waits until `count` commands have arrived; false if `timeout` passes first.
+    bool waitForCommands(std::size_t count, std::chrono::milliseconds timeout) const;
+
+private:
+    FakeSupplicant(const FakeSupplicant&) = delete;
+    FakeSupplicant& operator=(const FakeSupplicant&) = delete;
+
+    void serve();
+    std::string replyTo(const std::string& command);
+
+    std::string m_path;
+    int m_fd;
+    int m_stopPipe[2];
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_arrived;
+    std::map<std::string, std::string> m_replies;
+    Handler m_handler;
+    bool m_isSilent;
+    std::vector<std::string> m_events;
+    bool m_isDeferNext;
+    bool m_hasHeld;
+    std::string m_heldReply;
+    std::vector<char> m_heldAddress;
+    std::vector<std::string> m_commands;
+    std::thread m_thread;
+};
+
+}  // namespace wctest
+
+#endif
