@@ -1,0 +1,22 @@
+#include "TestDoubles.h"
+#include "WiFiCardAdapterImp.h"
+
+namespace {
+int theCalls = 0;
+}
+
+namespace wcdouble {
+
+int disassociateCalls() {
+    return theCalls;
+}
+void resetDisassociate() {
+    theCalls = 0;
+}
+
+}  // namespace wcdouble
+
+WiFiCmdResult WiFiCardAdapterImp::disassociate() {
+    theCalls++;
+    return WIFICMD_SUCCESS;
+}

@@ -1,0 +1,44 @@
+#include <cstring>
+
+#include "TestDoubles.h"
+#include "dhcp_console.h"
+
+namespace wcdouble {
+
+Dhcp& dhcp() {
+    static Dhcp theDhcp;
+    return theDhcp;
+}
+
+void resetDhcp() {
+    dhcp() = Dhcp();
+}
+
+}  // namespace wcdouble
+
+dhcp_console::dhcp_console() {
+    wcdouble::dhcp().liveConsoles++;
+}
+
+dhcp_console::~dhcp_console() {
+    wcdouble::dhcp().liveConsoles--;
+}
+
+BOOL dhcp_console::renew() {
+    wcdouble::dhcp().renewCalls++;
+    return wcdouble::dhcp().renewResult;
+}
+
+BOOL dhcp_console::leaseServer(UINT8 server[4]) {
+    if (!wcdouble::dhcp().hasServer) {
+        return FALSE;
+    }
+    memcpy(server, wcdouble::dhcp().server, 4);
+    return TRUE;
+}
+
+void dhcp_console::setClient(const char*) {}
+void dhcp_console::setScript(const char*) {}
+void dhcp_console::setInterface(const char*) {}
+void dhcp_console::setStateDirectory(const char*) {}
+void dhcp_console::setTimeout(unsigned int) {}

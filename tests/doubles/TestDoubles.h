@@ -1,0 +1,65 @@
+// Doubles of the engine services and the driver console that the adapter's
+// unit tests link in place of the real ones. Each keeps its script and what it
+// was handed in one global record; a test resets them in its fixture.
+#ifndef TESTDOUBLES_H
+#define TESTDOUBLES_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Platform.h"
+
+namespace wcdouble {
+
+// GET_SECONDS() reads this clock; SLEEP_MICROSECONDS() advances it.
+struct Clock {
+    std::uint64_t nowMicroseconds = 0;
+    std::uint64_t sleptMicroseconds = 0;
+    int sleeps = 0;
+};
+Clock& clock();
+void resetClock(UINT32 seconds = 1000);
+void advanceSeconds(UINT32 seconds);
+
+// The driver console.
+struct Wext {
+    // Script.
+    bool isInterface = true;
+    int setssidResult = 0;
+    int setwepkeyResult = 0;
+    bool isAssociated = false;
+
+    // Calls. Key bytes are kept for comparison only: a test must never print them.
+    struct KeyCall {
+        std::vector<unsigned char> bytes;
+        int length;
+    };
+    std::vector<std::string> interfaces;  // constructor arguments
+    int liveConsoles = 0;
+    int checkIntfCalls = 0;
+    std::vector<std::string> ssids;  // bytes before the terminator
+    std::vector<KeyCall> keys;
+    int isAssociatedCalls = 0;
+};
+Wext& wext();
+void resetWext();
+
+// The DHCP client console.
+struct Dhcp {
+    bool renewResult = true;
+    bool hasServer = false;
+    UINT8 server[4] = {0, 0, 0, 0};
+    int renewCalls = 0;
+    int liveConsoles = 0;
+};
+Dhcp& dhcp();
+void resetDhcp();
+
+// WiFiCardAdapterImp::disassociate().
+int disassociateCalls();
+void resetDisassociate();
+
+}  // namespace wcdouble
+
+#endif
