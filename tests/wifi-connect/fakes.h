@@ -1,0 +1,295 @@
+// Doubles for wifi-connect's seams: a clock that sleeping advances, and an
+// adapter that keeps the command state machine of the real one (a Send while
+// another command is pending fails, a Recv of a command not pending fails), so
+// a wrong order of calls shows up as a failed join.
+#ifndef WIFI_CONNECT_TEST_FAKES_H
+#define WIFI_CONNECT_TEST_FAKES_H
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "WiFiCardAdapter.h"
+#include "clock.h"
+#include "wep_key.h"
+
+namespace wificonnect {
+
+class FakeClock : public Clock {
+public:
+    Millis now() override { return m_now; }
+    void sleepFor(Millis duration) override { m_now += duration; }
+    void advance(Millis duration) { m_now += duration; }
+
+private:
+    Millis m_now{1000000};
+};
+
+inline WiFiScanCmdResult makeAP(const std::string& ssid, UINT8 lastByte, UINT8 percent,
+                                AuthType_SSID auth = AuthType_None) {
+    WiFiScanCmdResult r;
+    std::memset(&r, 0, sizeof(r));
+    std::memcpy(r.m_SSID, ssid.data(), ssid.size() < 32 ? ssid.size() : 32);
+    UINT8 bssid[6] = {0x02, 0x00, 0x00, 0x00, 0x00, lastByte};
+    std::memcpy(r.m_BSSID, bssid, 6);
+    r.m_RSSI = percent;
+    r.m_AuthType = auth;
+    r.m_IsInfrastructure = TRUE;
+    return r;
+}
+
+class FakeAdapter : public WiFiCardAdapter {
+public:
+    explicit FakeAdapter(FakeClock& clock) : m_clock(clock) {
+        std::memset(&ipConfig, 0, sizeof(ipConfig));
+        std::memset(&authRequest, 0, sizeof(authRequest));
+        std::memset(&keyRequest, 0, sizeof(keyRequest));
+    }
+
+    // Script.
+    std::vector<std::vector<WiFiScanCmdResult>> scans;  // one per scan, the last one repeats
+    int scanSendFailures = 0;                           // the first N SendScanCmd calls fail
+    int scanWaitPolls = 2;                              // WIFICMD_WAIT answers before the results
+    WiFiCmdResult scanRecvResult = WIFICMD_SUCCESS;
+    WiFiCmdResult authSendResult = WIFICMD_SUCCESS;
+    int authPollsToAssociate = 2;  // -1: never
+    WiFiCmdResult ipResult = WIFICMD_SUCCESS;
+    int ipWaitPolls = 1;
+    WiFiIPConfig ipConfig;
+    CHAR* deviceName = const_cast<CHAR*>("eth1");
+
+    // What the tool did.
+    std::vector<std::string> calls;
+    int scansStarted = 0;
+    int keySends = 0;
+    WiFiSetWEPKeyCmdRequest keyRequest;
+    int authSends = 0;
+    WiFiAuthCmdRequest authRequest;
+    WiFiAssocCmdRequest assocRequest{};
+
+    // Calls with consecutive repeats folded into one: the order of the steps.
+    std::vector<std::string> steps() const {
+        std::vector<std::string> folded;
+        for (const std::string& c : calls) {
+            if (folded.empty() || folded.back() != c) {
+                folded.push_back(c);
+            }
+        }
+        return folded;
+    }
+
+    BOOL StartupCheckForConnect(CHAR*, UINT8*, UINT8*, WiFiIPConfig**) override { return FALSE; }
+    void SetConnectedState() override {}
+    BOOL GetConnectedState() override { return m_connected; }
+    CHAR* GetDeviceName() override { return deviceName; }
+    BOOL CheckForConnect() override { return FALSE; }
+
+    WiFiCmdResult SendScanCmd(WiFiScanCmdRequest*) override {
+        calls.push_back("SendScanCmd");
+        WiFiCmdResult guard = sendGuard(Executing_ReceiveScanCmd);
+        if (guard != WIFICMD_SUCCESS) {
+            return guard;
+        }
+        if (scanSendFailures > 0) {
+            --scanSendFailures;
+            return WIFICMD_FAILED;
+        }
+        m_pending = Executing_ReceiveScanCmd;
+        m_polls = 0;
+        return WIFICMD_SUCCESS;
+    }
+
+    WiFiCmdResult RecvScanRsp(WiFiScanCmdResult** ppScanCmdRes, UINT8* pNumItems) override {
+        calls.push_back("RecvScanRsp");
+        if (m_pending != Executing_ReceiveScanCmd) {
+            return WIFICMD_FAILED;
+        }
+        if (m_polls++ < scanWaitPolls) {
+            return WIFICMD_WAIT;
+        }
+        *pNumItems = 0;
+        if (scanRecvResult != WIFICMD_SUCCESS) {
+            return scanRecvResult;
+        }
+        m_results = scans.empty() ? std::vector<WiFiScanCmdResult>()
+                                  : scans[std::min<std::size_t>(scansStarted, scans.size() - 1)];
+        ++scansStarted;
+        *ppScanCmdRes = m_results.empty() ? nullptr : m_results.data();
+        *pNumItems = static_cast<UINT8>(m_results.size());
+        m_pending = Executing_ReceiveIdle;
+        return WIFICMD_SUCCESS;
+    }
+
+    WiFiCmdResult SendSetWEPKeyCmd(WiFiSetWEPKeyCmdRequest* request) override {
+        calls.push_back("SendSetWEPKeyCmd");
+        WiFiCmdResult guard = sendGuard(Executing_ReceiveWEPKeyCmd);
+        if (guard != WIFICMD_SUCCESS) {
+            return guard;
+        }
+        keyRequest = *request;
+        ++keySends;
+        m_pending = Executing_ReceiveWEPKeyCmd;
+        return WIFICMD_SUCCESS;
+    }
+
+    WiFiCmdResult RecvSetWEPKeyRsp() override {
+        calls.push_back("RecvSetWEPKeyRsp");
+        return complete(Executing_ReceiveWEPKeyCmd);
+    }
+
+    WiFiCmdResult SendSetWPAEAPKeyCmd(WiFiSetWPAEAPKeyCmdRequest*) override { return WIFICMD_NOT_SUPPORTED; }
+    WiFiCmdResult RecvSetWPAEAPKeyRsp() override { return WIFICMD_NOT_SUPPORTED; }
+    WiFiCmdResult SendSetWPAPSKKeyCmd(WiFiSetWPAPSKKeyCmdRequest*) override { return WIFICMD_NOT_SUPPORTED; }
+    WiFiCmdResult RecvSetWPAPSKKeyRsp() override { return WIFICMD_NOT_SUPPORTED; }
+
+    WiFiCmdResult SendAuthCmd(WiFiAuthCmdRequest* request) override {
+        calls.push_back("SendAuthCmd");
+        WiFiCmdResult guard = sendGuard(Executing_ReceiveAuthCmd);
+        if (guard != WIFICMD_SUCCESS) {
+            return guard;
+        }
+        authRequest = *request;
+        ++authSends;
+        if (authSendResult != WIFICMD_SUCCESS) {
+            return authSendResult;
+        }
+        m_pending = Executing_ReceiveAuthCmd;
+        m_polls = 0;
+        return WIFICMD_SUCCESS;
+    }
+
+    // Blocks like the real one: a second for a hidden network, half a second
+    // for each poll that finds no association.
+    WiFiCmdResult RecvAuthRsp() override {
+        calls.push_back("RecvAuthRsp");
+        if (m_pending != Executing_ReceiveAuthCmd) {
+            return WIFICMD_FAILED;
+        }
+        if (authRequest.m_isHidden) {
+            m_clock.advance(Millis(1000));
+            m_pending = Executing_ReceiveIdle;
+            return WIFICMD_SUCCESS;
+        }
+        if (authPollsToAssociate >= 0 && m_polls++ >= authPollsToAssociate) {
+            m_pending = Executing_ReceiveIdle;
+            return WIFICMD_SUCCESS;
+        }
+        m_clock.advance(Millis(500));
+        return WIFICMD_WAIT;
+    }
+
+    WiFiCmdResult SendAssocCmd(WiFiAssocCmdRequest* request) override {
+        calls.push_back("SendAssocCmd");
+        WiFiCmdResult guard = sendGuard(Executing_ReceiveAssocCmd);
+        if (guard != WIFICMD_SUCCESS) {
+            return guard;
+        }
+        assocRequest = *request;
+        m_pending = Executing_ReceiveAssocCmd;
+        return WIFICMD_SUCCESS;
+    }
+
+    WiFiCmdResult RecvAssocRsp() override {
+        calls.push_back("RecvAssocRsp");
+        return complete(Executing_ReceiveAssocCmd);
+    }
+
+    WiFiCmdResult SendIPConfigCmd(WiFiIPConfig*) override {
+        calls.push_back("SendIPConfigCmd");
+        WiFiCmdResult guard = sendGuard(Executing_ReceiveGetIPConfig);
+        if (guard != WIFICMD_SUCCESS) {
+            return guard;
+        }
+        m_pending = Executing_ReceiveGetIPConfig;
+        m_polls = 0;
+        return WIFICMD_SUCCESS;
+    }
+
+    WiFiCmdResult RecvIPConfigRsp(WiFiIPConfig** ppIPConfig, BOOL) override {
+        calls.push_back("RecvIPConfigRsp");
+        if (m_pending != Executing_ReceiveGetIPConfig) {
+            return WIFICMD_FAILED;
+        }
+        if (m_polls++ < ipWaitPolls) {
+            return WIFICMD_WAIT;
+        }
+        if (ipResult != WIFICMD_SUCCESS) {
+            return ipResult;  // stays pending, as the real one does
+        }
+        *ppIPConfig = &ipConfig;
+        m_connected = TRUE;
+        m_pending = Executing_ReceiveIdle;
+        return WIFICMD_SUCCESS;
+    }
+
+    void AuthResult(BOOL) override {}
+    WiFiCmdResult SendDeauthCmd(UINT8*) override { return WIFICMD_NOT_SUPPORTED; }
+    WiFiCmdResult RecvDeauthRsp() override { return WIFICMD_NOT_SUPPORTED; }
+    WiFiCmdResult SetWiFiMode(BOOL*) override { return WIFICMD_NOT_SUPPORTED; }
+    WiFiCmdResult GetWiFiMode(BOOL*) override { return WIFICMD_NOT_SUPPORTED; }
+    WiFiCmdResult SendGetRSSICmd() override { return WIFICMD_NOT_SUPPORTED; }
+    WiFiCmdResult RecvGetRSSIRsp(WiFiGetRSSICmdResult**) override { return WIFICMD_NOT_SUPPORTED; }
+    WiFiCmdResult SendMACAdrCmd() override { return WIFICMD_NOT_SUPPORTED; }
+    WiFiCmdResult RecvMACAdrRsp(UINT8*) override { return WIFICMD_NOT_SUPPORTED; }
+    void Notify(NotifyOperation) override {}
+    ExecutingOperation GetCurrState() override { return Executing_ReceiveIdle; }
+    CHAR* IPDNSCommand(const CHAR*, UINT32) override { return nullptr; }
+    INT8 IPPingCommand(const CHAR*, UINT32) override { return 0; }
+    UINT8 IPDropCommand(UINT32) override { return 0; }
+
+private:
+    WiFiCmdResult sendGuard(ExecutingOperation mine) {
+        if (m_pending == Executing_ReceiveIdle) {
+            return WIFICMD_SUCCESS;
+        }
+        return m_pending == mine ? WIFICMD_ALREADY_RUNNING : WIFICMD_FAILED;
+    }
+
+    WiFiCmdResult complete(ExecutingOperation mine) {
+        if (m_pending != mine) {
+            return WIFICMD_FAILED;
+        }
+        m_pending = Executing_ReceiveIdle;
+        return WIFICMD_SUCCESS;
+    }
+
+    FakeClock& m_clock;
+    ExecutingOperation m_pending = Executing_ReceiveIdle;
+    int m_polls = 0;
+    std::vector<WiFiScanCmdResult> m_results;
+    BOOL m_connected = FALSE;
+};
+
+// Keys from a script; records whether a prompt happened.
+class FakeKeySource : public KeySource {
+public:
+    std::string fileKey;
+    bool fileFails = false;
+    bool interactive = false;
+    std::string promptedKey;
+    int prompts = 0;
+    std::string lastPath;
+    std::function<void()> onPrompt;  // the person typing
+
+    bool fromFile(const std::string& path, WepKey& key, std::string& why) override {
+        lastPath = path;
+        if (fileFails) {
+            why = "cannot open the key file " + path + ": No such file or directory";
+            return false;
+        }
+        return key.assign(fileKey.data(), fileKey.size());
+    }
+    bool canPrompt() override { return interactive; }
+    bool prompt(const std::string&, WepKey& key, std::string&) override {
+        ++prompts;
+        if (onPrompt) {
+            onPrompt();
+        }
+        return key.assign(promptedKey.data(), promptedKey.size());
+    }
+};
+
+}  // namespace wificonnect
+
+#endif

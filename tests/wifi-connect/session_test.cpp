@@ -1,0 +1,635 @@
+// The join and scan state machines against a double of the adapter, on a
+// clock that only moves when the tool or the adapter sleeps.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "cli.h"
+#include "fakes.h"
+#include "session.h"
+
+namespace wificonnect {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+class SessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WiFiIPConfig& ip = adapter.ipConfig;
+        ip.m_IsDHCP = TRUE;
+        const UINT8 address[4] = {192, 168, 7, 23}, mask[4] = {255, 255, 255, 0},
+                    bcast[4] = {192, 168, 7, 255}, gw[4] = {192, 168, 7, 1}, dns[4] = {192, 168, 7, 53},
+                    server[4] = {192, 168, 7, 2};
+        std::memcpy(ip.m_IPAddress, address, 4);
+        std::memcpy(ip.m_SubNet, mask, 4);
+        std::memcpy(ip.m_BroadCastIP, bcast, 4);
+        std::memcpy(ip.m_DefaultGatewayIP, gw, 4);
+        std::memcpy(ip.m_DnsIP, dns, 4);
+        std::memcpy(ip.m_DHCPIP, server, 4);
+    }
+
+    Options parse(std::vector<const char*> args) {
+        args.insert(args.begin(), "wifi-connect");
+        Options options;
+        std::string error;
+        EXPECT_TRUE(parseArguments(static_cast<int>(args.size()), args.data(), options, error)) << error;
+        return options;
+    }
+
+    int join(std::vector<const char*> args) {
+        args.insert(args.begin(), "join");
+        Options options = parse(args);
+        Progress progress(clock, err);
+        return runJoin(options, &adapter, clock, progress, keys, out);
+    }
+
+    int scan(std::vector<const char*> args) {
+        args.insert(args.begin(), "scan");
+        Options options = parse(args);
+        Progress progress(clock, err);
+        return runScan(options, &adapter, clock, progress, out);
+    }
+
+    // The closing line of a failure.
+    std::string lastLine() const {
+        std::string text = err.str();
+        if (!text.empty() && text.back() == '\n') {
+            text.pop_back();
+        }
+        return text.substr(text.rfind('\n') + 1);
+    }
+
+    int countOf(const std::string& needle) const {
+        int n = 0;
+        std::string text = err.str();
+        for (std::string::size_type at = text.find(needle); at != std::string::npos;
+             at = text.find(needle, at + 1)) {
+            ++n;
+        }
+        return n;
+    }
+
+    FakeClock clock;
+    FakeAdapter adapter{clock};
+    FakeKeySource keys;
+    std::ostringstream out;
+    std::ostringstream err;
+};
+
+TEST_F(SessionTest, JoinsTheStrongestAccessPointOfTheNameAndPrintsTheIPConfiguration) {
+    adapter.scans = {
+        {makeAP("Cafe", 1, 60), makeAP("Other", 2, 90), makeAP("Cafe", 3, 75), makeAP("Cafe", 4, 40)}};
+
+    EXPECT_EQ(0, join({"Cafe"}));
+
+    EXPECT_THAT(adapter.steps(),
+                ElementsAre("SendScanCmd", "RecvScanRsp", "SendAuthCmd", "RecvAuthRsp", "SendAssocCmd",
+                            "RecvAssocRsp", "SendIPConfigCmd", "RecvIPConfigRsp"));
+    EXPECT_EQ(3, adapter.authRequest.m_BSSID[5]);
+    EXPECT_EQ(3, adapter.assocRequest.m_BSSID[5]);
+    EXPECT_EQ(std::string("Cafe"),
+              std::string(adapter.authRequest.m_SSID, strnlen(adapter.authRequest.m_SSID, 32)));
+    EXPECT_FALSE(adapter.authRequest.m_isHidden);
+    EXPECT_EQ(SecurityType_Open, adapter.authRequest.m_SecurityType);
+    EXPECT_EQ(EncryptionType_None, adapter.authRequest.m_EncType);
+    EXPECT_EQ(WirelessNetworkType_Infrastructure, adapter.authRequest.m_NetworkType);
+    EXPECT_EQ(0, adapter.keySends);
+
+    std::string printed = out.str();
+    EXPECT_THAT(printed, HasSubstr("joined \"Cafe\" (02:00:00:00:00:03), open"));
+    EXPECT_THAT(printed, HasSubstr("address      192.168.7.23/24\n"));
+    EXPECT_THAT(printed, HasSubstr("netmask      255.255.255.0\n"));
+    EXPECT_THAT(printed, HasSubstr("broadcast    192.168.7.255\n"));
+    EXPECT_THAT(printed, HasSubstr("gateway      192.168.7.1\n"));
+    EXPECT_THAT(printed, HasSubstr("dns          192.168.7.53\n"));
+    EXPECT_THAT(printed, HasSubstr("dhcp server  192.168.7.2\n"));
+    EXPECT_THAT(err.str(), HasSubstr("[  0.0s] scanning...\n"));
+    EXPECT_THAT(err.str(), HasSubstr("associated\n"));
+}
+
+TEST_F(SessionTest, SecurityAndNetworkTypeFollowTheOptionsAndTheKey) {
+    struct Case {
+        std::vector<const char*> args;
+        AuthType_SSID scanned;
+        std::string key;  // given through the key file
+        SecurityType security;
+        EncryptionType encryption;
+        WirelessNetworkType network;
+        int keyKind;  // -1: no key set
+    } cases[] = {
+        {{"Net"},
+         AuthType_None,
+         "",
+         SecurityType_Open,
+         EncryptionType_None,
+         WirelessNetworkType_Infrastructure,
+         -1},
+        {{"Net", "--wep-key-file", "k"},
+         AuthType_WEP,
+         "abcde",
+         SecurityType_Open,
+         EncryptionType_WEP,
+         WirelessNetworkType_Infrastructure,
+         0},
+        {{"Net", "--wep-key-file", "k"},
+         AuthType_WEP,
+         "abcdefghijklm",
+         SecurityType_Open,
+         EncryptionType_WEP,
+         WirelessNetworkType_Infrastructure,
+         1},
+        {{"Net", "--wep-key-file", "k"},
+         AuthType_WEP,
+         "0123456789",
+         SecurityType_Open,
+         EncryptionType_WEP,
+         WirelessNetworkType_Infrastructure,
+         2},
+        {{"Net", "--wep-key-file", "-"},
+         AuthType_WEP,
+         "0123456789abcdefABCDEF0123",
+         SecurityType_Open,
+         EncryptionType_WEP,
+         WirelessNetworkType_Infrastructure,
+         2},
+        {{"Net", "--shared", "--wep-key-file", "k"},
+         AuthType_WEP,
+         "abcde",
+         SecurityType_Shared_WEP,
+         EncryptionType_WEP,
+         WirelessNetworkType_Infrastructure,
+         0},
+        {{"Net", "--adhoc"},
+         AuthType_None,
+         "",
+         SecurityType_Open,
+         EncryptionType_None,
+         WirelessNetworkType_AdHoc,
+         -1},
+        {{"Net", "--adhoc", "--wep-key-file", "k"},
+         AuthType_None,
+         "abcde",
+         SecurityType_Open,
+         EncryptionType_WEP,
+         WirelessNetworkType_AdHoc,
+         0},
+    };
+    for (const Case& c : cases) {
+        std::string label;
+        for (const char* a : c.args) {
+            label += std::string(a) + " ";
+        }
+        SCOPED_TRACE(label + "key of " + std::to_string(c.key.size()));
+        FakeClock caseClock;
+        FakeAdapter caseAdapter(caseClock);
+        caseAdapter.scans = {{makeAP("Net", 1, 50, c.scanned)}};
+        caseAdapter.ipConfig = adapter.ipConfig;
+        FakeKeySource caseKeys;
+        caseKeys.fileKey = c.key;
+        std::ostringstream caseOut, caseErr;
+        std::vector<const char*> args = c.args;
+        args.insert(args.begin(), "join");
+        Options options = parse(args);
+        Progress progress(caseClock, caseErr);
+
+        ASSERT_EQ(0, runJoin(options, &caseAdapter, caseClock, progress, caseKeys, caseOut)) << caseErr.str();
+
+        EXPECT_EQ(c.security, caseAdapter.authRequest.m_SecurityType);
+        EXPECT_EQ(c.encryption, caseAdapter.authRequest.m_EncType);
+        EXPECT_EQ(c.network, caseAdapter.authRequest.m_NetworkType);
+        if (c.keyKind < 0) {
+            EXPECT_EQ(0, caseAdapter.keySends);
+        } else {
+            ASSERT_EQ(1, caseAdapter.keySends);
+            EXPECT_EQ(c.keyKind, caseAdapter.keyRequest.m_KeySize);
+            const char* sent = reinterpret_cast<const char*>(caseAdapter.keyRequest.m_WEPKey);
+            EXPECT_EQ(c.key, std::string(sent, strnlen(sent, 33)));
+            EXPECT_THAT(caseAdapter.steps(),
+                        ElementsAre("SendScanCmd", "RecvScanRsp", "SendSetWEPKeyCmd", "RecvSetWEPKeyRsp",
+                                    "SendAuthCmd", "RecvAuthRsp", "SendAssocCmd", "RecvAssocRsp",
+                                    "SendIPConfigCmd", "RecvIPConfigRsp"));
+        }
+    }
+}
+
+TEST_F(SessionTest, AGivenBssidWinsOverAStrongerAccessPointOfTheSameName) {
+    adapter.scans = {{makeAP("Cafe", 1, 90), makeAP("Cafe", 2, 20)}};
+
+    EXPECT_EQ(0, join({"Cafe", "--bssid", "02:00:00:00:00:02"}));
+
+    EXPECT_EQ(2, adapter.authRequest.m_BSSID[5]);
+}
+
+TEST_F(SessionTest, NoAccessPointOfTheNameFailsAfterThreeScans) {
+    adapter.scans = {{makeAP("Other", 1, 90), makeAP("", 2, 50)}};
+
+    EXPECT_EQ(1, join({"Cafe"}));
+
+    EXPECT_EQ(3, adapter.scansStarted);
+    EXPECT_EQ(0, adapter.authSends);
+    EXPECT_THAT(lastLine(), HasSubstr("wifi-connect: failed after"));
+    EXPECT_THAT(lastLine(), HasSubstr("no access point named \"Cafe\" in the scan (2 access points seen); "
+                                      "a network that hides its name needs --hidden"));
+    EXPECT_TRUE(out.str().empty());
+}
+
+TEST_F(SessionTest, AnAccessPointThatShowsUpInALaterScanIsJoined) {
+    adapter.scans = {{}, {makeAP("Cafe", 1, 40)}};
+
+    EXPECT_EQ(0, join({"Cafe"}));
+
+    EXPECT_EQ(2, adapter.scansStarted);
+    EXPECT_THAT(
+        err.str(),
+        HasSubstr("no access point named \"Cafe\" in the scan (0 access points seen): scanning again"));
+}
+
+TEST_F(SessionTest, ABssidServingAnotherNameFailsWithoutScanningAgain) {
+    adapter.scans = {{makeAP("Other", 1, 90)}};
+
+    EXPECT_EQ(1, join({"Cafe", "--bssid", "02:00:00:00:00:01"}));
+
+    EXPECT_EQ(1, adapter.scansStarted);
+    EXPECT_THAT(lastLine(), HasSubstr("02:00:00:00:00:01 is \"Other\", not \"Cafe\""));
+}
+
+TEST_F(SessionTest, AssociationThatNeverComesTimesOutWithExitCode3AndShowsTheRestarts) {
+    adapter.scans = {{makeAP("Locked", 1, 70, AuthType_WEP)}};
+    adapter.authPollsToAssociate = -1;
+    keys.fileKey = "abcde";
+    Millis start = clock.now();
+
+    EXPECT_EQ(3, join({"Locked", "--shared", "--wep-key-file", "k", "--timeout", "12"}));
+
+    Millis spent = clock.now() - start;
+    EXPECT_GE(spent.count(), 12000);
+    EXPECT_LT(spent.count(), 12700);
+    EXPECT_EQ(2, countOf("association not yet up: restarting (every 5 s)"));
+    EXPECT_THAT(lastLine(), HasSubstr("wifi-connect: timed out after 12."));
+    EXPECT_THAT(lastLine(),
+                HasSubstr("no association with \"Locked\" within 12 s (shared-key authentication"));
+    EXPECT_EQ(0, std::count(adapter.calls.begin(), adapter.calls.end(), "SendAssocCmd"));
+}
+
+TEST_F(SessionTest, NoDhcpLeaseFailsWithExitCode1) {
+    adapter.scans = {{makeAP("Cafe", 1, 60, AuthType_WEP)}};
+    adapter.ipResult = WIFICMD_FAILED;
+    keys.fileKey = "abcde";
+
+    EXPECT_EQ(1, join({"Cafe", "--wep-key-file", "k"}));
+
+    EXPECT_THAT(lastLine(), HasSubstr("no IP address: \"Cafe\" gave no DHCP lease (is the WEP key right?)"));
+    EXPECT_TRUE(out.str().empty());
+}
+
+TEST_F(SessionTest, DhcpThatKeepsWaitingTimesOut) {
+    adapter.scans = {{makeAP("Cafe", 1, 60)}};
+    adapter.ipWaitPolls = 1000000;
+
+    EXPECT_EQ(3, join({"Cafe", "--timeout", "4"}));
+
+    EXPECT_THAT(lastLine(), HasSubstr("no IP configuration within 4 s"));
+}
+
+TEST_F(SessionTest, TheKeyNeverReachesStdoutOrStderr) {
+    const std::string key = "Zq9!xK3y-S3cr";  // 13 characters
+    struct Case {
+        const char* name;
+        void (*script)(FakeAdapter&);
+        int expected;
+    } cases[] = {
+        {"joined", [](FakeAdapter&) {}, 0},
+        {"no lease", [](FakeAdapter& a) { a.ipResult = WIFICMD_FAILED; }, 1},
+        {"refused", [](FakeAdapter& a) { a.authSendResult = WIFICMD_FAILED; }, 1},
+        {"no association", [](FakeAdapter& a) { a.authPollsToAssociate = -1; }, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool json : {false, true}) {
+            FakeClock caseClock;
+            FakeAdapter caseAdapter(caseClock);
+            caseAdapter.scans = {{makeAP("Cafe", 1, 60, AuthType_WEP)}};
+            c.script(caseAdapter);
+            FakeKeySource caseKeys;
+            caseKeys.fileKey = key;
+            std::ostringstream caseOut, caseErr;
+            std::vector<const char*> args = {"join", "Cafe", "--wep-key-file", "-", "--timeout", "6"};
+            if (json) {
+                args.push_back("--json");
+            }
+            Options options = parse(args);
+            Progress progress(caseClock, caseErr);
+
+            EXPECT_EQ(c.expected, runJoin(options, &caseAdapter, caseClock, progress, caseKeys, caseOut));
+
+            ASSERT_EQ(1, caseAdapter.keySends);
+            EXPECT_EQ(0, std::memcmp(caseAdapter.keyRequest.m_WEPKey, key.data(), key.size()));
+            // Checked by hand rather than with HasSubstr, which would quote the key on failure.
+            EXPECT_TRUE(caseOut.str().find(key) == std::string::npos) << "the key is on stdout";
+            EXPECT_TRUE(caseErr.str().find(key) == std::string::npos) << "the key is on stderr";
+            EXPECT_TRUE(caseErr.str().find(key.substr(0, 5)) == std::string::npos)
+                << "part of the key on stderr";
+        }
+    }
+}
+
+TEST_F(SessionTest, AWepNetworkWithoutAKeyAndWithoutATerminalFailsBeforeAuthenticating) {
+    adapter.scans = {{makeAP("Cafe", 1, 60, AuthType_WEP)}};
+
+    EXPECT_EQ(1, join({"Cafe"}));
+
+    EXPECT_EQ(0, adapter.keySends);
+    EXPECT_EQ(0, adapter.authSends);
+    EXPECT_THAT(lastLine(), HasSubstr("\"Cafe\" needs a WEP key: give it with --wep-key-file FILE"));
+}
+
+TEST_F(SessionTest, AWepNetworkWithoutAKeyFileAsksOnTheTerminal) {
+    adapter.scans = {{makeAP("Cafe", 1, 60, AuthType_WEP)}};
+    keys.interactive = true;
+    keys.promptedKey = "abcdefghijklm";
+
+    EXPECT_EQ(0, join({"Cafe"}));
+
+    EXPECT_EQ(1, keys.prompts);
+    EXPECT_EQ(1, adapter.keyRequest.m_KeySize);
+    EXPECT_EQ(EncryptionType_WEP, adapter.authRequest.m_EncType);
+}
+
+TEST_F(SessionTest, TimeSpentTypingTheKeyDoesNotCountAgainstTheTimeout) {
+    adapter.scans = {{makeAP("Cafe", 1, 60, AuthType_WEP)}};
+    keys.interactive = true;
+    keys.promptedKey = "abcde";
+    keys.onPrompt = [this] { clock.advance(Millis(20000)); };
+
+    EXPECT_EQ(0, join({"Cafe", "--timeout", "5"})) << err.str();
+}
+
+TEST_F(SessionTest, AnOpenNetworkIsNotAskedForAKey) {
+    adapter.scans = {{makeAP("Cafe", 1, 60)}};
+    keys.interactive = true;
+
+    EXPECT_EQ(0, join({"Cafe"}));
+
+    EXPECT_EQ(0, keys.prompts);
+}
+
+TEST_F(SessionTest, AKeyProblemFailsBeforeAnyAdapterCall) {
+    struct Case {
+        const char* name;
+        bool fileFails;
+        std::string key;
+        const char* reason;
+    } cases[] = {
+        {"unreadable", true, "", "cannot open the key file k"},
+        {"7 characters", false, "abcdefg",
+         "a WEP key has 5 or 13 characters, or 10 or 26 hexadecimal digits"},
+        {"10 non-hex", false, "abcdefghij", "a WEP key of 10 characters must be hexadecimal digits"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeClock caseClock;
+        FakeAdapter caseAdapter(caseClock);
+        FakeKeySource caseKeys;
+        caseKeys.fileFails = c.fileFails;
+        caseKeys.fileKey = c.key;
+        std::ostringstream caseOut, caseErr;
+        Options options = parse({"join", "Cafe", "--wep-key-file", "k"});
+        Progress progress(caseClock, caseErr);
+
+        EXPECT_EQ(1, runJoin(options, &caseAdapter, caseClock, progress, caseKeys, caseOut));
+
+        EXPECT_TRUE(caseAdapter.calls.empty());
+        EXPECT_THAT(caseErr.str(), HasSubstr(c.reason));
+    }
+}
+
+TEST_F(SessionTest, AHiddenNetworkIsJoinedByItsNameEvenWhenNoScanShowsIt) {
+    adapter.scans = {{makeAP("Other", 1, 90)}};
+
+    EXPECT_EQ(0, join({"Secret Net", "--hidden"}));
+
+    EXPECT_EQ(3, adapter.scansStarted);
+    EXPECT_TRUE(adapter.authRequest.m_isHidden);
+    EXPECT_EQ(std::string("Secret Net"), std::string(adapter.authRequest.m_SSID, 10));
+    const UINT8 zero[6] = {};
+    EXPECT_EQ(0, std::memcmp(adapter.authRequest.m_BSSID, zero, 6));
+    EXPECT_THAT(err.str(), HasSubstr("joining it as a hidden network all the same"));
+}
+
+TEST_F(SessionTest, AHiddenNetworkTakesTheNamelessAccessPointAndItsSecurity) {
+    adapter.scans = {{makeAP("Other", 1, 90), makeAP("", 7, 55, AuthType_WEP)}};
+    keys.interactive = true;
+    keys.promptedKey = "abcde";
+
+    EXPECT_EQ(0, join({"Secret", "--hidden"}));
+
+    EXPECT_EQ(1, adapter.scansStarted);
+    EXPECT_EQ(1, keys.prompts);
+    EXPECT_EQ(7, adapter.authRequest.m_BSSID[5]);
+    EXPECT_TRUE(adapter.authRequest.m_isHidden);
+    EXPECT_EQ(EncryptionType_WEP, adapter.authRequest.m_EncType);
+}
+
+TEST_F(SessionTest, AThirtyTwoByteNameReachesTheAdapterWhole) {
+    const std::string name = "0123456789 abcdefghij\xe9KLMNOPQRST";
+    ASSERT_EQ(32u, name.size());
+    adapter.scans = {{makeAP(name, 1, 60)}};
+
+    EXPECT_EQ(0, join({name.c_str()}));
+
+    EXPECT_EQ(0, std::memcmp(adapter.authRequest.m_SSID, name.data(), 32));
+    EXPECT_THAT(out.str(), HasSubstr("joined \"0123456789 abcdefghij\\xe9KLMNOPQRST\""));
+}
+
+TEST_F(SessionTest, ARefusedScanIsTriedAgainForAWhile) {
+    adapter.scanSendFailures = 1000;
+    Millis start = clock.now();
+
+    EXPECT_EQ(1, join({"Cafe", "--ctrl-dir", "/tmp/nowhere"}));
+
+    const Timing timing;
+    EXPECT_EQ(timing.scanSendTries, std::count(adapter.calls.begin(), adapter.calls.end(), "SendScanCmd"));
+    EXPECT_EQ((timing.scanSendTries - 1) * timing.scanRetryPause, clock.now() - start);
+    EXPECT_THAT(lastLine(),
+                HasSubstr("the supplicant did not accept the scan (control socket /tmp/nowhere/eth1)"));
+    EXPECT_EQ(1, countOf("trying again"));
+}
+
+TEST_F(SessionTest, WithoutTheInterfaceAScanIsTriedOnceAndTheReasonSaysSo) {
+    adapter.scanSendFailures = 1000;
+    adapter.deviceName = nullptr;
+
+    EXPECT_EQ(1, scan({}));
+
+    EXPECT_EQ(1, std::count(adapter.calls.begin(), adapter.calls.end(), "SendScanCmd"));
+    EXPECT_EQ(lastLine(),
+              "wifi-connect: failed after 0.0 s: the supplicant did not accept the scan "
+              "(control socket /var/run/wpa_supplicant/eth1; eth1 is not a wireless interface on "
+              "this machine)");
+}
+
+TEST_F(SessionTest, AScanRefusedOnceIsRetried) {
+    adapter.scanSendFailures = 1;
+    adapter.scans = {{makeAP("Cafe", 1, 60)}};
+
+    EXPECT_EQ(0, join({"Cafe"}));
+
+    EXPECT_EQ(1, countOf("the supplicant did not accept the scan: trying again for a few seconds"));
+}
+
+TEST_F(SessionTest, JoinAsJsonGivesTheConfigurationOrTheError) {
+    adapter.scans = {{makeAP("Caf\xc3\xa9 \"1\"", 1, 60)}};
+
+    ASSERT_EQ(0, join({"Caf\xc3\xa9 \"1\"", "--json"}));
+
+    nlohmann::json doc = nlohmann::json::parse(out.str());
+    EXPECT_EQ("Caf\xc3\xa9 \"1\"", doc["ssid"].get<std::string>());
+    EXPECT_EQ("02:00:00:00:00:01", doc["bssid"]);
+    EXPECT_EQ("open", doc["security"]);
+    EXPECT_EQ("infrastructure", doc["network"]);
+    EXPECT_EQ("192.168.7.23", doc["ip"]["address"]);
+    EXPECT_EQ(24, doc["ip"]["prefix"]);
+    EXPECT_EQ("255.255.255.0", doc["ip"]["netmask"]);
+    EXPECT_EQ("192.168.7.255", doc["ip"]["broadcast"]);
+    EXPECT_EQ("192.168.7.1", doc["ip"]["gateway"]);
+    EXPECT_EQ("192.168.7.53", doc["ip"]["dns"]);
+    EXPECT_EQ("192.168.7.2", doc["ip"]["dhcp_server"]);
+    EXPECT_EQ(true, doc["ip"]["dhcp"]);
+
+    out.str("");
+    adapter.ipResult = WIFICMD_FAILED;
+    ASSERT_EQ(1, join({"Caf\xc3\xa9 \"1\"", "--json"}));
+    nlohmann::json error = nlohmann::json::parse(out.str());
+    EXPECT_EQ("failed", error["status"]);
+    EXPECT_THAT(error["error"].get<std::string>(), HasSubstr("no IP address"));
+}
+
+TEST_F(SessionTest, ScanPrintsATableStrongestFirstWithHostileNamesDefused) {
+    adapter.scans = {{makeAP("weak", 1, 12), makeAP("\x1b[2J\x1b]0;owned\x07", 2, 88, AuthType_WEP),
+                      makeAP("mid\r\nfake line", 3, 50), makeAP("", 4, 30)}};
+
+    EXPECT_EQ(0, scan({}));
+
+    std::string table = out.str();
+    for (char c : table) {
+        ASSERT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7f)) << "byte " << int(static_cast<unsigned char>(c));
+    }
+    std::istringstream lines(table);
+    std::string header, first, second, third, fourth;
+    std::getline(lines, header);
+    std::getline(lines, first);
+    std::getline(lines, second);
+    std::getline(lines, third);
+    std::getline(lines, fourth);
+    EXPECT_THAT(header, HasSubstr("SSID"));
+    EXPECT_THAT(header, HasSubstr("BSSID"));
+    EXPECT_THAT(first, HasSubstr("\\x1b[2J\\x1b]0;owned\\x07"));
+    EXPECT_THAT(first, HasSubstr("02:00:00:00:00:02   88% [#####]  WEP"));
+    EXPECT_THAT(second, HasSubstr("mid\\x0d\\x0afake line"));
+    EXPECT_THAT(second, HasSubstr(" 50% [###..]  open"));
+    EXPECT_THAT(third, HasSubstr("(hidden)"));
+    EXPECT_THAT(fourth, HasSubstr(" 12% [#....]  open"));
+    EXPECT_THAT(err.str(), HasSubstr("4 access points found"));
+}
+
+TEST_F(SessionTest, ScanAsJsonIsValidAndKeepsEveryByteOfTheName) {
+    const std::string hostile[] = {"\x1b[31mred", std::string("a\"b\\c\x01\x7f", 7), "\xff\xfe bad utf8",
+                                   "caf\xc3\xa9", "\xf0\x9f\x93\xb6 signal"};
+    std::vector<WiFiScanCmdResult> records;
+    UINT8 n = 1;
+    for (const std::string& name : hostile) {
+        records.push_back(makeAP(name, n, static_cast<UINT8>(10 * n), AuthType_WEP));
+        ++n;
+    }
+    adapter.scans = {records};
+
+    EXPECT_EQ(0, scan({"--json"}));
+
+    for (char c : out.str()) {
+        ASSERT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7f)) << "byte " << int(static_cast<unsigned char>(c));
+    }
+    nlohmann::json doc = nlohmann::json::parse(out.str());
+    const nlohmann::json& aps = doc["access_points"];
+    ASSERT_EQ(5u, aps.size());
+    EXPECT_EQ(50, aps[0]["signal"]);  // strongest first
+    EXPECT_EQ("wep", aps[0]["security"]);
+    EXPECT_EQ(true, aps[0]["infrastructure"]);
+    for (const nlohmann::json& ap : aps) {
+        std::string hex = ap["ssid_hex"];
+        std::string bytes;
+        for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+            bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+        }
+        unsigned index = ap["bssid"].get<std::string>().back() - '1';
+        ASSERT_LT(index, 5u);
+        EXPECT_EQ(hostile[index], bytes);
+    }
+    EXPECT_EQ("caf\xc3\xa9", aps[1]["ssid"]);
+    EXPECT_EQ("\xf0\x9f\x93\xb6 signal", aps[0]["ssid"]);
+    EXPECT_EQ("\xef\xbf\xbd\xef\xbf\xbd bad utf8", aps[2]["ssid"]);
+}
+
+TEST_F(SessionTest, RepeatedScansShowHowTheListChanges) {
+    adapter.scans = {{makeAP("A", 1, 50), makeAP("B", 2, 40)}, {makeAP("A", 1, 50)}};
+
+    EXPECT_EQ(0, scan({"--repeat", "2", "--interval", "3", "--json"}));
+
+    std::istringstream lines(out.str());
+    std::string first, second, rest;
+    ASSERT_TRUE(std::getline(lines, first));
+    ASSERT_TRUE(std::getline(lines, second));
+    EXPECT_FALSE(std::getline(lines, rest));
+    EXPECT_EQ(2u, nlohmann::json::parse(first)["access_points"].size());
+    EXPECT_EQ(1u, nlohmann::json::parse(second)["access_points"].size());
+    EXPECT_EQ(2, adapter.scansStarted);
+}
+
+TEST_F(SessionTest, ScanFailuresAndTimeouts) {
+    adapter.scanRecvResult = WIFICMD_FAILED;
+    EXPECT_EQ(1, scan({}));
+    EXPECT_THAT(lastLine(), HasSubstr("reading the scan results failed: WIFICMD_FAILED"));
+
+    FakeAdapter stuck(clock);
+    stuck.scanWaitPolls = 1000000;
+    Options options = parse({"scan", "--timeout", "2", "--json"});
+    Progress progress(clock, err);
+    out.str("");
+    EXPECT_EQ(3, runScan(options, &stuck, clock, progress, out));
+    EXPECT_THAT(lastLine(), HasSubstr("timed out after 2.0 s: no scan results within 2 s"));
+    EXPECT_EQ("timeout", nlohmann::json::parse(out.str())["status"]);
+}
+
+TEST_F(SessionTest, DeviceOutputIsRelayedEscapedWithItsTime) {
+    char path[] = "/tmp/wifi-connect-test.XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    unlink(path);
+    Progress progress(clock, err);
+    progress.setDeviceOutput(fd);
+    const char first[] = "eth1 is an wireless interface\npssid: \x1b[2Jevil\npart";
+    ASSERT_EQ(static_cast<ssize_t>(sizeof(first) - 1), write(fd, first, sizeof(first) - 1));
+
+    progress.relayDeviceOutput();
+    EXPECT_EQ("[  0.0s] device: eth1 is an wireless interface\n[  0.0s] device: pssid: \\x1b[2Jevil\n",
+              err.str());
+
+    ASSERT_EQ(4, write(fd, "ial\n", 4));
+    clock.advance(Millis(1500));
+    progress.relayDeviceOutput();
+    ASSERT_EQ(5, write(fd, "tail!", 5));
+    progress.relayDeviceOutput();
+    progress.finishDeviceOutput();
+    EXPECT_THAT(err.str(), HasSubstr("[  1.5s] device: partial\n[  1.5s] device: tail!\n"));
+    close(fd);
+}
+
+}  // namespace
+}  // namespace wificonnect

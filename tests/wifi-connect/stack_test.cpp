@@ -1,0 +1,155 @@
+// wifi-connect over the real device layer: the adapter, its supplicant console
+// (talking to a stand-in supplicant on a temporary socket), the scan-line
+// parser and the log are the real ones; the driver console, the DHCP client
+// and the clock are the adapter's test doubles. The tool's clock and the
+// engine's are one, so no test waits for real seconds.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+
+#include "EngineTime.h"
+#include "FakeSupplicant.h"
+#include "Logger.h"
+#include "TestDoubles.h"
+#include "WiFiCardAdapterImp.h"
+#include "cli.h"
+#include "session.h"
+#include "wpa_console.h"
+
+namespace wificonnect {
+namespace {
+
+using ::testing::HasSubstr;
+
+class EngineClock : public Clock {
+public:
+    Millis now() override {
+        return Millis(static_cast<long long>(wcdouble::clock().nowMicroseconds / 1000u));
+    }
+    void sleepFor(Millis duration) override {
+        SLEEP_MICROSECONDS(static_cast<UINT32>(duration.count() * 1000));
+    }
+};
+
+const char kHeading[] = "bssid / frequency / signal level / flags / ssid\n";
+
+class StackTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        wcdouble::resetClock();
+        wcdouble::resetWext();
+        wcdouble::resetDhcp();
+        wcdouble::resetDisassociate();
+        m_supplicant.reset(new wctest::FakeSupplicant(m_socketDir.path()));
+        wpa_console::setControlDirectory(m_socketDir.path().c_str());
+        m_supplicant->setReply("SCAN_RESULTS",
+                               std::string(kHeading) +
+                                   "02:00:00:00:00:01\t2412\t-80\t[ESS]\tweak one\n"
+                                   "02:00:00:00:00:02\t2412\t-50\t[WEP][ESS]\tCafe\n"
+                                   "02:00:00:00:00:03\t2412\t-60\t[ESS]\t\\x1b[2J\\x1b]0;pwned\\x07\n");
+    }
+
+    void TearDown() override {
+        Logger::Close();
+        m_supplicant.reset();
+        wpa_console::setControlDirectory(nullptr);
+    }
+
+    int run(std::vector<const char*> args) {
+        args.insert(args.begin(), "wifi-connect");
+        Options options;
+        std::string error;
+        EXPECT_TRUE(parseArguments(static_cast<int>(args.size()), args.data(), options, error)) << error;
+        std::unique_ptr<WiFiCardAdapter> adapter(new WiFiCardAdapterImp());
+        Progress progress(m_clock, m_err);
+        SystemKeySource keys(-1, -1);
+        return options.command == Command::Scan
+                   ? runScan(options, adapter.get(), m_clock, progress, m_out)
+                   : runJoin(options, adapter.get(), m_clock, progress, keys, m_out);
+    }
+
+    std::string log() const { return wctest::readFile(m_workDir.path() + "/data/log.txt"); }
+
+    wctest::ScopedWorkingDir m_workDir;
+    wctest::TempDir m_socketDir;
+    std::unique_ptr<wctest::FakeSupplicant> m_supplicant;
+    EngineClock m_clock;
+    std::ostringstream m_out;
+    std::ostringstream m_err;
+};
+
+TEST_F(StackTest, ScanShowsTheSupplicantsAccessPointsStrongestFirstAndDefused) {
+    ASSERT_EQ(0, run({"scan"})) << m_err.str();
+
+    std::vector<std::string> lines;
+    std::istringstream table(m_out.str());
+    for (std::string line; std::getline(table, line);) {
+        lines.push_back(line);
+    }
+    ASSERT_EQ(4u, lines.size()) << m_out.str();
+    EXPECT_THAT(lines[1], HasSubstr("Cafe"));
+    EXPECT_THAT(lines[1], HasSubstr("02:00:00:00:00:02   90% [#####]  WEP"));
+    EXPECT_THAT(lines[2], HasSubstr("\\x1b[2J\\x1b]0;pwned\\x07"));
+    EXPECT_THAT(lines[2], HasSubstr("72% [####.]  open"));
+    EXPECT_THAT(lines[3], HasSubstr("weak one"));
+    EXPECT_THAT(lines[3], HasSubstr("36% [##...]  open"));
+    EXPECT_EQ((std::vector<std::string>{"SCAN", "SCAN_RESULTS"}), m_supplicant->commands());
+}
+
+TEST_F(StackTest, JoinsAWepNetworkWithTheKeyFromAFileAndKeepsTheKeyOutOfEveryOutput) {
+    const std::string key = "Zq9!xK3y-S3cr";
+    wctest::writeFile(m_workDir.path() + "/key", key + "\n", 0600);
+    wcdouble::wext().isAssociated = true;
+
+    ASSERT_EQ(0, run({"join", "Cafe", "--wep-key-file", "key"})) << m_err.str();
+
+    ASSERT_EQ(1u, wcdouble::wext().keys.size());
+    EXPECT_EQ(13, wcdouble::wext().keys[0].length);
+    EXPECT_TRUE(std::equal(key.begin(), key.end(), wcdouble::wext().keys[0].bytes.begin()));
+    EXPECT_EQ((std::vector<std::string>{"Cafe"}), wcdouble::wext().ssids);
+    EXPECT_EQ(1, wcdouble::dhcp().renewCalls);
+    EXPECT_THAT(m_out.str(), HasSubstr("joined \"Cafe\" (02:00:00:00:00:02), wep"));
+    EXPECT_TRUE(m_out.str().find(key) == std::string::npos) << "the key is on stdout";
+    EXPECT_TRUE(m_err.str().find(key) == std::string::npos) << "the key is on stderr";
+    EXPECT_TRUE(log().find(key) == std::string::npos) << "the key is in the log";
+    EXPECT_THAT(log(), HasSubstr("KeyLength: 13 \n"));
+}
+
+TEST_F(StackTest, SharedKeyThatNeverAssociatesRestartsEveryFiveSecondsAndTimesOut) {
+    wctest::writeFile(m_workDir.path() + "/key", "abcde\n", 0600);
+
+    EXPECT_EQ(3, run({"join", "Cafe", "--shared", "--wep-key-file", "key", "--timeout", "16"}));
+
+    std::string text = log();
+    std::size_t restarts = 0;
+    for (std::size_t at = text.find("Repeat auth"); at != std::string::npos;
+         at = text.find("Repeat auth", at + 1)) {
+        ++restarts;
+    }
+    EXPECT_EQ(3u, restarts);
+    EXPECT_EQ(3, wcdouble::disassociateCalls());
+    std::size_t shown = 0;
+    std::string progress = m_err.str();
+    for (std::size_t at = progress.find("restarting (every 5 s)"); at != std::string::npos;
+         at = progress.find("restarting (every 5 s)", at + 1)) {
+        ++shown;
+    }
+    EXPECT_EQ(3u, shown);
+    EXPECT_THAT(progress, HasSubstr("no association with \"Cafe\" within 16 s"));
+}
+
+TEST_F(StackTest, NoLeaseEndsTheJoinWithExitCode1) {
+    wcdouble::wext().isAssociated = true;
+    wcdouble::dhcp().renewResult = false;
+
+    EXPECT_EQ(1, run({"join", "weak one"}));
+
+    EXPECT_EQ(1, wcdouble::dhcp().renewCalls);
+    EXPECT_THAT(m_err.str(), HasSubstr("no IP address: \"weak one\" gave no DHCP lease"));
+    EXPECT_THAT(log(), HasSubstr("connectResult: 1 \n"));
+}
+
+}  // namespace
+}  // namespace wificonnect

@@ -1,0 +1,148 @@
+// WEP keys from files and standard input, their shapes, and wiping.
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "wep_key.h"
+
+namespace wificonnect {
+namespace {
+
+using ::testing::HasSubstr;
+
+class WepKeyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/wifi-connect-keys.XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(pattern));
+        m_dir = pattern;
+    }
+    void TearDown() override {
+        for (const std::string& f : m_files) {
+            unlink(f.c_str());
+        }
+        rmdir(m_dir.c_str());
+    }
+
+    std::string file(const std::string& name, const std::string& content) {
+        std::string path = m_dir + "/" + name;
+        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(static_cast<ssize_t>(content.size()), write(fd, content.data(), content.size()));
+        close(fd);
+        m_files.push_back(path);
+        return path;
+    }
+
+    std::string m_dir;
+    std::vector<std::string> m_files;
+};
+
+TEST_F(WepKeyTest, TheFirstLineOfTheFileIsTheKey) {
+    struct Case {
+        std::string content;
+        bool ok;
+        std::string key;  // or the reason
+    } cases[] = {
+        {"abcde\n", true, "abcde"},
+        {"abcde", true, "abcde"},
+        {"abcdefghijklm\r\n", true, "abcdefghijklm"},
+        {"ab de\nsecond line\n", true, "ab de"},
+        {std::string(32, 'k') + "\n", true, std::string(32, 'k')},
+        {std::string(33, 'k') + "\n", false, "the key is longer than 32 characters"},
+        {std::string(5000, 'k'), false, "the key is longer than 32 characters"},
+        {"", false, "the key is empty"},
+        {"\n", false, "the key is empty"},
+        {"\r\nabcde\n", false, "the key is empty"},
+    };
+    SystemKeySource source(-1, -1);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n);
+        std::string path = file("key" + std::to_string(n++), c.content);
+        WepKey key;
+        std::string why;
+        ASSERT_EQ(c.ok, source.fromFile(path, key, why));
+        if (c.ok) {
+            EXPECT_EQ(c.key, std::string(key.data(), key.length()));
+        } else {
+            EXPECT_TRUE(key.empty());
+            EXPECT_THAT(why, HasSubstr(c.key));
+            EXPECT_THAT(why, HasSubstr("key file " + path));
+        }
+    }
+}
+
+TEST_F(WepKeyTest, DashReadsStandardInputAndAMissingFileIsNamed) {
+    int pipeFds[2];
+    ASSERT_EQ(0, pipe(pipeFds));
+    ASSERT_EQ(14, write(pipeFds[1], "0123456789\nzz\n", 14));
+    close(pipeFds[1]);
+    SystemKeySource source(pipeFds[0], -1);
+    WepKey key;
+    std::string why;
+    ASSERT_TRUE(source.fromFile("-", key, why)) << why;
+    EXPECT_EQ("0123456789", std::string(key.data(), key.length()));
+    EXPECT_FALSE(source.canPrompt());
+    close(pipeFds[0]);
+
+    EXPECT_FALSE(source.fromFile(m_dir + "/absent", key, why));
+    EXPECT_EQ("cannot open the key file " + m_dir + "/absent: No such file or directory", why);
+    EXPECT_FALSE(source.fromFile(m_dir, key, why));
+    EXPECT_THAT(why, HasSubstr("cannot read the key"));
+}
+
+TEST(WepKeyShapeTest, LengthsAndHexDigitsDecideTheKind) {
+    struct Case {
+        std::string key;
+        bool ok;
+        int kind;
+    } cases[] = {
+        {"abcde", true, 0},
+        {"abcdefghijklm", true, 1},
+        {"0123456789", true, 2},
+        {"0123456789ABCDEFabcdef0123", true, 2},
+        {"012345678g", false, 2},
+        {"0123456789ABCDEFabcdef012z", false, 2},
+        {"abcd", false, 2},
+        {"abcdef", false, 2},
+        {std::string(32, 'a'), false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key.size());
+        WepKey key;
+        ASSERT_TRUE(key.assign(c.key.data(), c.key.size()));
+        std::string why;
+        EXPECT_EQ(c.ok, checkWepKey(key, why));
+        EXPECT_EQ(std::string::npos, why.find(c.key)) << "the reason quotes the key";
+        EXPECT_EQ(c.kind, wepKeySizeKind(c.key.size()));
+    }
+}
+
+TEST(WepKeyShapeTest, WipingLeavesNothingBehind) {
+    WepKey key;
+    ASSERT_TRUE(key.assign("abcdefghijklm", 13));
+    key.wipe();
+    EXPECT_TRUE(key.empty());
+    for (std::size_t i = 0; i < WepKey::kMaxLength; ++i) {
+        ASSERT_EQ('\0', key.data()[i]);
+    }
+    EXPECT_FALSE(key.assign(std::string(33, 'a').data(), 33));
+    EXPECT_TRUE(key.empty());
+
+    char buffer[16];
+    std::memset(buffer, 'z', sizeof(buffer));
+    wipeMemory(buffer, sizeof(buffer));
+    for (char c : buffer) {
+        ASSERT_EQ('\0', c);
+    }
+}
+
+}  // namespace
+}  // namespace wificonnect

@@ -1,0 +1,148 @@
+// wifi-connect: scans and joins WiFi networks through the device layer's
+// WiFiCardAdapter, the way the engine drives it.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <streambuf>
+#include <string>
+
+#include "WiFiCardAdapter.h"
+#include "WiFiCardAdapterImp.h"
+#include "cli.h"
+#include "dhcp_console.h"
+#include "clock.h"
+#include "session.h"
+#include "text.h"
+#include "wep_key.h"
+#include "wpa_console.h"
+
+namespace {
+
+// An output stream on a file descriptor: the tool's results keep the real
+// standard output while the device layer's own prints are caught elsewhere.
+class FdBuf : public std::streambuf {
+public:
+    explicit FdBuf(int fd) : m_fd(fd) { setp(m_buffer, m_buffer + sizeof(m_buffer)); }
+    ~FdBuf() override { sync(); }
+
+protected:
+    int overflow(int c) override {
+        if (sync() != 0) {
+            return traits_type::eof();
+        }
+        if (c != traits_type::eof()) {
+            *pptr() = static_cast<char>(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+
+    int sync() override {
+        const char* p = pbase();
+        while (p < pptr()) {
+            ssize_t n = write(m_fd, p, static_cast<std::size_t>(pptr() - p));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                setp(m_buffer, m_buffer + sizeof(m_buffer));
+                return -1;
+            }
+            p += n;
+        }
+        setp(m_buffer, m_buffer + sizeof(m_buffer));
+        return 0;
+    }
+
+private:
+    int m_fd;
+    char m_buffer[4096];
+};
+
+// Points standard output at an unlinked temporary file and returns a
+// descriptor to read it back, or -1 (the device layer then prints straight to
+// standard output).
+int catchDeviceOutput(int& resultsFd) {
+    resultsFd = dup(STDOUT_FILENO);
+    if (resultsFd < 0) {
+        resultsFd = STDOUT_FILENO;
+        return -1;
+    }
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/wifi-connect.XXXXXX";
+    int fd = mkstemp(&pattern[0]);
+    if (fd < 0) {
+        return -1;
+    }
+    unlink(pattern.c_str());
+    std::fflush(stdout);
+    if (dup2(fd, STDOUT_FILENO) < 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+std::string workingFolder() {
+    char buffer[4096];
+    if (getcwd(buffer, sizeof(buffer)) == nullptr) {
+        return ".";
+    }
+    return buffer;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace wificonnect;
+    std::string logPath = logPathFor(workingFolder());
+
+    Options options;
+    std::string error;
+    if (!parseArguments(argc, argv, options, error)) {
+        std::cerr << "wifi-connect: " << escapeForTerminal(error) << "\n\n";
+        printUsage(std::cerr, escapeForTerminal(logPath));
+        return exitCodeOf(Status::Usage);
+    }
+    if (options.command == Command::Help) {
+        printUsage(std::cout, escapeForTerminal(logPath));
+        return exitCodeOf(Status::Done);
+    }
+    if (!options.ctrlDir.empty()) {
+        wpa_console::setControlDirectory(options.ctrlDir.c_str());
+    }
+    if (!options.dhcpScript.empty()) {
+        dhcp_console::setScript(options.dhcpScript.c_str());
+    }
+
+    int resultsFd = STDOUT_FILENO;
+    int deviceFd = catchDeviceOutput(resultsFd);
+    FdBuf resultsBuf(resultsFd);
+    std::ostream out(&resultsBuf);
+
+    SteadyClock clock;
+    Progress progress(clock, std::cerr);
+    progress.setDeviceOutput(deviceFd);
+    SystemKeySource keys(STDIN_FILENO, STDERR_FILENO);
+
+    int code;
+    {
+        std::unique_ptr<WiFiCardAdapter> adapter(new WiFiCardAdapterImp());
+        progress.relayDeviceOutput();
+        if (options.command == Command::Scan) {
+            code = runScan(options, adapter.get(), clock, progress, out);
+        } else {
+            code = runJoin(options, adapter.get(), clock, progress, keys, out);
+        }
+    }
+    progress.relayDeviceOutput();
+    progress.finishDeviceOutput();
+    out.flush();
+    return code;
+}

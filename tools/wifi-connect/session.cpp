@@ -1,0 +1,470 @@
+#include "session.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <iostream>
+#include <vector>
+
+#include "select.h"
+#include "text.h"
+
+namespace wificonnect {
+
+namespace {
+
+struct Outcome {
+    Status status = Status::Done;
+    std::string reason;
+};
+
+Outcome failed(const std::string& reason) {
+    return Outcome{Status::Failed, reason};
+}
+
+Outcome timedOut(const std::string& reason) {
+    return Outcome{Status::TimedOut, reason};
+}
+
+std::string quoted(const std::string& ssid) {
+    return "\"" + escapeForTerminal(ssid) + "\"";
+}
+
+std::string secondsText(Millis duration) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "%g s", static_cast<double>(duration.count()) / 1000.0);
+    return text;
+}
+
+class Session {
+public:
+    Session(const Options& options, WiFiCardAdapter* adapter, Clock& clock, Progress& progress,
+            const Timing& timing)
+        : m_options(options), m_adapter(adapter), m_clock(clock), m_progress(progress), m_timing(timing) {}
+
+    void startDeadline() { m_deadline = m_clock.now() + m_options.timeout; }
+    bool pastDeadline() { return m_clock.now() >= m_deadline; }
+
+    Outcome scan(std::vector<WiFiScanCmdResult>& records);
+    Outcome join(KeySource& keys, JoinSummary& summary, WiFiIPConfig& config);
+
+private:
+    // Polls `recv` until it stops answering WIFICMD_WAIT; WIFICMD_WAIT comes
+    // back only when the deadline passed first.
+    WiFiCmdResult poll(const std::function<WiFiCmdResult()>& recv, const std::function<void()>& onWait = {});
+    void relay() { m_progress.relayDeviceOutput(); }
+    std::string scanRefusedReason();
+
+    const Options& m_options;
+    WiFiCardAdapter* m_adapter;
+    Clock& m_clock;
+    Progress& m_progress;
+    const Timing& m_timing;
+    Millis m_deadline{0};
+};
+
+WiFiCmdResult Session::poll(const std::function<WiFiCmdResult()>& recv, const std::function<void()>& onWait) {
+    for (;;) {
+        WiFiCmdResult result = recv();
+        relay();
+        if (result != WIFICMD_WAIT) {
+            return result;
+        }
+        if (onWait) {
+            onWait();
+        }
+        Millis now = m_clock.now();
+        if (now >= m_deadline) {
+            return WIFICMD_WAIT;
+        }
+        m_clock.sleepFor(std::min(m_timing.pollInterval, m_deadline - now));
+    }
+}
+
+std::string Session::scanRefusedReason() {
+    std::string dir = m_options.ctrlDir.empty() ? kDefaultCtrlDir : m_options.ctrlDir;
+    std::string reason =
+        "the supplicant did not accept the scan (control socket " + escapeForTerminal(dir) + "/eth1";
+    if (m_adapter->GetDeviceName() == nullptr) {
+        reason += "; eth1 is not a wireless interface on this machine";
+    }
+    return reason + ")";
+}
+
+Outcome Session::scan(std::vector<WiFiScanCmdResult>& records) {
+    records.clear();
+    m_progress.say("scanning...");
+    WiFiScanCmdRequest request;
+    std::memset(&request, 0, sizeof(request));
+    for (int attempt = 1;; ++attempt) {
+        WiFiCmdResult sent = m_adapter->SendScanCmd(&request);
+        relay();
+        // An earlier scan still pending is as good as a new one.
+        if (sent == WIFICMD_SUCCESS || sent == WIFICMD_ALREADY_RUNNING) {
+            break;
+        }
+        // A busy supplicant refuses a scan for a moment; without the interface no try can work.
+        if (sent != WIFICMD_FAILED || attempt >= m_timing.scanSendTries ||
+            m_adapter->GetDeviceName() == nullptr) {
+            return failed(sent == WIFICMD_FAILED
+                              ? scanRefusedReason()
+                              : std::string("the adapter refused the scan: ") + resultName(sent));
+        }
+        if (pastDeadline()) {
+            return timedOut(scanRefusedReason());
+        }
+        if (attempt == 1) {
+            m_progress.say("the supplicant did not accept the scan: trying again for a few seconds");
+        }
+        m_clock.sleepFor(m_timing.scanRetryPause);
+    }
+
+    WiFiScanCmdResult* results = nullptr;
+    UINT8 count = 0;
+    WiFiCmdResult received = poll([&] { return m_adapter->RecvScanRsp(&results, &count); });
+    if (received == WIFICMD_WAIT) {
+        return timedOut("no scan results within " + secondsText(m_options.timeout));
+    }
+    if (received != WIFICMD_SUCCESS) {
+        return failed(std::string("reading the scan results failed: ") + resultName(received));
+    }
+    if (count > 0 && results == nullptr) {
+        return failed("the adapter reported scan results but handed none");
+    }
+    records.assign(results, results + count);
+    m_progress.say(std::to_string(count) + (count == 1 ? " access point" : " access points") + " found");
+    return Outcome();
+}
+
+Outcome Session::join(KeySource& keys, JoinSummary& summary, WiFiIPConfig& config) {
+    const Options& o = m_options;
+    WepKey key;
+    std::string why;
+    if (o.hasKeyFile) {
+        if (!keys.fromFile(o.keyFile, key, why) || !checkWepKey(key, why)) {
+            return failed(why);
+        }
+    }
+
+    // The network to join.
+    Selection selection;
+    std::vector<WiFiScanCmdResult> records;
+    for (int scanNo = 1;; ++scanNo) {
+        Outcome scanned = scan(records);
+        if (scanned.status != Status::Done) {
+            return scanned;
+        }
+        selection = selectAccessPoint(records, o.ssid, o.hasBssid ? o.bssid : nullptr, o.hidden);
+        if (selection.pick == Pick::Mismatch) {
+            return failed(selection.why);
+        }
+        if (selection.pick == Pick::Found) {
+            break;
+        }
+        if (scanNo < m_timing.joinScans) {
+            m_progress.say(selection.why + ": scanning again");
+            continue;
+        }
+        if (!o.hidden) {
+            return failed(selection.why);
+        }
+        m_progress.say(selection.why + ": joining it as a hidden network all the same");
+        break;
+    }
+    bool found = selection.pick == Pick::Found;
+    const WiFiScanCmdResult& ap = selection.record;
+    if (found) {
+        std::string shown = ssidOf(ap).empty() ? std::string("a hidden network") : quoted(ssidOf(ap));
+        m_progress.say("chose " + shown + " at " + formatMac(ap.m_BSSID) + " (" + std::to_string(ap.m_RSSI) +
+                       "%, " + securityLabel(ap.m_AuthType) + ")");
+    }
+
+    // Its key.
+    bool needsKey = !key.empty() || o.shared || (found && ap.m_AuthType == AuthType_WEP);
+    if (needsKey && key.empty()) {
+        std::string needs =
+            o.shared ? "shared-key authentication needs a WEP key" : quoted(o.ssid) + " needs a WEP key";
+        if (!keys.canPrompt()) {
+            return failed(needs +
+                          ": give it with --wep-key-file FILE, or --wep-key-file - on standard input");
+        }
+        // The time a person takes to type does not count against the join.
+        Millis asked = m_clock.now();
+        bool typed = keys.prompt("WEP key for " + quoted(o.ssid) + ": ", key, why);
+        m_deadline += m_clock.now() - asked;
+        if (!typed || !checkWepKey(key, why)) {
+            return failed(why);
+        }
+    }
+    if (!key.empty() && found && ap.m_AuthType == AuthType_None) {
+        m_progress.say("the scan shows " + quoted(o.ssid) + " as open: using the WEP key all the same");
+    }
+    bool wep = !key.empty();
+
+    if (wep) {
+        m_progress.say("setting the WEP key");
+        WiFiSetWEPKeyCmdRequest request;
+        std::memset(&request, 0, sizeof(request));
+        request.m_KeyIndex = 0;
+        request.m_KeySize = wepKeySizeKind(key.length());
+        std::memcpy(request.m_WEPKey, key.data(), key.length());
+        WiFiCmdResult sent = m_adapter->SendSetWEPKeyCmd(&request);
+        wipeMemory(&request, sizeof(request));
+        key.wipe();
+        relay();
+        if (sent != WIFICMD_SUCCESS) {
+            return failed(std::string("the adapter refused the WEP key: ") + resultName(sent));
+        }
+        WiFiCmdResult done = poll([&] { return m_adapter->RecvSetWEPKeyRsp(); });
+        if (done == WIFICMD_WAIT) {
+            return timedOut("the WEP key was not taken within " + secondsText(o.timeout));
+        }
+        if (done != WIFICMD_SUCCESS) {
+            return failed(std::string("setting the WEP key failed: ") + resultName(done));
+        }
+    }
+
+    // Authentication and association.
+    WiFiAuthCmdRequest auth;
+    std::memset(&auth, 0, sizeof(auth));
+    auth.m_NetworkType = o.adhoc ? WirelessNetworkType_AdHoc : WirelessNetworkType_Infrastructure;
+    auth.m_SecurityType = o.shared ? SecurityType_Shared_WEP : SecurityType_Open;
+    auth.m_EncType = wep ? EncryptionType_WEP : EncryptionType_None;
+    const UINT8* bssid = found ? ap.m_BSSID : (o.hasBssid ? o.bssid : nullptr);
+    if (bssid) {
+        std::memcpy(auth.m_BSSID, bssid, 6);
+    }
+    std::memcpy(auth.m_SSID, o.ssid.data(), std::min(o.ssid.size(), sizeof(auth.m_SSID)));
+    auth.m_isHidden = o.hidden;
+
+    summary.ssid = o.ssid;
+    summary.hasBssid = bssid != nullptr;
+    if (bssid) {
+        std::memcpy(summary.bssid, bssid, 6);
+    }
+    summary.security = o.shared ? "wep-shared" : (wep ? "wep" : "open");
+    summary.adhoc = o.adhoc;
+    summary.hidden = o.hidden;
+
+    if (pastDeadline()) {
+        return timedOut("no time left to authenticate");
+    }
+    m_progress.say(std::string("authenticating (") +
+                   (o.shared ? "shared key, WEP"
+                    : wep    ? "open system, WEP"
+                             : "open") +
+                   (o.adhoc ? ", ad hoc" : "") + (o.hidden ? ", hidden" : "") + ")...");
+    Millis authStart = m_clock.now();
+    WiFiCmdResult sent = m_adapter->SendAuthCmd(&auth);
+    relay();
+    if (sent == WIFICMD_NOT_SUPPORTED) {
+        return failed("the adapter does not support this security mode");
+    }
+    if (sent != WIFICMD_SUCCESS) {
+        return failed(std::string("the driver refused the network settings (") + (wep ? "WEP key or " : "") +
+                      "network name): " + resultName(sent));
+    }
+    Millis nextRestart = authStart + m_timing.restartEvery;
+    WiFiCmdResult authenticated = poll([&] { return m_adapter->RecvAuthRsp(); },
+                                       [&] {
+                                           if (m_clock.now() >= nextRestart) {
+                                               m_progress.say("association not yet up: restarting (every " +
+                                                              secondsText(m_timing.restartEvery) + ")");
+                                               nextRestart += m_timing.restartEvery;
+                                           }
+                                       });
+    if (authenticated == WIFICMD_WAIT) {
+        return timedOut("no association with " + quoted(o.ssid) + " within " + secondsText(o.timeout) +
+                        (o.shared ? " (shared-key authentication: is the WEP key right?)" : ""));
+    }
+    if (authenticated != WIFICMD_SUCCESS) {
+        return failed(std::string("authentication failed: ") + resultName(authenticated));
+    }
+    m_progress.say(o.hidden ? "authenticated (a hidden network's association is not checked)" : "associated");
+
+    WiFiAssocCmdRequest assoc;
+    std::memset(&assoc, 0, sizeof(assoc));
+    assoc.m_CapInfo = found ? ap.m_CapInfo : 0;
+    std::memcpy(assoc.m_BSSID, auth.m_BSSID, 6);
+    sent = m_adapter->SendAssocCmd(&assoc);
+    relay();
+    if (sent != WIFICMD_SUCCESS) {
+        return failed(std::string("the adapter refused the association: ") + resultName(sent));
+    }
+    WiFiCmdResult associated = poll([&] { return m_adapter->RecvAssocRsp(); });
+    if (associated == WIFICMD_WAIT) {
+        return timedOut("the association did not complete within " + secondsText(o.timeout));
+    }
+    if (associated != WIFICMD_SUCCESS) {
+        return failed(std::string("association failed: ") + resultName(associated));
+    }
+
+    // IP configuration.
+    if (pastDeadline()) {
+        return timedOut("no time left for DHCP");
+    }
+    m_progress.say("requesting an IP configuration (DHCP)...");
+    WiFiIPConfig request;
+    std::memset(&request, 0, sizeof(request));
+    sent = m_adapter->SendIPConfigCmd(&request);
+    relay();
+    if (sent != WIFICMD_SUCCESS) {
+        return failed(std::string("the adapter refused the IP configuration: ") + resultName(sent));
+    }
+    WiFiIPConfig* received = nullptr;
+    WiFiCmdResult configured = poll([&] { return m_adapter->RecvIPConfigRsp(&received, FALSE); });
+    if (configured == WIFICMD_WAIT) {
+        return timedOut("no IP configuration within " + secondsText(o.timeout));
+    }
+    if (configured != WIFICMD_SUCCESS) {
+        return failed("no IP address: " + quoted(o.ssid) + " gave no DHCP lease" +
+                      (wep ? " (is the WEP key right?)" : "") + ": " + resultName(configured));
+    }
+    if (!received) {
+        return failed("the adapter reported an IP configuration but handed none");
+    }
+    config = *received;
+    m_progress.say("IP configuration received: " + formatIPv4(config.m_IPAddress));
+    return Outcome();
+}
+
+int finish(Progress& progress, std::ostream& out, bool json, const Outcome& outcome) {
+    if (outcome.status == Status::Done) {
+        return exitCodeOf(Status::Done);
+    }
+    char what[64];
+    std::snprintf(what, sizeof(what), "%s after %.1f s",
+                  outcome.status == Status::TimedOut ? "timed out" : "failed", progress.seconds());
+    progress.line(std::string("wifi-connect: ") + what + ": " + outcome.reason);
+    if (json) {
+        printErrorJson(out, outcome.status == Status::TimedOut ? "timeout" : "failed", outcome.reason);
+    }
+    return exitCodeOf(outcome.status);
+}
+
+}  // namespace
+
+const char* resultName(WiFiCmdResult result) {
+    switch (result) {
+        case WIFICMD_SUCCESS:
+            return "WIFICMD_SUCCESS";
+        case WIFICMD_FAILED:
+            return "WIFICMD_FAILED";
+        case WIFICMD_NOT_SUPPORTED:
+            return "WIFICMD_NOT_SUPPORTED";
+        case WIFICMD_ALREADY_RUNNING:
+            return "WIFICMD_ALREADY_RUNNING";
+        case WIFICMD_WAIT:
+            return "WIFICMD_WAIT";
+    }
+    return "unknown result";
+}
+
+Progress::Progress(Clock& clock, std::ostream& err) : m_clock(clock), m_err(err), m_start(clock.now()) {}
+
+double Progress::seconds() {
+    return static_cast<double>((m_clock.now() - m_start).count()) / 1000.0;
+}
+
+void Progress::say(const std::string& text) {
+    char stamp[32];
+    std::snprintf(stamp, sizeof(stamp), "[%5.1fs] ", seconds());
+    m_err << stamp << text << "\n";
+    m_err.flush();
+}
+
+void Progress::line(const std::string& text) {
+    m_err << text << "\n";
+    m_err.flush();
+}
+
+void Progress::relayDeviceOutput() {
+    if (m_deviceFd < 0) {
+        return;
+    }
+    std::cout.flush();
+    std::fflush(stdout);
+    char buffer[512];
+    for (;;) {
+        ssize_t n = pread(m_deviceFd, buffer, sizeof(buffer), m_deviceOffset);
+        if (n <= 0) {
+            break;
+        }
+        m_deviceOffset += n;
+        m_devicePartial.append(buffer, static_cast<std::size_t>(n));
+    }
+    std::string::size_type end;
+    while ((end = m_devicePartial.find('\n')) != std::string::npos) {
+        say("device: " + escapeForTerminal(m_devicePartial.substr(0, end)));
+        m_devicePartial.erase(0, end + 1);
+    }
+    // A line that never ends is shown in pieces rather than held forever.
+    const std::size_t kLongest = 1024;
+    if (m_devicePartial.size() > kLongest) {
+        finishDeviceOutput();
+    }
+}
+
+void Progress::finishDeviceOutput() {
+    if (!m_devicePartial.empty()) {
+        say("device: " + escapeForTerminal(m_devicePartial));
+        m_devicePartial.clear();
+    }
+}
+
+int runScan(const Options& options, WiFiCardAdapter* adapter, Clock& clock, Progress& progress,
+            std::ostream& out, const Timing& timing) {
+    Session session(options, adapter, clock, progress, timing);
+    std::vector<WiFiScanCmdResult> records;
+    for (unsigned round = 1; round <= options.repeat; ++round) {
+        if (round > 1 && options.interval.count() > 0) {
+            clock.sleepFor(options.interval);
+        }
+        session.startDeadline();
+        Outcome outcome = session.scan(records);
+        if (outcome.status != Status::Done) {
+            out.flush();
+            return finish(progress, out, options.json, outcome);
+        }
+        std::vector<WiFiScanCmdResult> sorted = strongestFirst(records);
+        if (options.json) {
+            printScanJson(out, sorted);
+        } else {
+            if (options.repeat > 1) {
+                char when[32];
+                std::snprintf(when, sizeof(when), "%.1f", progress.seconds());
+                out << (round > 1 ? "\n" : "") << "scan " << round << " of " << options.repeat << " at "
+                    << when << " s\n";
+            }
+            printScanTable(out, sorted);
+        }
+        out.flush();
+    }
+    return exitCodeOf(Status::Done);
+}
+
+int runJoin(const Options& options, WiFiCardAdapter* adapter, Clock& clock, Progress& progress,
+            KeySource& keys, std::ostream& out, const Timing& timing) {
+    Session session(options, adapter, clock, progress, timing);
+    session.startDeadline();
+    JoinSummary summary;
+    WiFiIPConfig config;
+    std::memset(&config, 0, sizeof(config));
+    Outcome outcome = session.join(keys, summary, config);
+    if (outcome.status != Status::Done) {
+        return finish(progress, out, options.json, outcome);
+    }
+    summary.seconds = progress.seconds();
+    if (options.json) {
+        printJoinJson(out, summary, config);
+    } else {
+        printJoinText(out, summary, config);
+    }
+    out.flush();
+    return exitCodeOf(Status::Done);
+}
+
+}  // namespace wificonnect

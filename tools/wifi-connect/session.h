@@ -1,0 +1,69 @@
+// The engine's part: Send...Cmd, then polls of Recv...Rsp, against any
+// WiFiCardAdapter. Everything here runs on an injected clock.
+#ifndef WIFI_CONNECT_SESSION_H
+#define WIFI_CONNECT_SESSION_H
+
+#include <cstddef>
+#include <iosfwd>
+#include <string>
+#include <sys/types.h>
+
+#include "WiFiCardAdapter.h"
+#include "cli.h"
+#include "clock.h"
+#include "wep_key.h"
+
+namespace wificonnect {
+
+enum class Status { Done = 0, Failed = 1, Usage = 2, TimedOut = 3 };
+
+inline int exitCodeOf(Status status) {
+    return static_cast<int>(status);
+}
+
+// Progress lines on standard error, each with the time since the start.
+class Progress {
+public:
+    Progress(Clock& clock, std::ostream& err);
+
+    void say(const std::string& text);
+    // A line without the time, such as the closing reason of a failure.
+    void line(const std::string& text);
+    double seconds();
+
+    // The device layer prints a few lines of its own to standard output; the
+    // tool points that at the file `fd` and relays what lands there, escaped,
+    // after each adapter call.
+    void setDeviceOutput(int fd) { m_deviceFd = fd; }
+    void relayDeviceOutput();
+    void finishDeviceOutput();
+
+private:
+    Clock& m_clock;
+    std::ostream& m_err;
+    Millis m_start;
+    int m_deviceFd = -1;
+    off_t m_deviceOffset = 0;
+    std::string m_devicePartial;
+};
+
+struct Timing {
+    Millis pollInterval{100};
+    Millis scanRetryPause{500};
+    int scanSendTries = 10;  // the supplicant refuses a scan while one runs (a full one takes ~4 s)
+    int joinScans = 3;       // scans before a network counts as absent
+    Millis restartEvery{5000};
+};
+
+// Each returns the exit code, after printing the results to `out` and, on
+// failure, one line with the reason to the progress stream.
+int runScan(const Options& options, WiFiCardAdapter* adapter, Clock& clock, Progress& progress,
+            std::ostream& out, const Timing& timing = Timing());
+int runJoin(const Options& options, WiFiCardAdapter* adapter, Clock& clock, Progress& progress,
+            KeySource& keys, std::ostream& out, const Timing& timing = Timing());
+
+const char* resultName(WiFiCmdResult result);
+
+}  // namespace wificonnect
+
+#endif

@@ -1,0 +1,192 @@
+#include "wep_key.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "text.h"
+
+namespace wificonnect {
+
+namespace {
+
+bool isHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// The terminal state to bring back when a signal ends the prompt.
+struct termios g_savedTerminal;
+volatile sig_atomic_t g_terminalFd = -1;
+const int kPromptSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+void restoreTerminalAndDie(int sig) {
+    if (g_terminalFd >= 0) {
+        tcsetattr(g_terminalFd, TCSAFLUSH, &g_savedTerminal);
+    }
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+}  // namespace
+
+void wipeMemory(void* data, std::size_t size) {
+    volatile unsigned char* p = static_cast<volatile unsigned char*>(data);
+    while (size-- > 0) {
+        *p++ = 0;
+    }
+}
+
+bool WepKey::assign(const char* text, std::size_t length) {
+    wipe();
+    if (length > kMaxLength) {
+        return false;
+    }
+    std::memcpy(m_text, text, length);
+    m_length = length;
+    return true;
+}
+
+void WepKey::wipe() {
+    wipeMemory(m_text, sizeof(m_text));
+    m_length = 0;
+}
+
+bool checkWepKey(const WepKey& key, std::string& why) {
+    std::size_t length = key.length();
+    if (length == 5 || length == 13) {
+        return true;
+    }
+    if (length == 10 || length == 26) {
+        for (std::size_t i = 0; i < length; ++i) {
+            if (!isHexDigit(key.data()[i])) {
+                why = "a WEP key of " + std::to_string(length) + " characters must be hexadecimal digits";
+                return false;
+            }
+        }
+        return true;
+    }
+    why = "a WEP key has 5 or 13 characters, or 10 or 26 hexadecimal digits; this one has " +
+          std::to_string(length);
+    return false;
+}
+
+UINT8 wepKeySizeKind(std::size_t length) {
+    if (length == 5) {
+        return 0;
+    }
+    if (length == 13) {
+        return 1;
+    }
+    return 2;
+}
+
+bool readKeyLine(int fd, WepKey& key, std::string& why) {
+    key.wipe();
+    char buffer[WepKey::kMaxLength + 8];
+    std::size_t used = 0;
+    bool lineEnded = false;
+    bool atEnd = false;
+    while (!lineEnded && !atEnd && used < sizeof(buffer)) {
+        ssize_t n = read(fd, buffer + used, sizeof(buffer) - used);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            why = std::string("cannot read the key: ") + std::strerror(errno);
+            wipeMemory(buffer, sizeof(buffer));
+            return false;
+        }
+        if (n == 0) {
+            atEnd = true;
+        }
+        lineEnded = std::memchr(buffer + used, '\n', static_cast<std::size_t>(n)) != nullptr;
+        used += static_cast<std::size_t>(n);
+    }
+    const char* newline = static_cast<const char*>(std::memchr(buffer, '\n', used));
+    std::size_t length = newline ? static_cast<std::size_t>(newline - buffer) : used;
+    if (!newline && !atEnd) {
+        length = sizeof(buffer);  // no end in sight: too long
+    }
+    if (length > 0 && buffer[length - 1] == '\r') {
+        --length;
+    }
+    bool ok = false;
+    if (length == 0) {
+        why = "the key is empty";
+    } else if (length > WepKey::kMaxLength) {
+        why = "the key is longer than " + std::to_string(WepKey::kMaxLength) + " characters";
+    } else {
+        ok = key.assign(buffer, length);
+    }
+    wipeMemory(buffer, sizeof(buffer));
+    return ok;
+}
+
+bool SystemKeySource::fromFile(const std::string& path, WepKey& key, std::string& why) {
+    if (path == "-") {
+        if (!readKeyLine(m_inFd, key, why)) {
+            why = "standard input: " + why;
+            return false;
+        }
+        return true;
+    }
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        why = "cannot open the key file " + escapeForTerminal(path) + ": " + std::strerror(errno);
+        return false;
+    }
+    bool ok = readKeyLine(fd, key, why);
+    close(fd);
+    if (!ok) {
+        why = "key file " + escapeForTerminal(path) + ": " + why;
+    }
+    return ok;
+}
+
+bool SystemKeySource::canPrompt() {
+    return isatty(m_inFd) == 1;
+}
+
+bool SystemKeySource::prompt(const std::string& text, WepKey& key, std::string& why) {
+    struct termios saved;
+    if (tcgetattr(m_inFd, &saved) != 0) {
+        why = std::string("cannot read the terminal's settings: ") + std::strerror(errno);
+        return false;
+    }
+    struct termios quiet = saved;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK);
+    quiet.c_lflag |= ICANON | ECHONL;
+
+    g_savedTerminal = saved;
+    g_terminalFd = m_inFd;
+    struct sigaction previous[sizeof(kPromptSignals) / sizeof(kPromptSignals[0])];
+    struct sigaction action;
+    std::memset(&action, 0, sizeof(action));
+    action.sa_handler = restoreTerminalAndDie;
+    sigemptyset(&action.sa_mask);
+    for (std::size_t i = 0; i < sizeof(kPromptSignals) / sizeof(kPromptSignals[0]); ++i) {
+        sigaction(kPromptSignals[i], &action, &previous[i]);
+    }
+
+    bool ok = false;
+    if (tcsetattr(m_inFd, TCSAFLUSH, &quiet) != 0) {
+        why = std::string("cannot turn off the terminal's echo: ") + std::strerror(errno);
+    } else {
+        ssize_t ignored = write(m_promptFd, text.data(), text.size());
+        (void)ignored;
+        ok = readKeyLine(m_inFd, key, why);
+        tcsetattr(m_inFd, TCSAFLUSH, &saved);
+    }
+
+    for (std::size_t i = 0; i < sizeof(kPromptSignals) / sizeof(kPromptSignals[0]); ++i) {
+        sigaction(kPromptSignals[i], &previous[i], nullptr);
+    }
+    g_terminalFd = -1;
+    return ok;
+}
+
+}  // namespace wificonnect
