@@ -1,0 +1,177 @@
+#!/usr/bin/env bash
+# Builds the simulated radio's boot files from Debian packages:
+#   OUT/kernel       Debian's own kernel (downloaded and unpacked, never installed)
+#   OUT/initrd.img   busybox-static, hostapd, wpa_supplicant, the wireless tools,
+#                    mac80211_hwsim with its module dependencies, regulatory.db,
+#                    the given programs and every shared library they load.
+# Downloaded packages are kept in OUT/cache, so a second run needs no network.
+#
+# usage: build-image.sh OUT PROGRAM...
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")" && pwd)"
+[ $# -ge 1 ] || { echo "usage: $0 OUT [PROGRAM...]" >&2; exit 2; }
+out="$(mkdir -p "$1" && cd "$1" && pwd)"
+shift
+programs=("$@")
+cache="$out/cache"
+mkdir -p "$cache"
+started=$SECONDS
+
+say() { echo "build-image: $*" >&2; }
+die() { echo "build-image: $*" >&2; exit 1; }
+
+# Tools of the host that ship in the image, with the libraries they load.
+host_tools=(/usr/sbin/hostapd /usr/sbin/hostapd_cli /usr/sbin/wpa_supplicant /usr/sbin/wpa_cli
+    /usr/sbin/iw /usr/sbin/iwconfig /usr/sbin/iwlist /usr/sbin/iwgetid)
+for t in "${host_tools[@]}"; do
+    [ -x "$t" ] || die "$t is missing: run scripts/setup-deps"
+done
+for t in apt-get apt-cache dpkg depmod modinfo cpio xz; do
+    command -v "$t" >/dev/null || die "$t is missing: run scripts/setup-deps"
+done
+
+# Kernel package: the one that Debian's linux-image-amd64 points at, unless
+# the cache already holds one (a second run stays offline).
+kernel_pkg_file="$cache/kernel-package"
+resolve_kernel() {
+    apt-cache depends linux-image-amd64 2>/dev/null |
+        sed -n 's/^ *Depends: \(linux-image-[0-9].*-amd64\)$/\1/p' | head -n 1
+}
+if [ -s "$kernel_pkg_file" ] && ls "$cache/$(cat "$kernel_pkg_file")"_*.deb >/dev/null 2>&1; then
+    kernel_pkg="$(cat "$kernel_pkg_file")"
+else
+    kernel_pkg="$(resolve_kernel)"
+    if [ -z "$kernel_pkg" ]; then
+        say "package lists are empty, running apt-get update"
+        apt-get update -q >&2 || die "apt-get update failed"
+        kernel_pkg="$(resolve_kernel)"
+    fi
+    [ -n "$kernel_pkg" ] || die "cannot resolve linux-image-amd64 to a kernel package"
+    echo "$kernel_pkg" >"$kernel_pkg_file"
+fi
+
+# apt-get download writes as the unprivileged _apt user where it can; a
+# private temporary folder avoids its permission warnings.
+fetch() {
+    local pkg="$1"
+    if ls "$cache/${pkg}"_*.deb >/dev/null 2>&1; then
+        return 0
+    fi
+    say "downloading $pkg"
+    local tmp
+    tmp="$(mktemp -d)"
+    chmod 777 "$tmp"
+    (cd "$tmp" && apt-get download -q "$pkg" >&2) || { rm -rf "$tmp"; die "apt-get download $pkg failed"; }
+    mv "$tmp"/*.deb "$cache/"
+    rm -rf "$tmp"
+}
+unpack() { # PKG DIR: unpacks once
+    local pkg="$1" dir="$2"
+    if [ ! -e "$dir/.unpacked" ]; then
+        rm -rf "$dir"
+        mkdir -p "$dir"
+        dpkg -x "$(ls "$cache/${pkg}"_*.deb | head -n 1)" "$dir"
+        touch "$dir/.unpacked"
+    fi
+}
+for pkg in "$kernel_pkg" busybox-static wireless-regdb; do
+    fetch "$pkg"
+done
+unpack "$kernel_pkg" "$cache/kernel"
+unpack busybox-static "$cache/busybox-static"
+unpack wireless-regdb "$cache/wireless-regdb"
+
+kver="$(ls "$cache/kernel/lib/modules" | head -n 1)"
+[ -n "$kver" ] && [ -f "$cache/kernel/boot/vmlinuz-$kver" ] || die "no kernel in $kernel_pkg"
+
+root="$out/root"
+rm -rf "$root"
+mkdir -p "$root"/{bin,sbin,usr/bin,usr/sbin,lib/firmware,etc,proc,sys,dev,run,tmp,root,mnt}
+mkdir -p "$root/var"
+ln -s /run "$root/var/run"
+
+cp "$cache/busybox-static/bin/busybox" "$root/bin/busybox"
+ln -s busybox "$root/bin/sh"
+
+# Modules: mac80211_hwsim and everything it needs, found through modinfo.
+moddir="$cache/kernel/lib/modules/$kver"
+declare -A seen=()
+want=(mac80211_hwsim)
+while [ ${#want[@]} -gt 0 ]; do
+    m="${want[0]}"
+    want=("${want[@]:1}")
+    [ -n "${seen[$m]:-}" ] && continue
+    f="$(find "$moddir/kernel" -name "$m.ko*" | head -n 1)"
+    [ -n "$f" ] || die "module $m not found in $kernel_pkg"
+    seen[$m]="$f"
+    deps="$(modinfo -F depends "$f")"
+    IFS=, read -r -a more <<<"$deps"
+    want+=("${more[@]}")
+done
+for m in "${!seen[@]}"; do
+    rel="${seen[$m]#"$moddir"/}"
+    mkdir -p "$root/lib/modules/$kver/$(dirname "$rel")"
+    cp "${seen[$m]}" "$root/lib/modules/$kver/$rel"
+done
+cp "$moddir"/modules.order "$moddir"/modules.builtin "$moddir"/modules.builtin.modinfo "$root/lib/modules/$kver/"
+depmod -b "$root" "$kver"
+
+cp "$cache/wireless-regdb/lib/firmware/regulatory.db-debian" "$root/lib/firmware/regulatory.db"
+cp "$cache/wireless-regdb/lib/firmware/regulatory.db.p7s-debian" "$root/lib/firmware/regulatory.db.p7s"
+
+# Programs and their shared libraries, each at the path the loader asks for.
+copy_libs() {
+    local bin="$1" lib
+    while read -r lib; do
+        [ -n "$lib" ] || continue
+        if [ ! -e "$root$lib" ]; then
+            mkdir -p "$root$(dirname "$lib")"
+            cp -L "$lib" "$root$lib"
+        fi
+    done < <(ldd "$bin" 2>/dev/null | sed -n -e 's/.*=> \(\/[^ ]*\) .*/\1/p' -e 's/^[[:space:]]*\(\/[^ ]*\) (.*/\1/p')
+}
+for t in "${host_tools[@]}"; do
+    cp "$t" "$root$t"
+    copy_libs "$t"
+done
+for p in "${programs[@]}"; do
+    [ -x "$p" ] || die "program $p is missing (build it first)"
+    cp "$p" "$root/usr/bin/$(basename "$p")"
+    strip --strip-debug "$root/usr/bin/$(basename "$p")" 2>/dev/null || true
+    copy_libs "$p"
+done
+
+# The engine's DHCP script, where the program expects it.
+dhcp_script="$here/../lib/engine/dhcp/udhcpc-script"
+[ -f "$dhcp_script" ] || die "$dhcp_script is missing"
+mkdir -p "$root/usr/lib/wifi-connect"
+install -m 755 "$dhcp_script" "$root/usr/lib/wifi-connect/udhcpc-script"
+
+# Init, the access points' configuration and the scenarios.
+cp "$here/init" "$root/init"
+chmod 755 "$root/init"
+mkdir -p "$root/etc/testbed"
+cp "$here"/vm/* "$root/etc/testbed/"
+echo "root:x:0:0:root:/root:/bin/sh" >"$root/etc/passwd"
+echo "root:x:0:" >"$root/etc/group"
+
+# Under software emulation the kernel's own decompression costs many seconds:
+# a kernel that qemu can start directly (PVH entry) goes in uncompressed, and so
+# does the initramfs.
+if grep -qx 'CONFIG_PVH=y' "$cache/kernel/boot/config-$kver"; then
+    if [ ! -s "$cache/vmlinux-$kver" ]; then
+        offset=$(LC_ALL=C grep -obUa $'\xfd7zXZ' "$cache/kernel/boot/vmlinuz-$kver" | head -n 1 | cut -d: -f1)
+        [ -n "$offset" ] || die "no xz-compressed kernel in vmlinuz-$kver"
+        # xz stops at the end of its stream, so tail may die of SIGPIPE: only xz's status counts.
+        (set +o pipefail; tail -c +$((offset + 1)) "$cache/kernel/boot/vmlinuz-$kver" |
+            xz -dc --single-stream >"$cache/vmlinux.new") || die "unpacking vmlinuz-$kver failed"
+        mv "$cache/vmlinux.new" "$cache/vmlinux-$kver"
+    fi
+    cp "$cache/vmlinux-$kver" "$out/kernel"
+else
+    cp "$cache/kernel/boot/vmlinuz-$kver" "$out/kernel"
+fi
+(cd "$root" && find . -print0 | sort -z | cpio --null -o -H newc --quiet >"$out/initrd.img.new")
+mv "$out/initrd.img.new" "$out/initrd.img"
+say "kernel $kver, initrd $(($(stat -c %s "$out/initrd.img") / 1024)) KiB, built in $((SECONDS - started)) s"

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# The simulated radio's test: builds the VM image with the given programs, boots
+# it in mode "test" and checks its RESULT lines: every expected scenario must
+# PASS, and nothing may FAIL.
+#
+# usage: test.sh WORK_DIR WIFI_CONNECT WEXT_PROBE
+set -uo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+[ $# -eq 3 ] || { echo "usage: $0 WORK_DIR WIFI_CONNECT WEXT_PROBE" >&2; exit 2; }
+work="$1"
+image="$work/image"
+log="$work/console-test.log"
+
+expected=(radio open wep40 wep104 wep104-hex hidden ssid-32-bytes wep-key-on-stdin wrong-key
+    shared-wrong-key switched-off console-probe join-time)
+
+"$here/build-image.sh" "$image" "$2" "$3" || { echo "testbed: building the image failed"; exit 1; }
+"$here/run-vm.sh" "$image" test "$log"
+rc=$?
+
+passed=0
+failed=0
+echo
+echo "=== testbed summary (console: $log)"
+grep -E '^(INFO|TESTBED host)' "$log"
+for name in "${expected[@]}"; do
+    line=$(grep -E "^RESULT $name (PASS|FAIL)" "$log" | tail -n 1)
+    case "$line" in
+    "RESULT $name PASS"*) passed=$((passed + 1)); echo "$line" ;;
+    "") failed=$((failed + 1)); echo "RESULT $name MISSING" ;;
+    *) failed=$((failed + 1)); echo "$line" ;;
+    esac
+done
+# Anything else that failed (the watchdog, an unknown mode).
+while IFS= read -r line; do
+    name=$(echo "$line" | cut -d' ' -f2)
+    if ! printf '%s\n' "${expected[@]}" | grep -qx "$name"; then
+        failed=$((failed + 1))
+        echo "$line"
+    fi
+done < <(grep -E '^RESULT [^ ]+ FAIL' "$log")
+[ "$rc" -eq 0 ] || { echo "testbed: the VM run ended with code $rc"; failed=$((failed + 1)); }
+echo "testbed: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,369 @@
+# Mode "test": each scenario runs wifi-connect (or the console probe) as a user
+# would and checks what the user sees on its output, in its log and on the
+# station. One "RESULT name PASS|FAIL detail" line per scenario. Sourced by /init.
+
+WC=/usr/bin/wifi-connect
+PROBE=/usr/bin/wext-probe
+
+mkdir -p /tmp/keys /tmp/sc
+umask 077
+printf '%s\n' "$KEY_WEP40" >/tmp/keys/wep40
+printf '%s\n' "$KEY_WEP104" >/tmp/keys/wep104
+printf '%s\n' "$KEY_WEP104_HEX" >/tmp/keys/wep104hex
+printf '%s\n' "$KEY_SHARED" >/tmp/keys/shared
+printf '%s\n' 'wr0ng' >/tmp/keys/wrong
+umask 022
+
+# Prints a file indented, so that the console keeps a record of what the user saw.
+show() { # LABEL FILE
+    [ -s "$2" ] || return 0
+    echo "  $1:"
+    sed 's/^/  | /' "$2"
+}
+
+# run_wc NAME ARGS...: runs wifi-connect in its own working folder /tmp/sc/NAME.
+# Sets RC, MS (milliseconds), OUT, ERR and LOG (its data/log.txt).
+run_wc() {
+    name=$1
+    shift
+    dir=/tmp/sc/$name
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    OUT=$dir/stdout
+    ERR=$dir/stderr
+    LOG=$dir/data/log.txt
+    echo "--- $name: wifi-connect $*"
+    t0=$(now_ms)
+    watcher=""
+    if [ "${WATCH:-1}" = 1 ]; then
+        watch_association "$t0" "$dir/associated" &
+        watcher=$!
+    fi
+    (cd "$dir" && "$WC" "$@" <"${STDIN:-/dev/null}" >"$OUT" 2>"$ERR")
+    RC=$?
+    MS=$(($(now_ms) - t0))
+    if [ -n "$watcher" ]; then
+        kill "$watcher" 2>/dev/null
+        wait "$watcher" 2>/dev/null
+    fi
+    ASSOC_MS=$(cat "$dir/associated" 2>/dev/null)
+    show stdout "$OUT"
+    show stderr "$ERR"
+    echo "  exit code $RC after $MS ms${ASSOC_MS:+, the driver reported the association at $ASSOC_MS ms}"
+}
+
+# Writes when eth1 first reports an access point, in ms after START.
+watch_association() { # START FILE
+    while ! is_associated; do usleep 50000; done
+    echo "$(($(now_ms) - $1))" >"$2"
+}
+
+# Collects the reasons why a scenario failed.
+problems=""
+problem() { problems="${problems:+$problems; }$*"; }
+expect_line() { # FILE TEXT WHAT: TEXT must stand in FILE
+    grep -qF -- "$2" "$1" 2>/dev/null || problem "$3"
+}
+verdict() { # NAME DETAIL
+    if [ -z "$problems" ]; then
+        result "$1" PASS "$2"
+    else
+        result "$1" FAIL "$problems"
+    fi
+    problems=""
+}
+
+# No WEP key may reach the program's output or its log.
+check_no_key() { # KEY
+    for f in "$OUT" "$ERR" "$LOG"; do
+        if [ -f "$f" ] && grep -qF -- "$1" "$f"; then problem "the WEP key shows in $(basename "$f")"; fi
+    done
+}
+
+# scenario_join NAME NET SHOWN-SSID KEY ARGS...: a join that must end with the
+# lease of subnet 198.18.NET.0/24 applied and printed.
+scenario_join() {
+    name=$1
+    net=$2
+    shown=$3
+    key=$4
+    shift 4
+    station_reset
+    run_wc "$name" join "$@"
+    [ "$RC" -eq 0 ] || problem "exit code $RC: $(tail -n 1 "$ERR")"
+    expect_line "$OUT" "joined \"$shown\"" "no 'joined \"$shown\"' line"
+    address=$(sed -n 's/^  address  *\(198\.18\.'"$net"'\.[0-9]*\)\/24$/\1/p' "$OUT")
+    [ -n "$address" ] || problem "no address in 198.18.$net.0/24 printed"
+    expect_line "$OUT" "  netmask      255.255.255.0" "netmask not 255.255.255.0"
+    expect_line "$OUT" "  broadcast    198.18.$net.255" "broadcast not 198.18.$net.255"
+    expect_line "$OUT" "  gateway      198.18.$net.1" "gateway not 198.18.$net.1"
+    expect_line "$OUT" "  dns          198.18.$net.53" "dns not 198.18.$net.53"
+    expect_line "$OUT" "  dhcp server  198.18.$net.1" "dhcp server not 198.18.$net.1"
+    if [ -n "$address" ] && ! ip -4 addr show dev eth1 | grep -qF "inet $address/24"; then
+        problem "eth1 does not hold $address"
+    fi
+    expect_line "$LOG" "connectResult: 0" "no 'connectResult: 0' in the log"
+    [ -n "$key" ] && check_no_key "$key"
+    if [ -n "$problems" ]; then
+        # Whether the association was late or never came.
+        if [ -n "$ASSOC_MS" ]; then
+            problem "the driver reported the association at $ASSOC_MS ms"
+        elif wait_for 150 is_associated; then
+            problem "the driver reported the association only after wifi-connect ended, at $(($(now_ms) - t0)) ms"
+        else
+            problem "no association within $(($(now_ms) - t0)) ms"
+        fi
+    fi
+    verdict "$name" "$address in $MS ms, associated at $ASSOC_MS ms ($(associated_bssid))"
+}
+
+scenario_wrong_key() {
+    station_reset
+    run_wc wrong-key join tb-wep40 --wep-key-file /tmp/keys/wrong
+    [ "$RC" -ne 0 ] || problem "exit code 0 with a wrong key"
+    [ "$RC" -ne 2 ] || problem "exit code 2 (usage)"
+    # Open-system authentication lets the station in whatever its key.
+    grep -q '\] associated$' "$ERR" || problem "wifi-connect did not report the association"
+    [ -n "$ASSOC_MS" ] || problem "the driver never reported an association"
+    reason=$(grep '^wifi-connect: ' "$ERR" | tail -n 1)
+    case "$reason" in
+    *"no IP address"* | *DHCP* | *lease*) ;;
+    *) problem "no clear reason about the missing address: '$reason'" ;;
+    esac
+    [ -z "$(eth1_address)" ] || problem "eth1 holds $(eth1_address)"
+    check_no_key wr0ng
+    verdict wrong-key "associated at $ASSOC_MS ms, exit code $RC after $MS ms: ${reason#wifi-connect: }"
+}
+
+scenario_shared_wrong_key() {
+    station_reset
+    run_wc shared-wrong-key join tb-shared --shared --wep-key-file /tmp/keys/wrong --timeout 16
+    [ "$RC" -eq 3 ] || problem "exit code $RC, 3 expected"
+    [ "$MS" -ge 16000 ] && [ "$MS" -lt 24000 ] || problem "ended after $MS ms, the time bound was 16 s"
+    grep -q '^wifi-connect: timed out after' "$ERR" || problem "no 'timed out' line"
+    restarts=$(grep -c 'association not yet up: restarting' "$ERR")
+    [ "$restarts" -ge 2 ] || problem "$restarts restarts shown on stderr, 2 or more expected"
+    # Each restart in the log comes 5 s after the attempt it replaces (whole seconds and
+    # half-second polls: 5, or more on a busy machine).
+    gaps=$(sed -n 's/.*GET_SECONDS = \([0-9]*\)\. startAuth = \([0-9]*\) Repeat auth.*/\1 \2/p' "$LOG" |
+        awk '{ printf "%s%d", (NR > 1 ? "," : ""), $1 - $2 }')
+    [ -n "$gaps" ] || problem "no 'Repeat auth' line in the log"
+    for g in $(echo "$gaps" | tr , ' '); do
+        [ "$g" -ge 5 ] && [ "$g" -le 7 ] || problem "a restart came $g s after its attempt"
+    done
+    ! is_associated || problem "associated with $(associated_bssid)"
+    check_no_key wr0ng
+    verdict shared-wrong-key "exit code $RC after $MS ms, restarts after ${gaps} s"
+}
+
+# The access point on its own radio is switched off right after the first scan
+# of a wifi-connect session that lists it: the next scan still lists it (the
+# adapter keeps an access point that one scan missed), the one after does not.
+# (A scan can miss a live access point too; then the first table to list it is
+# the second one.)
+first_table_with() { # SSID FILE: number of the first table that lists SSID
+    awk -v ssid="$1" '/^scan [0-9]+ of / { n = $2 } index($0, ssid " ") == 1 && !k { k = n } END { print k + 0 }' "$2"
+}
+listed_in() { # SSID FILE TABLE
+    awk -v ssid="$1" -v t="$3" '/^scan [0-9]+ of / { n = $2 } n == t && index($0, ssid " ") == 1 { f = 1 }
+        END { exit !f }' "$2"
+}
+scenario_switched_off() {
+    station_reset
+    name=switched-off
+    dir=/tmp/sc/$name
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    OUT=$dir/stdout
+    ERR=$dir/stderr
+    echo "--- $name: wifi-connect scan --repeat 4 --interval 4, tb-switch off after the first scan that lists it"
+    t0=$(now_ms)
+    (cd "$dir" && "$WC" scan --repeat 4 --interval 4 >"$OUT" 2>"$ERR") &
+    pid=$!
+    k=0
+    if wait_for 250 grep -q '^tb-switch ' "$OUT"; then
+        ap hostapd_cli -p /run/hostapd -i wlan2 disable >/dev/null
+        k=$(first_table_with tb-switch "$OUT")
+        echo "  tb-switch switched off at $(($(now_ms) - t0)) ms, after scan $k"
+    fi
+    wait "$pid"
+    RC=$?
+    MS=$(($(now_ms) - t0))
+    show stdout "$OUT"
+    show stderr "$ERR"
+    [ "$RC" -eq 0 ] || problem "exit code $RC"
+    if [ "$k" -lt 1 ] || [ "$k" -gt 2 ]; then
+        problem "neither of the first two scans listed tb-switch"
+    else
+        listed_in tb-switch "$OUT" $((k + 1)) || problem "scan $((k + 1)), the first after switching off, lost tb-switch"
+        ! listed_in tb-switch "$OUT" $((k + 2)) || problem "scan $((k + 2)) still lists tb-switch"
+    fi
+    ap hostapd_cli -p /run/hostapd -i wlan2 enable >/dev/null
+    verdict $name "switched off after scan $k: listed in scan $((k + 1)), gone in scan $((k + 2)) ($MS ms)"
+}
+
+scenario_probe() {
+    station_reset
+    dir=/tmp/sc/console-probe
+    mkdir -p "$dir"
+    echo "--- console-probe: wext-probe eth1 tb-wep40"
+    t0=$(now_ms)
+    (cd "$dir" && "$PROBE" eth1 tb-wep40 /tmp/keys/wep40 >"$dir/stdout" 2>"$dir/stderr")
+    RC=$?
+    MS=$(($(now_ms) - t0))
+    show stdout "$dir/stdout"
+    show stderr "$dir/stderr"
+    [ "$RC" -eq 0 ] || problem "exit code $RC"
+    expect_line "$dir/stdout" "eth1 is an wireless interface" "no 'eth1 is an wireless interface'"
+    for c in "ok setwepkey (5-byte key, result 0)" "ok setssid (result 0)" "ok isAssociated once associated" \
+        "ok disassociate" "ok isAssociated after disassociate" "ok still not associated 2 s later"; do
+        expect_line "$dir/stdout" "probe: $c" "no 'probe: $c'"
+    done
+    verdict console-probe "$(sed -n 's/^probe: ok isAssociated once associated (\(.*\))/associated: \1/p' \
+        "$dir/stdout"), $MS ms"
+}
+
+# The steps of one join in seconds, "scan authentication kernel dhcp": from
+# wifi-connect's progress lines (scan: to its results; authentication: from the
+# request to the adapter's answer; DHCP: to the configuration) and from the
+# kernel's events (kernel: how long of the authentication step the kernel took
+# to associate). Both clocks meet at the start of the scan.
+join_steps() { # STDERR IW-EVENTS
+    awk '/^\[ *[0-9.]+s\] / { t = substr($0, 2, index($0, "s]") - 2) + 0 }
+        FILENAME == ARGV[1] && /\] scanning/ && s == "" { s = t }
+        FILENAME == ARGV[1] && /access points? found/ { f = t }
+        FILENAME == ARGV[1] && /\] authenticating/ { a = t }
+        FILENAME == ARGV[1] && /\] associated$/ { b = t }
+        FILENAME == ARGV[1] && /\] IP configuration received/ { e = t }
+        FILENAME == ARGV[2] && /scan started/ && ks == "" { ks = $1 + 0 }
+        FILENAME == ARGV[2] && /: connected to / && kc == "" { kc = $1 + 0 }
+        END { printf "%.2f %.2f %.2f %.2f", f - s, b - a, (kc - ks) - (a - s), e - b }' "$1" "$2"
+}
+
+# Milliseconds of the first scan in a file of the kernel's events.
+scan_ms() { # IW-EVENTS
+    awk '/scan started/ && s == "" { s = $1 + 0 } /scan finished/ && f == "" { f = $1 + 0 }
+        END { if (s > 0 && f > 0) printf "%d", (f - s) * 1000 }' "$1"
+}
+
+# wpa_supplicant joins the network by itself, then the same DHCP client and
+# script as wifi-connect's run. Prints "lease-ms associated-ms", or nothing.
+# The network is configured first; the time runs from select_network (enable
+# it and leave the disconnected state) on.
+supplicant_join() { # SSID
+    station_reset
+    id=$(wpa_cli -i eth1 add_network)
+    wpa_cli -i eth1 set_network "$id" ssid "\"$1\"" >/dev/null
+    wpa_cli -i eth1 set_network "$id" key_mgmt NONE >/dev/null
+    t0=$(now_ms)
+    wpa_cli -i eth1 select_network "$id" >/dev/null
+    ok=0
+    # Polled without a pause, so that the figure is not rounded up.
+    deadline=$((t0 + 30000))
+    while ! wpa_cli -i eth1 status | grep -qx wpa_state=COMPLETED && [ "$(now_ms)" -lt $deadline ]; do :; done
+    if [ "$(now_ms)" -lt $deadline ]; then
+        t1=$(now_ms)
+        mkdir -p /tmp/sc/supplicant
+        if WIFI_CONNECT_STATE_DIR=/tmp/sc/supplicant /bin/busybox udhcpc -f -q -n -t 3 -T 2 \
+            -s "$DHCP_SCRIPT" -i eth1 >/tmp/sc/supplicant/udhcpc.out 2>&1; then
+            ok=1
+        fi
+    fi
+    t2=$(now_ms)
+    wpa_cli -i eth1 remove_network "$id" >/dev/null
+    wpa_cli -i eth1 disconnect >/dev/null
+    [ $ok -eq 1 ] && echo "$((t2 - t0)) $((t1 - t0))"
+}
+
+median() { echo "$@" | tr ' ' '\n' | sed '/^$/d' | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+# Join time of wifi-connect against wpa_supplicant joining the same network by
+# itself, alternately, three times each; medians. Nothing else polls the
+# driver meanwhile: the kernel's own events tell the association.
+scenario_performance() {
+    WATCH=0
+    wc_ms=""
+    sup_ms=""
+    sup_assoc=""
+    sup_dhcp=""
+    raw_s=""
+    scan_s=""
+    auth_s=""
+    kern_s=""
+    dhcp_s=""
+    for round in 1 2 3; do
+        station_reset
+        iw event -t >/tmp/iw-events.log 2>&1 &
+        events=$!
+        usleep 300000
+        run_wc "perf-$round" join tb-open
+        kill "$events"
+        wait "$events" 2>/dev/null
+        show "kernel events" /tmp/iw-events.log
+        [ "$RC" -eq 0 ] || problem "wifi-connect round $round: exit code $RC"
+        wc_ms="$wc_ms $MS"
+        set -- $(join_steps "$ERR" /tmp/iw-events.log)
+        raw_s="$raw_s $(scan_ms /tmp/iw-events.log)"
+        scan_s="$scan_s $1"
+        auth_s="$auth_s $2"
+        kern_s="$kern_s $3"
+        dhcp_s="$dhcp_s $4"
+        r=$(supplicant_join tb-open)
+        [ -n "$r" ] || problem "wpa_supplicant round $round did not join"
+        echo "  wpa_supplicant round $round: lease after ${r% *} ms (associated after ${r#* } ms)"
+        sup_ms="$sup_ms ${r% *}"
+        sup_assoc="$sup_assoc ${r#* }"
+        sup_dhcp="$sup_dhcp $((${r% *} - ${r#* }))"
+    done
+    station_reset
+    raw=$(median $raw_s)
+    w=$(median $wc_ms)
+    s=$(median $sup_ms)
+    ratio=$(awk -v w="$w" -v s="$s" 'BEGIN { if (s > 0) printf "%.2f", w / s }')
+    if [ -z "$problems" ]; then
+        echo "INFO join time, median of 3: wifi-connect $w ms (runs:$wc_ms), wpa_supplicant $s ms" \
+            "(runs:$sup_ms), ratio $ratio"
+        echo "INFO wifi-connect, medians: scan $(median $scan_s) s (the kernel's scan took" \
+            "${raw:-?} ms; the rest waits for the next second), authentication $(median $auth_s) s (the" \
+            "kernel associated after $(median $kern_s) s; the rest is the half-second poll), DHCP" \
+            "$(median $dhcp_s) s"
+        echo "INFO wpa_supplicant, medians: its scan and association $(median $sup_assoc) ms, DHCP" \
+            "$(median $sup_dhcp) ms"
+    fi
+    WATCH=1
+    verdict join-time "wifi-connect $w ms, wpa_supplicant $s ms, ratio $ratio"
+}
+
+scenario_join open 1 tb-open "" tb-open
+scenario_join wep40 2 tb-wep40 "$KEY_WEP40" tb-wep40 --wep-key-file /tmp/keys/wep40
+scenario_join wep104 3 tb-wep104 "$KEY_WEP104" tb-wep104 --wep-key-file /tmp/keys/wep104
+scenario_join wep104-hex 4 tb-wep104hex "$KEY_WEP104_HEX" tb-wep104hex --wep-key-file /tmp/keys/wep104hex
+# Under emulation the kernel's own search for a hidden network by name (a probe
+# on every channel of both bands, answered by hostapd within one dwell) takes
+# 9 s or misses; the adapter gives a hidden network 1 s before DHCP starts. A
+# directed probe beforehand lets the kernel know the name, as a real radio's
+# quicker search would.
+prime_hidden() {
+    hex=$(printf tb-hidden | hexdump -v -e '/1 "%02x"')
+    for try in 1 2 3 4 5; do
+        wpa_cli -i eth1 scan ssid "$hex" >/dev/null
+        if wait_for 20 sh -c 'wpa_cli -i eth1 scan_results | grep -q "	tb-hidden$"'; then
+            echo "  the kernel knows tb-hidden after $try directed probe(s)"
+            return 0
+        fi
+    done
+    echo "  tb-hidden did not answer 5 directed probes"
+}
+station_reset
+prime_hidden
+scenario_join hidden 5 tb-hidden "" tb-hidden --hidden
+scenario_join ssid-32-bytes 6 'Caf\xe9 & Bar  free WiFi 2.4GHz  #3' "" "$LONG_SSID"
+STDIN=/tmp/keys/wep40
+scenario_join wep-key-on-stdin 2 tb-wep40 "$KEY_WEP40" tb-wep40 --wep-key-file -
+STDIN=""
+scenario_wrong_key
+scenario_shared_wrong_key
+scenario_switched_off
+scenario_probe
+scenario_performance
+station_reset
