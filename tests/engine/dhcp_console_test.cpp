@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <string>
 
@@ -147,7 +148,14 @@ TEST_F(DhcpConsoleTest, HangingClientIsStoppedAtTheBound) {
     // What the client started went with it.
     const std::string sleeper = readFile(path("sleeper"));
     ASSERT_FALSE(sleeper.empty());
-    const std::string state = readFile("/proc/" + sleeper.substr(0, sleeper.size() - 1) + "/stat");
+    // SIGKILL is delivered at once, but a loaded machine may take a moment to
+    // tear the process down: a 30 s sleeper still alive after 5 s is the fault.
+    const std::string stat = "/proc/" + sleeper.substr(0, sleeper.size() - 1) + "/stat";
+    std::string state = readFile(stat);
+    for (int i = 0; i < 500 && !(state.empty() || state.find(") Z ") != std::string::npos); i++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        state = readFile(stat);
+    }
     EXPECT_TRUE(state.empty() || state.find(") Z ") != std::string::npos) << state;
 }
 
