@@ -66,19 +66,32 @@ fetch() {
     mv "$tmp"/*.deb "$cache/"
     rm -rf "$tmp"
 }
-unpack() { # PKG DIR: unpacks once
+unpack() { # PKG DIR [PATTERN...]: unpacks once, only the paths that match when patterns are given
     local pkg="$1" dir="$2"
+    shift 2
     if [ ! -e "$dir/.unpacked" ]; then
         rm -rf "$dir"
         mkdir -p "$dir"
-        dpkg -x "$(ls "$cache/${pkg}"_*.deb | head -n 1)" "$dir"
-        touch "$dir/.unpacked"
+        local deb
+        deb="$(ls "$cache/${pkg}"_*.deb | head -n 1)"
+        if [ $# -eq 0 ]; then
+            dpkg -x "$deb" "$dir"
+        else
+            dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$dir" --wildcards "$@"
+        fi
+        echo "$*" >"$dir/.unpacked"
     fi
 }
 for pkg in "$kernel_pkg" busybox-static wireless-regdb; do
     fetch "$pkg"
 done
-unpack "$kernel_pkg" "$cache/kernel"
+# Of the kernel's 400 MB only the radio's part: where mac80211_hwsim and its
+# dependencies live (checked below; a dependency elsewhere unpacks it all).
+kernel_paths=('./boot/*' './lib/modules/*/modules.*' './lib/modules/*/kernel/net/wireless/*'
+    './lib/modules/*/kernel/net/mac80211/*' './lib/modules/*/kernel/net/rfkill/*'
+    './lib/modules/*/kernel/drivers/net/wireless/mac80211_hwsim.ko*' './lib/modules/*/kernel/drivers/virtio/*'
+    './lib/modules/*/kernel/lib/crypto/*')
+unpack "$kernel_pkg" "$cache/kernel" "${kernel_paths[@]}"
 unpack busybox-static "$cache/busybox-static"
 unpack wireless-regdb "$cache/wireless-regdb"
 
@@ -97,18 +110,26 @@ ln -s busybox "$root/bin/sh"
 # Modules: mac80211_hwsim and everything it needs, found through modinfo.
 moddir="$cache/kernel/lib/modules/$kver"
 declare -A seen=()
-want=(mac80211_hwsim)
-while [ ${#want[@]} -gt 0 ]; do
-    m="${want[0]}"
-    want=("${want[@]:1}")
-    [ -n "${seen[$m]:-}" ] && continue
-    f="$(find "$moddir/kernel" -name "$m.ko*" | head -n 1)"
-    [ -n "$f" ] || die "module $m not found in $kernel_pkg"
-    seen[$m]="$f"
-    deps="$(modinfo -F depends "$f")"
-    IFS=, read -r -a more <<<"$deps"
-    want+=("${more[@]}")
-done
+module_closure() { # fills `seen`; fails when a module is not unpacked
+    seen=()
+    local want=(mac80211_hwsim) m f deps more
+    while [ ${#want[@]} -gt 0 ]; do
+        m="${want[0]}"
+        want=("${want[@]:1}")
+        [ -n "${seen[$m]:-}" ] && continue
+        f="$(find "$moddir/kernel" -name "$m.ko*" | head -n 1)"
+        [ -n "$f" ] || { say "module $m is not among the unpacked ones"; return 1; }
+        seen[$m]="$f"
+        deps="$(modinfo -F depends "$f")"
+        IFS=, read -r -a more <<<"$deps"
+        want+=("${more[@]}")
+    done
+}
+if ! module_closure; then
+    rm -f "$cache/kernel/.unpacked"
+    unpack "$kernel_pkg" "$cache/kernel"
+    module_closure || die "mac80211_hwsim's dependencies are not all in $kernel_pkg"
+fi
 for m in "${!seen[@]}"; do
     rel="${seen[$m]#"$moddir"/}"
     mkdir -p "$root/lib/modules/$kver/$(dirname "$rel")"

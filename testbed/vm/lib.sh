@@ -116,7 +116,7 @@ station_reset() {
     iwconfig eth1 essid off 2>/dev/null
     iwconfig eth1 key off 2>/dev/null
     ip addr flush dev eth1 2>/dev/null
-    wait_for 30 sh -c '! iwgetid -a eth1 -r | grep -qv "00:00:00:00:00:00"'
+    wait_for 30 not_associated
     return 0
 }
 
@@ -133,4 +133,5 @@ is_associated() {
     b=$(associated_bssid)
     [ -n "$b" ] && [ "$b" != "00:00:00:00:00:00" ]
 }
+not_associated() { ! is_associated; }
 eth1_address() { ip -4 addr show dev eth1 | sed -n 's/.*inet \([0-9.]*\/[0-9]*\).*/\1/p' | head -n 1; }

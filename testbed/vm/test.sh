@@ -223,21 +223,14 @@ scenario_probe() {
         "$dir/stdout"), $MS ms"
 }
 
-# The steps of one join in seconds, "scan authentication kernel dhcp": from
-# wifi-connect's progress lines (scan: to its results; authentication: from the
-# request to the adapter's answer; DHCP: to the configuration) and from the
-# kernel's events (kernel: how long of the authentication step the kernel took
-# to associate). Both clocks meet at the start of the scan.
-join_steps() { # STDERR IW-EVENTS
+# The steps of one join in seconds, "scan authentication dhcp", from
+# wifi-connect's progress lines: scan to its results, authentication from the
+# request to the adapter's answer, DHCP to the configuration.
+join_steps() { # STDERR
     awk '/^\[ *[0-9.]+s\] / { t = substr($0, 2, index($0, "s]") - 2) + 0 }
-        FILENAME == ARGV[1] && /\] scanning/ && s == "" { s = t }
-        FILENAME == ARGV[1] && /access points? found/ { f = t }
-        FILENAME == ARGV[1] && /\] authenticating/ { a = t }
-        FILENAME == ARGV[1] && /\] associated$/ { b = t }
-        FILENAME == ARGV[1] && /\] IP configuration received/ { e = t }
-        FILENAME == ARGV[2] && /scan started/ && ks == "" { ks = $1 + 0 }
-        FILENAME == ARGV[2] && /: connected to / && kc == "" { kc = $1 + 0 }
-        END { printf "%.2f %.2f %.2f %.2f", f - s, b - a, (kc - ks) - (a - s), e - b }' "$1" "$2"
+        /\] scanning/ && s == "" { s = t } /access points? found/ { f = t } /\] authenticating/ { a = t }
+        /\] associated$/ { b = t } /\] IP configuration received/ { e = t }
+        END { printf "%.1f %.1f %.1f", f - s, b - a, e - b }' "$1"
 }
 
 # Milliseconds of the first scan in a file of the kernel's events.
@@ -275,6 +268,10 @@ supplicant_join() { # SSID
     [ $ok -eq 1 ] && echo "$((t2 - t0)) $((t1 - t0))"
 }
 
+# How long the kernel took to associate when the console probe set the name.
+probe_assoc_ms() { sed -n 's/^probe: ok isAssociated once associated (true after \([0-9]*\) ms)/\1/p' \
+    /tmp/sc/console-probe/stdout 2>/dev/null; }
+
 median() { echo "$@" | tr ' ' '\n' | sed '/^$/d' | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 # Join time of wifi-connect against wpa_supplicant joining the same network by
@@ -289,7 +286,6 @@ scenario_performance() {
     raw_s=""
     scan_s=""
     auth_s=""
-    kern_s=""
     dhcp_s=""
     for round in 1 2 3; do
         station_reset
@@ -302,12 +298,11 @@ scenario_performance() {
         show "kernel events" /tmp/iw-events.log
         [ "$RC" -eq 0 ] || problem "wifi-connect round $round: exit code $RC"
         wc_ms="$wc_ms $MS"
-        set -- $(join_steps "$ERR" /tmp/iw-events.log)
+        set -- $(join_steps "$ERR")
         raw_s="$raw_s $(scan_ms /tmp/iw-events.log)"
         scan_s="$scan_s $1"
         auth_s="$auth_s $2"
-        kern_s="$kern_s $3"
-        dhcp_s="$dhcp_s $4"
+        dhcp_s="$dhcp_s $3"
         r=$(supplicant_join tb-open)
         [ -n "$r" ] || problem "wpa_supplicant round $round did not join"
         echo "  wpa_supplicant round $round: lease after ${r% *} ms (associated after ${r#* } ms)"
@@ -325,8 +320,8 @@ scenario_performance() {
             "(runs:$sup_ms), ratio $ratio"
         echo "INFO wifi-connect, medians: scan $(median $scan_s) s (the kernel's scan took" \
             "${raw:-?} ms; the rest waits for the next second), authentication $(median $auth_s) s (the" \
-            "kernel associated after $(median $kern_s) s; the rest is the half-second poll), DHCP" \
-            "$(median $dhcp_s) s"
+            "console probe saw the kernel associate in $(probe_assoc_ms) ms; the rest is the half-second poll)," \
+            "DHCP $(median $dhcp_s) s"
         echo "INFO wpa_supplicant, medians: its scan and association $(median $sup_assoc) ms, DHCP" \
             "$(median $sup_dhcp) ms"
     fi
