@@ -82,6 +82,11 @@ UINT32 FileStreamImp::GetFileSize(const CHAR* pFileName) {
     if (pFileName == NULL) {
         return SIZE_UNKNOWN;
     }
+    // Opening a FIFO waits for a writer; a measurement must never block.
+    struct stat st;
+    if (stat(pFileName, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
+        return SIZE_UNKNOWN;
+    }
     FILE* pFile = fopen(pFileName, "rb");
     if (pFile == NULL) {
         return SIZE_UNKNOWN;
