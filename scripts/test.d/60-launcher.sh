@@ -55,13 +55,13 @@ fi
 
 exe32="$out/i686/setuplauncher.exe"
 if build i686 "$root/setuplauncher" mingw-i686.cmake; then
-    run_checker inspect-i686 python3 "$root/tests/launcher/inspect_pe.py" --bits 32 "$exe32"
+    run_checker inspect-i686 python3 "$root/tests/launcher/pe_check.py" --bits 32 "$exe32"
     echo "shipped exe: $exe32"
 fi
 
 exe64="$out/x86_64/setuplauncher/setuplauncher.exe"
 if build x86_64 "$root/tests/launcher/wine" mingw-x86_64.cmake; then
-    run_checker inspect-x86_64 python3 "$root/tests/launcher/inspect_pe.py" --bits 64 "$exe64"
+    run_checker inspect-x86_64 python3 "$root/tests/launcher/pe_check.py" --bits 64 "$exe64"
     # The driver bounds every wine call; this bounds the whole stage.
     run_checker wine timeout -k 10 900 python3 "$root/tests/launcher/wine_cases.py" \
         --launcher "$exe64" --target "$out/x86_64/record_args.exe" --work "$out/wine"

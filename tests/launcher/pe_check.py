@@ -3,7 +3,7 @@
 subsystem, the DLLs it imports and the application icon. Prints one line
 "PASS name: detail" or "FAIL name: detail" per check; exits 1 on any failure.
 
-    inspect_pe.py --bits 32|64 EXE
+    pe_check.py --bits 32|64 EXE
 """
 import argparse
 import struct
