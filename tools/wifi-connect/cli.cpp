@@ -7,6 +7,8 @@
 #include <ostream>
 #include <vector>
 
+#include "HexDigit.h"
+
 namespace wificonnect {
 
 namespace {
@@ -44,19 +46,6 @@ bool parseCount(const std::string& text, unsigned maximum, unsigned& out) {
     }
     out = value;
     return true;
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 enum class Takes { Flag, Value };
@@ -102,8 +91,8 @@ bool parseMac(const std::string& text, UINT8 mac[6]) {
         return false;
     }
     for (int i = 0; i < 6; ++i) {
-        int hi = hexDigit(text[i * 3]);
-        int lo = hexDigit(text[i * 3 + 1]);
+        int hi = HexDigitValue(text[i * 3]);
+        int lo = HexDigitValue(text[i * 3 + 1]);
         if (hi < 0 || lo < 0 || (i < 5 && text[i * 3 + 2] != separator)) {
             return false;
         }

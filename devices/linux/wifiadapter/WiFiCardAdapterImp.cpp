@@ -8,6 +8,7 @@
 #include <streambuf>
 
 #include "EngineTime.h"
+#include "HexDigit.h"
 #include "InterfaceIPConfig.h"
 #include "Logger.h"
 #include "scanEntry.h"
@@ -44,19 +45,6 @@ LONG signalOf(const WiFiCardAdapterImp::adapterAP& ap) {
     return static_cast<INT8>(ap.m_RSSI);
 }
 
-int hexValue(UINT8 c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // A 10- or 26-digit hexadecimal key becomes its 5 or 13 bytes, in place.
 // Returns the new length, or `length` unchanged when the text is not hexadecimal.
 UINT32 convertHexKey(UINT8* key, UINT32 length) {
@@ -64,12 +52,13 @@ UINT32 convertHexKey(UINT8* key, UINT32 length) {
         return length;
     }
     for (UINT32 i = 0; i < length; i++) {
-        if (hexValue(key[i]) < 0) {
+        if (HexDigitValue(static_cast<char>(key[i])) < 0) {
             return length;
         }
     }
     for (UINT32 i = 0; i < length / 2; i++) {
-        key[i] = static_cast<UINT8>(hexValue(key[2 * i]) * 16 + hexValue(key[2 * i + 1]));
+        key[i] = static_cast<UINT8>(HexDigitValue(static_cast<char>(key[2 * i])) * 16 +
+                                    HexDigitValue(static_cast<char>(key[2 * i + 1])));
     }
     return length / 2;
 }

@@ -1,30 +1,18 @@
 #include "scanEntry.h"
 
 #include <cstring>
+#include "HexDigit.h"
 
 namespace {
 
 const std::size_t kMaxSsid = 32;
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // "xx:xx:xx:xx:xx:xx" at the start of `text`; the character after it is not checked.
 bool readMac(const char* text, unsigned char mac[6]) {
     for (int i = 0; i < 6; ++i) {
         const char* p = text + 3 * i;
-        int high = hexValue(p[0]);
-        int low = high < 0 ? -1 : hexValue(p[1]);
+        int high = HexDigitValue(p[0]);
+        int low = high < 0 ? -1 : HexDigitValue(p[1]);
         if (low < 0 || (i < 5 && p[2] != ':')) {
             return false;
         }
@@ -112,8 +100,8 @@ bool decodeSsid(const char* text, char out[kMaxSsid + 1]) {
                     byte = '\t';
                     break;
                 case 'x': {
-                    int high = hexValue(c[1]);
-                    int low = high < 0 ? -1 : hexValue(c[2]);
+                    int high = HexDigitValue(c[1]);
+                    int low = high < 0 ? -1 : HexDigitValue(c[2]);
                     if (low < 0) {
                         return false;
                     }

@@ -1,0 +1,18 @@
+// The value of one hexadecimal digit, or -1 when the character is none.
+#ifndef HEXDIGIT_H
+#define HEXDIGIT_H
+
+inline int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+#endif
