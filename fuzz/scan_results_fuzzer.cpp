@@ -14,7 +14,6 @@
 
 #include "EngineTime.h"
 #include "FuzzCheck.h"
-#include "ScriptedServices.h"
 #include "TestDoubles.h"
 #include "WiFiCardAdapterImp.h"
 #include "scanEntry.h"
@@ -99,16 +98,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     wcdouble::resetClock();
     wcdouble::resetWext();
     wcdouble::resetDhcp();
-    fuzzsvc::scanReplies().clear();
-    fuzzsvc::scanAccepted() = true;
+    wcdouble::resetWpa();
 
     WiFiCardAdapterImp adapter;
     // Expected list: key and whether the latest reply saw it, in list order.
     std::vector<std::pair<Key, bool>> expected;
 
     for (const std::string& raw : replies) {
-        const std::string reply = fuzzsvc::boundReply(raw, WPA_CONSOLE_REPLY_SIZE);
-        fuzzsvc::scanReplies().push_back(raw);
+        const std::string reply = wcdouble::boundReply(raw, WPA_CONSOLE_REPLY_SIZE);
+        wcdouble::wpa().scanResultsReplies.push_back(raw);
 
         WiFiCmdResult sent = adapter.SendScanCmd(nullptr);
         FUZZ_CHECK(sent == WIFICMD_SUCCESS || sent == WIFICMD_ALREADY_RUNNING);

@@ -164,7 +164,7 @@ for p in "${programs[@]}"; do
 done
 
 # The engine's DHCP script, where the program expects it.
-dhcp_script="$here/../lib/engine/dhcp/udhcpc-script"
+dhcp_script="$here/../standins/engine/dhcp/udhcpc-script"
 [ -f "$dhcp_script" ] || die "$dhcp_script is missing"
 mkdir -p "$root/usr/lib/wifi-connect"
 install -m 755 "$dhcp_script" "$root/usr/lib/wifi-connect/udhcpc-script"

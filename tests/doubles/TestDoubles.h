@@ -4,7 +4,9 @@
 #ifndef TESTDOUBLES_H
 #define TESTDOUBLES_H
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,19 @@ struct Dhcp {
 };
 Dhcp& dhcp();
 void resetDhcp();
+
+// The supplicant console without a socket, for a caller that runs thousands of
+// scans a second (the fuzzer). Unit tests talk to a FakeSupplicant instead.
+struct Wpa {
+    // Replies that "SCAN_RESULTS" gets, in order; none left fails the command.
+    std::deque<std::string> scanResultsReplies;
+    bool isScanAccepted = true;
+};
+Wpa& wpa();
+void resetWpa();
+// The console's bound: a reply that does not fit `size` bytes with its
+// terminator is cut after its last whole line.
+std::string boundReply(const std::string& reply, std::size_t size);
 
 // WiFiCardAdapterImp::disassociate().
 int disassociateCalls();

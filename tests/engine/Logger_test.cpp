@@ -93,15 +93,23 @@ TEST_F(LoggerTest, RotationCountsWhatAnEarlierRunLeft) {
     EXPECT_EQ("0123456789abc\n", readFile("data/log.txt"));
 }
 
-TEST_F(LoggerTest, FollowsTheWorkingFolder) {
+// The working folder is read when the file opens, not for every message.
+TEST_F(LoggerTest, StaysInTheFolderWhereItWasOpened) {
     Logger::Write(kLog, "first folder\n");
+    const std::string first = m_work.path() + "/data/log.txt";
     {
         ScopedWorkingDir other;
+        Logger::Write(kLog, "still the first\n");
+        EXPECT_EQ("first folder\nstill the first\n", readFile(first));
+        EXPECT_EQ("", readFile("data/log.txt"));
+
+        Logger::Close();
         Logger::Write(kLog, "second folder\n");
         EXPECT_EQ("second folder\n", readFile("data/log.txt"));
+        Logger::Close();
     }
     Logger::Write(kLog, "first again\n");
-    EXPECT_EQ("first folder\nfirst again\n", readFile("data/log.txt"));
+    EXPECT_EQ("first folder\nstill the first\nfirst again\n", readFile("data/log.txt"));
 }
 
 TEST_F(LoggerTest, UnwritableLogIsDroppedQuietly) {

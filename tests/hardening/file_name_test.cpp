@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include <string>
 
 #include "FileStreamImp.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -24,13 +24,7 @@ const UINT32 SIZE_UNKNOWN = 0xFFFFFFFF;
 
 class FileNameTest : public testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/filename-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-        std::ofstream(m_dir + "/plain") << "plain";
-    }
-    void TearDown() override { std::filesystem::remove_all(m_dir); }
+    void SetUp() override { std::ofstream(m_dir + "/plain") << "plain"; }
 
     std::size_t entries() const {
         std::size_t n = 0;
@@ -41,7 +35,8 @@ protected:
         return n;
     }
 
-    std::string m_dir;
+    wctest::TempDir m_tempDir;
+    const std::string m_dir = m_tempDir.path();
 };
 
 TEST_F(FileNameTest, NamesOfNoFileAreRefusedEverywhere) {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -10,6 +9,7 @@
 #include <string>
 
 #include "FileStreamImp.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -17,13 +17,6 @@ const UINT32 SIZE_UNKNOWN = 0xFFFFFFFF;
 
 class FileStreamTest : public testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/filestream-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(m_dir); }
-
     std::string path(const char* name) const { return m_dir + "/" + name; }
 
     static void writeText(const std::string& file, const std::string& text) {
@@ -40,7 +33,8 @@ protected:
         return text.str();
     }
 
-    std::string m_dir;
+    wctest::TempDir m_tempDir;
+    const std::string m_dir = m_tempDir.path();
 };
 
 TEST_F(FileStreamTest, OpenModes) {

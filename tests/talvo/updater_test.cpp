@@ -1,27 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
-#include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "TempDir.h"
 #include "updater.h"
 
 namespace {
 
 class UpdaterSettings : public testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/updater-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-        m_file = m_dir + "/settings.cfg";
-    }
-    void TearDown() override { std::filesystem::remove_all(m_dir); }
-
-    std::string m_dir;
-    std::string m_file;
+    wctest::TempDir m_tempDir;
+    const std::string m_dir = m_tempDir.path();
+    const std::string m_file = m_dir + "/settings.cfg";
 };
 
 TEST_F(UpdaterSettings, SaveThenLoadRestoresThem) {

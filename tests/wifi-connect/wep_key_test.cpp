@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "TempDir.h"
 #include "wep_key.h"
 
 namespace wificonnect {
@@ -18,30 +19,17 @@ using ::testing::HasSubstr;
 
 class WepKeyTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/wifi-connect-keys.XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        m_dir = pattern;
-    }
-    void TearDown() override {
-        for (const std::string& f : m_files) {
-            unlink(f.c_str());
-        }
-        rmdir(m_dir.c_str());
-    }
-
     std::string file(const std::string& name, const std::string& content) {
         std::string path = m_dir + "/" + name;
         int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         EXPECT_GE(fd, 0);
         EXPECT_EQ(static_cast<ssize_t>(content.size()), write(fd, content.data(), content.size()));
         close(fd);
-        m_files.push_back(path);
         return path;
     }
 
-    std::string m_dir;
-    std::vector<std::string> m_files;
+    wctest::TempDir m_tempDir;
+    const std::string m_dir = m_tempDir.path();
 };
 
 TEST_F(WepKeyTest, TheFirstLineOfTheFileIsTheKey) {

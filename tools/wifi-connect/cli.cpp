@@ -1,5 +1,6 @@
 #include "cli.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <ostream>
 #include <vector>
 
+#include "EngineNames.h"
 #include "HexDigit.h"
 
 namespace wificonnect {
@@ -14,6 +16,13 @@ namespace wificonnect {
 namespace {
 
 const double kMaxSeconds = 86400.0;
+
+// The engine's log name as the file system spells it.
+std::string logFileBelowWorkDir() {
+    std::string name = ENGINE_LOG_FILE;
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return name;
+}
 
 bool parseSeconds(const std::string& text, double minimum, Millis& out) {
     if (text.empty() || text[0] == '-' || text[0] == '+' || text[0] == ' ') {
@@ -280,7 +289,7 @@ std::string logPathFor(const std::string& workDir) {
     if (path.empty() || path.back() != '/') {
         path += '/';
     }
-    return path + "data/log.txt";
+    return path + logFileBelowWorkDir();
 }
 
 void printUsage(std::ostream& os, const std::string& logPath) {
@@ -290,7 +299,9 @@ void printUsage(std::ostream& os, const std::string& logPath) {
           "                         [--shared] [--timeout SECONDS] [--json]\n"
           "  wifi-connect --help\n"
           "\n"
-          "Drives the wireless interface eth1 through the device layer's WiFi card adapter.\n"
+          "Drives the wireless interface "
+       << ENGINE_INTERFACE_NAME
+       << " through the device layer's WiFi card adapter.\n"
           "\n"
           "  scan   lists the access points, strongest first. SSID bytes outside printable\n"
           "         ASCII are shown as \\xNN, a backslash as \\\\.\n"
@@ -321,7 +332,7 @@ void printUsage(std::ostream& os, const std::string& logPath) {
           "device layer prints itself appear on standard error as \"device: ...\".\n"
           "Exit codes: 0 done, 1 failed, 2 usage error, 3 timed out.\n"
           "Log: "
-       << logPath << " (data/log.txt under the working folder)\n";
+       << logPath << " (" << logFileBelowWorkDir() << " under the working folder)\n";
 }
 
 }  // namespace wificonnect

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <vector>
 
+#include "EngineNames.h"
 #include "select.h"
 #include "text.h"
 
@@ -86,10 +87,10 @@ WiFiCmdResult Session::poll(const std::function<WiFiCmdResult()>& recv, const st
 
 std::string Session::scanRefusedReason() {
     std::string dir = m_options.ctrlDir.empty() ? kDefaultCtrlDir : m_options.ctrlDir;
-    std::string reason =
-        "the supplicant did not accept the scan (control socket " + escapeForTerminal(dir) + "/eth1";
+    std::string reason = "the supplicant did not accept the scan (control socket " + escapeForTerminal(dir) +
+                         "/" + ENGINE_INTERFACE_NAME;
     if (m_adapter->GetDeviceName() == nullptr) {
-        reason += "; eth1 is not a wireless interface on this machine";
+        reason += std::string("; ") + ENGINE_INTERFACE_NAME + " is not a wireless interface on this machine";
     }
     return reason + ")";
 }

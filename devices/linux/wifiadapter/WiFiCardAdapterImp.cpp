@@ -7,6 +7,7 @@
 #include <memory>
 #include <streambuf>
 
+#include "EngineNames.h"
 #include "EngineTime.h"
 #include "HexDigit.h"
 #include "InterfaceIPConfig.h"
@@ -17,8 +18,8 @@
 
 namespace {
 
-const char* const LOG_FILE = "data\\log.txt";
-const char* const INTERFACE_NAME = "eth1";
+const char* const LOG_FILE = ENGINE_LOG_FILE;
+const char* const INTERFACE_NAME = ENGINE_INTERFACE_NAME;
 
 const UINT32 SSID_MAX = 32;
 const UINT32 WEP_KEY_TEXT_MAX = 32;

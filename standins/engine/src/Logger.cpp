@@ -18,6 +18,7 @@ namespace {
 
 std::mutex g_mutex;
 int g_fd = -1;
+char g_openName[PATH_MAX];  // the name the open file was asked for, as the engine spells it
 char g_openPath[PATH_MAX];  // absolute path of the open file
 std::size_t g_size = 0;     // bytes in the open file
 std::size_t g_maxSize = 1024 * 1024;
@@ -65,11 +66,15 @@ void closeLog() {
         close(g_fd);
     }
     g_fd = -1;
+    g_openName[0] = '\0';
     g_openPath[0] = '\0';
     g_size = 0;
 }
 
-bool openLog(const char* path) {
+bool openLog(const char* name, const char* path) {
+    if (std::strlen(name) >= sizeof g_openName) {
+        return false;
+    }
     makeParentFolders(path);
     int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) {
@@ -78,6 +83,7 @@ bool openLog(const char* path) {
     struct stat info {};
     g_size = (fstat(fd, &info) == 0) ? static_cast<std::size_t>(info.st_size) : 0;
     g_fd = fd;
+    std::strcpy(g_openName, name);
     std::strcpy(g_openPath, path);
     return true;
 }
@@ -86,11 +92,13 @@ bool openLog(const char* path) {
 void rotate() {
     char old[PATH_MAX + 2];
     std::snprintf(old, sizeof old, "%s.1", g_openPath);
+    char name[PATH_MAX];
+    std::strcpy(name, g_openName);
     char path[PATH_MAX];
     std::strcpy(path, g_openPath);
     closeLog();
     rename(path, old);
-    openLog(path);
+    openLog(name, path);
 }
 
 void writeAll(const char* text, std::size_t length) {
@@ -134,13 +142,14 @@ void Logger::Write(const char* file, const char* fmt, ...) {
         va_end(args);
     }
 
-    char path[PATH_MAX];
-    if (resolvePath(file, path, sizeof path)) {
+    {
         std::lock_guard<std::mutex> lock(g_mutex);
-        if (g_fd >= 0 && std::strcmp(path, g_openPath) != 0) {
+        // The folder is resolved when the file is opened, not per message.
+        if (g_fd >= 0 && std::strcmp(file, g_openName) != 0) {
             closeLog();
         }
-        if (g_fd >= 0 || openLog(path)) {
+        char path[PATH_MAX];
+        if (g_fd >= 0 || (resolvePath(file, path, sizeof path) && openLog(file, path))) {
             if (g_size > 0 && g_size + static_cast<std::size_t>(length) > g_maxSize) {
                 rotate();
             }

@@ -13,10 +13,12 @@
 
 #include <wpa_ctrl.h>
 
+#include "EngineNames.h"
+
 namespace {
 
 std::string g_directory = "/var/run/wpa_supplicant";
-std::string g_interface = "eth1";
+std::string g_interface = ENGINE_INTERFACE_NAME;
 unsigned int g_replyTimeoutMs = 5000;
 
 std::string socketPath() {
@@ -63,7 +65,7 @@ void wpa_console::setControlDirectory(const char* dir) {
 }
 
 void wpa_console::setInterface(const char* ifname) {
-    g_interface = ifname != nullptr ? ifname : "eth1";
+    g_interface = ifname != nullptr ? ifname : ENGINE_INTERFACE_NAME;
 }
 
 void wpa_console::setReplyTimeout(unsigned int milliseconds) {

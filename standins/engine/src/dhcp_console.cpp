@@ -15,13 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "EngineNames.h"
+
 extern char** environ;
 
 namespace {
 
 std::string g_client = WC_DHCP_CLIENT;
 std::string g_script = WC_DHCP_SCRIPT;
-std::string g_interface = "eth1";
+std::string g_interface = ENGINE_INTERFACE_NAME;
 std::string g_stateDir = WC_STATE_DIR;
 // udhcpc below gives up after 3 discovers 2 s apart and its request round;
 // this bound catches a client that hangs all the same.
@@ -81,7 +83,7 @@ void dhcp_console::setScript(const char* path) {
 }
 
 void dhcp_console::setInterface(const char* ifname) {
-    g_interface = ifname != nullptr ? ifname : "eth1";
+    g_interface = ifname != nullptr ? ifname : ENGINE_INTERFACE_NAME;
 }
 
 void dhcp_console::setStateDirectory(const char* dir) {

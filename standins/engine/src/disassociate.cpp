@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "EngineNames.h"
 #include "Logger.h"
 #include "WiFiCardAdapterImp.h"
 
@@ -10,10 +11,10 @@
 // driver from joining again. setssid("") is not the same: it sends length 1,
 // flags 1, which names an SSID. An all-zero SIOCSIWAP does nothing on cfg80211.
 WiFiCmdResult WiFiCardAdapterImp::disassociate() {
-    const char* ifname = m_pDeviceName != nullptr ? m_pDeviceName : "eth1";
+    const char* ifname = m_pDeviceName != nullptr ? m_pDeviceName : ENGINE_INTERFACE_NAME;
     int skfd = iw_sockets_open();
     if (skfd < 0) {
-        Logger::Write("data\\log.txt", "WiFiCardAdapterImp::disassociate: no socket: %s\n",
+        Logger::Write(ENGINE_LOG_FILE, "WiFiCardAdapterImp::disassociate: no socket: %s\n",
                       std::strerror(errno));
         return WIFICMD_FAILED;
     }
@@ -27,7 +28,7 @@ WiFiCmdResult WiFiCardAdapterImp::disassociate() {
     int error = errno;
     iw_sockets_close(skfd);
     if (result < 0) {
-        Logger::Write("data\\log.txt", "WiFiCardAdapterImp::disassociate: SIOCSIWESSID on %.16s failed: %s\n",
+        Logger::Write(ENGINE_LOG_FILE, "WiFiCardAdapterImp::disassociate: SIOCSIWESSID on %.16s failed: %s\n",
                       ifname, std::strerror(error));
         return WIFICMD_FAILED;
     }
