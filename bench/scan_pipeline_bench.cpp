@@ -1,13 +1,17 @@
 // The scan pipeline with logging on: a full "SCAN_RESULTS" reply of about
-// 2048 bytes (25 access points) through RecvScanRsp, beside two floors: the
-// supplicant round trip alone, and the same log bytes written at once.
+// 2048 bytes (25 access points) through RecvScanRsp, beside three floors: the
+// supplicant round trip alone, the same log bytes written at once, and the
+// same log messages written with one write() each.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "EngineTime.h"
 #include "FakeSupplicant.h"
@@ -56,6 +60,20 @@ void operator delete[](void* p, std::size_t) noexcept {
     std::free(p);
 }
 
+// The sizes of the calling thread's write() calls while counting: the log's
+// messages, one write() each. Linked with --wrap=write.
+static const int MAX_WRITES = 4096;
+static std::size_t g_writeSizes[MAX_WRITES];
+static int g_writes = 0;
+
+extern "C" ssize_t __real_write(int fd, const void* buffer, std::size_t count);
+extern "C" ssize_t __wrap_write(int fd, const void* buffer, std::size_t count) {
+    if (t_isCounting && g_writes < MAX_WRITES) {
+        g_writeSizes[g_writes++] = count;
+    }
+    return __real_write(fd, buffer, count);
+}
+
 namespace {
 
 const char* const HEADING = "bssid / frequency / signal level / flags / ssid\n";
@@ -77,8 +95,9 @@ struct Setup {
     wctest::TempDir socketDir;
     wctest::FakeSupplicant supplicant{socketDir.path()};
     std::string reply = fullReply();
-    std::string logBytes;  // what one RecvScanRsp writes
-    long allocations = 0;  // made by one RecvScanRsp
+    std::string logBytes;                   // what one RecvScanRsp writes
+    std::vector<std::size_t> messageSizes;  // its messages, in order
+    long allocations = 0;                   // made by one RecvScanRsp
     WiFiCardAdapterImp* adapter = nullptr;
 
     Setup() {
@@ -87,16 +106,18 @@ struct Setup {
         wcdouble::resetClock();
         adapter = new WiFiCardAdapterImp();
         scanOnce();  // the list now holds all 25 access points
-        const std::size_t before = logSize();
         adapter->SendScanCmd(nullptr);
         wcdouble::advanceSeconds(1);
+        const std::size_t before = logSize();
         WiFiScanCmdResult* results = nullptr;
         UINT8 count = 0;
         g_allocations = 0;
+        g_writes = 0;
         t_isCounting = true;
         adapter->RecvScanRsp(&results, &count);
         t_isCounting = false;
         allocations = g_allocations;
+        messageSizes.assign(g_writeSizes, g_writeSizes + g_writes);
         logBytes = wctest::readFile(workDir.path() + "/data/log.txt").substr(before);
     }
     ~Setup() {
@@ -168,6 +189,34 @@ void BM_LogFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_LogFloor)->Unit(benchmark::kMicrosecond);
 
+// The least a logger that writes each message whole can do: the same messages,
+// one write() each, to a file opened the way the log is.
+void BM_LogFloorPerMessage(benchmark::State& state) {
+    const int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC;
+    int fd = open("data/floor.txt", flags | O_TRUNC, 0644);
+    const std::string& bytes = g_setup->logBytes;
+    const std::vector<std::size_t>& sizes = g_setup->messageSizes;
+    long written = 0;
+    for (auto _ : state) {
+        std::size_t offset = 0;
+        for (std::size_t size : sizes) {
+            if (write(fd, bytes.data() + offset, size) != static_cast<ssize_t>(size)) {
+                state.SkipWithError("write to data/floor.txt failed");
+                break;
+            }
+            offset += size;
+        }
+        written += static_cast<long>(bytes.size());
+        if (written > 1024 * 1024) {  // the log rotates at the same size
+            close(fd);
+            fd = open("data/floor.txt", flags | O_TRUNC, 0644);
+            written = 0;
+        }
+    }
+    close(fd);
+}
+BENCHMARK(BM_LogFloorPerMessage)->Unit(benchmark::kMicrosecond);
+
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     RatioReporter() : benchmark::ConsoleReporter(OO_None) {}
@@ -201,22 +250,36 @@ int main(int argc, char** argv) {
         return 1;
     }
     g_setup = new Setup();
+    std::size_t messageBytes = 0;
+    for (std::size_t size : g_setup->messageSizes) {
+        messageBytes += size;
+    }
+    if (g_setup->messageSizes.empty() || messageBytes != g_setup->logBytes.size()) {
+        fprintf(stderr,
+                "one RecvScanRsp logged %zu bytes but wrote %zu in %zu messages: the floor would differ\n",
+                g_setup->logBytes.size(), messageBytes, g_setup->messageSizes.size());
+        return 1;
+    }
     printf(
-        "reply: %zu bytes, 25 access points; one RecvScanRsp logs %zu bytes and makes %ld heap allocations\n",
-        g_setup->reply.size(), g_setup->logBytes.size(), g_setup->allocations);
+        "reply: %zu bytes, 25 access points; one RecvScanRsp logs %zu bytes in %zu messages and makes %ld "
+        "heap "
+        "allocations\n",
+        g_setup->reply.size(), g_setup->logBytes.size(), g_setup->messageSizes.size(), g_setup->allocations);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const char* const names[] = {"BM_RecvScanRsp", "BM_SupplicantRoundTrip", "BM_LogFloor"};
+    const char* const names[] = {"BM_RecvScanRsp", "BM_SupplicantRoundTrip", "BM_LogFloor",
+                                 "BM_LogFloorPerMessage"};
     for (int pass = 0; pass < 2; pass++) {
-        double t[3];
-        for (int i = 0; i < 3; i++) {
+        double t[4];
+        for (int i = 0; i < 4; i++) {
             t[i] = pass == 0 ? reporter.real(names[i]) : reporter.cpu(names[i]);
         }
-        if (t[0] > 0 && t[2] > 0) {
+        if (t[0] > 0 && t[2] > 0 && t[3] > 0) {
             printf(
-                "%s time: RecvScanRsp / log floor = %.1f (RecvScanRsp %.1f us, of which the supplicant round "
-                "trip %.1f us; log floor %.1f us)\n",
-                pass == 0 ? "real" : "CPU", t[0] / t[2], t[0], t[1], t[2]);
+                "%s time: RecvScanRsp / log floor = %.1f, RecvScanRsp / per-message log floor = %.2f "
+                "(RecvScanRsp %.1f us, of which the supplicant round trip %.1f us; log floor %.1f us, "
+                "per message %.1f us)\n",
+                pass == 0 ? "real" : "CPU", t[0] / t[2], t[0] / t[3], t[0], t[1], t[2], t[3]);
         }
     }
     delete g_setup;
