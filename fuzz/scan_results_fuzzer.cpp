@@ -14,6 +14,7 @@
 
 #include "EngineTime.h"
 #include "FuzzCheck.h"
+#include "FuzzInput.h"
 #include "TestDoubles.h"
 #include "WiFiCardAdapterImp.h"
 #include "scanEntry.h"
@@ -72,18 +73,6 @@ bool contains(const std::vector<Key>& keys, const Key& key) {
     return false;
 }
 
-std::vector<std::string> split(const uint8_t* data, size_t size) {
-    std::vector<std::string> parts(1);
-    for (size_t i = 0; i < size; ++i) {
-        if (data[i] == 0) {
-            parts.emplace_back();
-        } else {
-            parts.back() += static_cast<char>(data[i]);
-        }
-    }
-    return parts;
-}
-
 bool isFailure(const std::string& reply) {
     return reply.compare(0, 4, "FAIL") == 0 || reply == "UNKNOWN COMMAND\n";
 }
@@ -91,13 +80,11 @@ bool isFailure(const std::string& reply) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::vector<std::string> replies = split(data, size);
+    std::vector<std::string> replies = splitAtNul(data, size);
     if (replies.size() > 16) {
         replies.resize(16);
     }
-    wcdouble::resetClock();
-    wcdouble::resetWext();
-    wcdouble::resetDhcp();
+    wcdouble::resetAdapterSeams();
     wcdouble::resetWpa();
 
     WiFiCardAdapterImp adapter;

@@ -75,6 +75,14 @@ std::string boundReply(const std::string& reply, std::size_t size);
 int disassociateCalls();
 void resetDisassociate();
 
+// The clock, the driver console, the DHCP console and disassociate() afresh.
+inline void resetAdapterSeams() {
+    resetClock();
+    resetWext();
+    resetDhcp();
+    resetDisassociate();
+}
+
 }  // namespace wcdouble
 
 #endif

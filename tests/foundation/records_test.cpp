@@ -3,6 +3,7 @@
 
 #include <type_traits>
 
+#include "AdapterStub.h"
 #include "Structs.h"
 #include "WiFiCardAdapter.h"
 #include "WiFiEngineTypes.h"
@@ -43,43 +44,10 @@ static_assert(std::is_abstract<WiFiCardAdapter>::value, "");
 static_assert(std::has_virtual_destructor<WiFiCardAdapter>::value, "");
 
 // The smallest adapter: it only records its own destruction.
-class CountingAdapter : public WiFiCardAdapter {
+class CountingAdapter : public wcdouble::AdapterStub {
 public:
-    explicit CountingAdapter(int* destroyed) : m_pDestroyed(destroyed) {}
+    explicit CountingAdapter(int* destroyed) : AdapterStub(WIFICMD_FAILED), m_pDestroyed(destroyed) {}
     ~CountingAdapter() override { ++*m_pDestroyed; }
-    BOOL StartupCheckForConnect(CHAR*, UINT8*, UINT8*, WiFiIPConfig**) override { return FALSE; }
-    void SetConnectedState() override {}
-    BOOL GetConnectedState() override { return FALSE; }
-    CHAR* GetDeviceName() override { return nullptr; }
-    BOOL CheckForConnect() override { return FALSE; }
-    WiFiCmdResult SendScanCmd(WiFiScanCmdRequest*) override { return WIFICMD_FAILED; }
-    WiFiCmdResult RecvScanRsp(WiFiScanCmdResult**, UINT8*) override { return WIFICMD_FAILED; }
-    WiFiCmdResult SendSetWEPKeyCmd(WiFiSetWEPKeyCmdRequest*) override { return WIFICMD_FAILED; }
-    WiFiCmdResult RecvSetWEPKeyRsp() override { return WIFICMD_FAILED; }
-    WiFiCmdResult SendSetWPAEAPKeyCmd(WiFiSetWPAEAPKeyCmdRequest*) override { return WIFICMD_FAILED; }
-    WiFiCmdResult RecvSetWPAEAPKeyRsp() override { return WIFICMD_FAILED; }
-    WiFiCmdResult SendSetWPAPSKKeyCmd(WiFiSetWPAPSKKeyCmdRequest*) override { return WIFICMD_FAILED; }
-    WiFiCmdResult RecvSetWPAPSKKeyRsp() override { return WIFICMD_FAILED; }
-    WiFiCmdResult SendAuthCmd(WiFiAuthCmdRequest*) override { return WIFICMD_FAILED; }
-    WiFiCmdResult RecvAuthRsp() override { return WIFICMD_FAILED; }
-    WiFiCmdResult SendAssocCmd(WiFiAssocCmdRequest*) override { return WIFICMD_FAILED; }
-    WiFiCmdResult RecvAssocRsp() override { return WIFICMD_FAILED; }
-    WiFiCmdResult SendIPConfigCmd(WiFiIPConfig*) override { return WIFICMD_FAILED; }
-    WiFiCmdResult RecvIPConfigRsp(WiFiIPConfig**, BOOL) override { return WIFICMD_FAILED; }
-    void AuthResult(BOOL) override {}
-    WiFiCmdResult SendDeauthCmd(UINT8*) override { return WIFICMD_FAILED; }
-    WiFiCmdResult RecvDeauthRsp() override { return WIFICMD_FAILED; }
-    WiFiCmdResult SetWiFiMode(BOOL*) override { return WIFICMD_FAILED; }
-    WiFiCmdResult GetWiFiMode(BOOL*) override { return WIFICMD_FAILED; }
-    WiFiCmdResult SendGetRSSICmd() override { return WIFICMD_FAILED; }
-    WiFiCmdResult RecvGetRSSIRsp(WiFiGetRSSICmdResult**) override { return WIFICMD_FAILED; }
-    WiFiCmdResult SendMACAdrCmd() override { return WIFICMD_FAILED; }
-    WiFiCmdResult RecvMACAdrRsp(UINT8*) override { return WIFICMD_FAILED; }
-    void Notify(NotifyOperation) override {}
-    ExecutingOperation GetCurrState() override { return Executing_ReceiveIdle; }
-    CHAR* IPDNSCommand(const CHAR*, UINT32) override { return nullptr; }
-    INT8 IPPingCommand(const CHAR*, UINT32) override { return 0; }
-    UINT8 IPDropCommand(UINT32) override { return 0; }
 
 private:
     int* m_pDestroyed;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "AdapterStub.h"
 #include "WiFiCardAdapter.h"
 #include "clock.h"
 #include "wep_key.h"
@@ -39,9 +40,9 @@ inline WiFiScanCmdResult makeAP(const std::string& ssid, UINT8 lastByte, UINT8 p
     return r;
 }
 
-class FakeAdapter : public WiFiCardAdapter {
+class FakeAdapter : public wcdouble::AdapterStub {
 public:
-    explicit FakeAdapter(FakeClock& clock) : m_clock(clock) {
+    explicit FakeAdapter(FakeClock& clock) : AdapterStub(WIFICMD_NOT_SUPPORTED), m_clock(clock) {
         std::memset(&ipConfig, 0, sizeof(ipConfig));
         std::memset(&authRequest, 0, sizeof(authRequest));
         std::memset(&keyRequest, 0, sizeof(keyRequest));
@@ -79,11 +80,8 @@ public:
         return folded;
     }
 
-    BOOL StartupCheckForConnect(CHAR*, UINT8*, UINT8*, WiFiIPConfig**) override { return FALSE; }
-    void SetConnectedState() override {}
     BOOL GetConnectedState() override { return m_connected; }
     CHAR* GetDeviceName() override { return deviceName; }
-    BOOL CheckForConnect() override { return FALSE; }
 
     WiFiCmdResult SendScanCmd(WiFiScanCmdRequest*) override {
         calls.push_back("SendScanCmd");
@@ -137,11 +135,6 @@ public:
         calls.push_back("RecvSetWEPKeyRsp");
         return complete(Executing_ReceiveWEPKeyCmd);
     }
-
-    WiFiCmdResult SendSetWPAEAPKeyCmd(WiFiSetWPAEAPKeyCmdRequest*) override { return WIFICMD_NOT_SUPPORTED; }
-    WiFiCmdResult RecvSetWPAEAPKeyRsp() override { return WIFICMD_NOT_SUPPORTED; }
-    WiFiCmdResult SendSetWPAPSKKeyCmd(WiFiSetWPAPSKKeyCmdRequest*) override { return WIFICMD_NOT_SUPPORTED; }
-    WiFiCmdResult RecvSetWPAPSKKeyRsp() override { return WIFICMD_NOT_SUPPORTED; }
 
     WiFiCmdResult SendAuthCmd(WiFiAuthCmdRequest* request) override {
         calls.push_back("SendAuthCmd");
@@ -222,21 +215,7 @@ public:
         m_pending = Executing_ReceiveIdle;
         return WIFICMD_SUCCESS;
     }
-
-    void AuthResult(BOOL) override {}
-    WiFiCmdResult SendDeauthCmd(UINT8*) override { return WIFICMD_NOT_SUPPORTED; }
-    WiFiCmdResult RecvDeauthRsp() override { return WIFICMD_NOT_SUPPORTED; }
-    WiFiCmdResult SetWiFiMode(BOOL*) override { return WIFICMD_NOT_SUPPORTED; }
-    WiFiCmdResult GetWiFiMode(BOOL*) override { return WIFICMD_NOT_SUPPORTED; }
-    WiFiCmdResult SendGetRSSICmd() override { return WIFICMD_NOT_SUPPORTED; }
-    WiFiCmdResult RecvGetRSSIRsp(WiFiGetRSSICmdResult**) override { return WIFICMD_NOT_SUPPORTED; }
-    WiFiCmdResult SendMACAdrCmd() override { return WIFICMD_NOT_SUPPORTED; }
-    WiFiCmdResult RecvMACAdrRsp(UINT8*) override { return WIFICMD_NOT_SUPPORTED; }
-    void Notify(NotifyOperation) override {}
-    ExecutingOperation GetCurrState() override { return Executing_ReceiveIdle; }
-    CHAR* IPDNSCommand(const CHAR*, UINT32) override { return nullptr; }
-    INT8 IPPingCommand(const CHAR*, UINT32) override { return 0; }
-    UINT8 IPDropCommand(UINT32) override { return 0; }
+    // The operations the tool does not use answer WIFICMD_NOT_SUPPORTED.
 
 private:
     WiFiCmdResult sendGuard(ExecutingOperation mine) {

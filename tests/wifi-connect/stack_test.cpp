@@ -38,10 +38,7 @@ const char kHeading[] = "bssid / frequency / signal level / flags / ssid\n";
 class StackTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        wcdouble::resetClock();
-        wcdouble::resetWext();
-        wcdouble::resetDhcp();
-        wcdouble::resetDisassociate();
+        wcdouble::resetAdapterSeams();
         m_supplicant.reset(new wctest::FakeSupplicant(m_socketDir.path()));
         wpa_console::setControlDirectory(m_socketDir.path().c_str());
         m_supplicant->setReply("SCAN_RESULTS",

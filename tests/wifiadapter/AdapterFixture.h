@@ -77,10 +77,7 @@ inline std::size_t countOf(const std::string& text, const std::string& needle) {
 class AdapterTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        wcdouble::resetClock();
-        wcdouble::resetWext();
-        wcdouble::resetDhcp();
-        wcdouble::resetDisassociate();
+        wcdouble::resetAdapterSeams();
         m_supplicant.reset(new FakeSupplicant(m_socketDir.path()));
         wpa_console::setControlDirectory(m_socketDir.path().c_str());
         wpa_console::setInterface("eth1");
