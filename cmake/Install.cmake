@@ -4,17 +4,21 @@
 #
 # Needs, from the including file: the targets below, and WC_DHCP_SCRIPT_SOURCE.
 
-# Debian's multiarch folders let the amd64 and armhf development files sit side
-# by side on one build machine.
-if(NOT DEFINED CMAKE_INSTALL_LIBDIR AND CMAKE_LIBRARY_ARCHITECTURE)
-    set(CMAKE_INSTALL_LIBDIR "lib/${CMAKE_LIBRARY_ARCHITECTURE}" CACHE PATH "Object code libraries (LIBDIR)")
-endif()
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
+# Debian's multiarch folders let the amd64 and armhf development files sit side
+# by side on one build machine (GNUInstallDirs picks them only for the prefix
+# /usr, and GoogleTest's own build may have fixed its choice already).
+if(CMAKE_LIBRARY_ARCHITECTURE)
+    set(WC_INSTALL_LIBDIR "lib/${CMAKE_LIBRARY_ARCHITECTURE}" CACHE PATH "Where the static libraries go")
+else()
+    set(WC_INSTALL_LIBDIR "${CMAKE_INSTALL_LIBDIR}" CACHE PATH "Where the static libraries go")
+endif()
+
 set(WC_PACKAGE WiFiDeviceLayer)
 set(WC_INSTALL_INCLUDEDIR "${CMAKE_INSTALL_INCLUDEDIR}/wifi-device-layer")
-set(WC_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/${WC_PACKAGE}")
+set(WC_INSTALL_CMAKEDIR "${WC_INSTALL_LIBDIR}/cmake/${WC_PACKAGE}")
 
 # The deliverables, the engine services that a program links with them, and
 # the interface libraries that carry the engine's headers.
@@ -74,7 +78,7 @@ endforeach()
 
 install(TARGETS ${installed}
         EXPORT ${WC_PACKAGE}Targets
-        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
+        ARCHIVE DESTINATION ${WC_INSTALL_LIBDIR} COMPONENT dev
         INCLUDES DESTINATION ${WC_INSTALL_INCLUDEDIR})
 
 list(REMOVE_DUPLICATES header_dirs)
@@ -119,12 +123,12 @@ set(WC_PC_TEMPLATE ${PROJECT_SOURCE_DIR}/packaging/wifi-device-layer.pc.in)
 set(WC_PC_FILE ${PROJECT_BINARY_DIR}/pkgconfig/wifi-device-layer.pc)
 install(CODE "
     set(PROJECT_VERSION \"${PROJECT_VERSION}\")
-    set(WC_PC_LIBDIR \"${CMAKE_INSTALL_LIBDIR}\")
+    set(WC_PC_LIBDIR \"${WC_INSTALL_LIBDIR}\")
     set(WC_PC_INCLUDEDIR \"${WC_INSTALL_INCLUDEDIR}\")
     set(WC_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
     configure_file(\"${WC_PC_TEMPLATE}\" \"${WC_PC_FILE}\" @ONLY)
 " COMPONENT dev)
-install(FILES ${WC_PC_FILE} DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
+install(FILES ${WC_PC_FILE} DESTINATION ${WC_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
 
 # The program and what it runs.
 if(TARGET wifi-connect)
@@ -162,7 +166,7 @@ function(wc_install_strip component pattern)
     " COMPONENT ${component})
 endfunction()
 if(CMAKE_STRIP)
-    wc_install_strip(dev "${CMAKE_INSTALL_LIBDIR}/*.a" --strip-debug --remove-section=.comment)
+    wc_install_strip(dev "${WC_INSTALL_LIBDIR}/*.a" --strip-debug --remove-section=.comment)
     if(TARGET wifi-connect)
         wc_install_strip(runtime "${CMAKE_INSTALL_BINDIR}/wifi-connect" --remove-section=.comment
                          --remove-section=.note)

@@ -9,6 +9,7 @@
 # configured as scripts/test and 40-armhf.sh do when they are missing; writes
 # BUILD_ROOT/packages)
 set -uo pipefail
+shopt -s nullglob
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 out="${1:-$root/build}"
 work="$out/packages"
@@ -164,6 +165,10 @@ for arch in amd64 armhf; do
         usr/share/doc/libwifi-device-layer-dev/copyright "usr/lib/$triple/pkgconfig/wifi-device-layer.pc" \
         "usr/lib/$triple/cmake/WiFiDeviceLayer/WiFiDeviceLayerConfigVersion.cmake"; do
         [ -f "$pkgroot/$f" ] || problem "$arch: $f is missing"
+    done
+    for lib in WiFiCardAdapterImp wext_console_class ThreadImp FileStreamImp HttpResponseImp HttpImp \
+        UpdaterProxyImp engine_log engine_wpa engine_dhcp; do
+        [ -f "$pkgroot/usr/lib/$triple/lib$lib.a" ] || problem "$arch: usr/lib/$triple/lib$lib.a is missing"
     done
     # Every archive is reachable both ways: imported by the CMake package and named by pkg-config.
     pclibs=$(PKG_CONFIG_SYSROOT_DIR="$pkgroot" PKG_CONFIG_LIBDIR="$pkgroot/usr/lib/$triple/pkgconfig" \
