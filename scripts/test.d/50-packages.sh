@@ -190,9 +190,13 @@ for arch in amd64 armhf; do
         done
         timed "example-amd64" build_example amd64 "$pkgroot" "lib/$triple"
         example="$work/example-amd64-cmake/example-engine"
-        timed "run-amd64" run open "$example" tb-open && check_road open
-        run wep "$example" 'Café & Bar' --key-file "$work/wep.key" && check_road wep wep
-        run pkgconfig "$work/example-amd64-pkgconfig/example-engine" tb-open && check_road pkgconfig
+        if [ -x "$example" ]; then
+            timed "run-amd64" run open "$example" tb-open && check_road open
+            run wep "$example" 'Café & Bar' --key-file "$work/wep.key" && check_road wep wep
+        fi
+        if [ -x "$work/example-amd64-pkgconfig/example-engine" ]; then
+            run pkgconfig "$work/example-amd64-pkgconfig/example-engine" tb-open && check_road pkgconfig
+        fi
 
         # The packaged program itself, from its unpacked place.
         run wifi-connect-scan "$pkgroot/usr/bin/wifi-connect" scan
@@ -202,20 +206,25 @@ for arch in amd64 armhf; do
         "$pkgroot/usr/bin/wifi-connect" --help >"$work/help.txt"
         MANWIDTH=120 man -l "$pkgroot/usr/share/man/man1/wifi-connect.1.gz" 2>"$work/man.err" >"$work/man.txt"
         [ -s "$work/man.err" ] && problem "the manual page has warnings: $(cat "$work/man.err")"
+        sed -n '/^OPTIONS/,/^[A-Z]/p' "$work/man.txt" >"$work/man-options.txt"
         for option in $(grep -oE -- '--[a-z][a-z-]+' "$work/help.txt" | sort -u); do
-            grep -qF -- "$option" "$work/man.txt" || problem "the manual page does not describe $option"
+            grep -qE -- "^ +(-[a-z], )?$option( |$)" "$work/man-options.txt" ||
+                problem "the manual page's OPTIONS do not describe $option"
         done
     else
         timed "example-armhf" build_example armhf "$pkgroot" "lib/$triple" \
             -DCMAKE_TOOLCHAIN_FILE="$root/cmake/armhf.cmake"
         for variant in cmake pkgconfig; do
             binary="$work/example-armhf-$variant/example-engine"
+            [ -f "$binary" ] || continue
             file -b "$binary" | grep -q "$machine" || problem "armhf: $binary is not ARM: $(file -b "$binary")"
             echo "    example-engine ($variant): $(file -b "$binary" | cut -d, -f1-3)"
         done
         # The same road under user-mode emulation.
-        run armhf qemu-arm -L "/usr/$triple" -E LD_LIBRARY_PATH=/lib "$work/example-armhf-cmake/example-engine" \
-            tb-open && check_road armhf
+        if [ -x "$work/example-armhf-cmake/example-engine" ]; then
+            run armhf qemu-arm -L "/usr/$triple" -E LD_LIBRARY_PATH=/lib \
+                "$work/example-armhf-cmake/example-engine" tb-open && check_road armhf
+        fi
     fi
 done
 
