@@ -3,10 +3,11 @@
 #   OUT/kernel       Debian's own kernel (downloaded and unpacked, never installed)
 #   OUT/initrd.img   busybox-static, hostapd, wpa_supplicant, the wireless tools,
 #                    mac80211_hwsim with its module dependencies, regulatory.db,
-#                    the given programs and every shared library they load.
+#                    the given programs (or unpacked packages) and every
+#                    shared library they load.
 # Downloaded packages are kept in OUT/cache, so a second run needs no network.
 #
-# usage: build-image.sh OUT PROGRAM...
+# usage: build-image.sh OUT PROGRAM|PACKAGE_ROOT...
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -157,17 +158,27 @@ for t in "${host_tools[@]}"; do
     copy_libs "$t"
 done
 for p in "${programs[@]}"; do
+    # A folder is an unpacked package: its files go in as the package installs them.
+    if [ -d "$p" ]; then
+        cp -a "$p/." "$root/"
+        while IFS= read -r f; do
+            copy_libs "$f"
+        done < <(find "$p" -type f -perm -u+x)
+        continue
+    fi
     [ -x "$p" ] || die "program $p is missing (build it first)"
     cp "$p" "$root/usr/bin/$(basename "$p")"
     strip --strip-debug "$root/usr/bin/$(basename "$p")" 2>/dev/null || true
     copy_libs "$p"
 done
 
-# The engine's DHCP script, where the program expects it.
-dhcp_script="$here/../standins/engine/dhcp/udhcpc-script"
-[ -f "$dhcp_script" ] || die "$dhcp_script is missing"
-mkdir -p "$root/usr/lib/wifi-connect"
-install -m 755 "$dhcp_script" "$root/usr/lib/wifi-connect/udhcpc-script"
+# The engine's DHCP script, where the program expects it (unless a package brought it).
+if [ ! -e "$root/usr/lib/wifi-connect/udhcpc-script" ]; then
+    dhcp_script="$here/../standins/engine/dhcp/udhcpc-script"
+    [ -f "$dhcp_script" ] || die "$dhcp_script is missing"
+    mkdir -p "$root/usr/lib/wifi-connect"
+    install -m 755 "$dhcp_script" "$root/usr/lib/wifi-connect/udhcpc-script"
+fi
 
 # Init, the access points' configuration and the scenarios.
 cp "$here/init" "$root/init"

@@ -4,6 +4,7 @@
 # PASS, and nothing may FAIL.
 #
 # usage: test.sh WORK_DIR WIFI_CONNECT WEXT_PROBE
+#   WIFI_CONNECT: the program, or the unpacked runtime package that holds it
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 [ $# -eq 3 ] || { echo "usage: $0 WORK_DIR WIFI_CONNECT WEXT_PROBE" >&2; exit 2; }
