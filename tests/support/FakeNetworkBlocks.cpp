@@ -66,6 +66,11 @@ void FakeNetworkBlocks::associate() {
     }
 }
 
+void FakeNetworkBlocks::associateAtStatus(int status) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_statusesToAssociation = status;
+}
+
 void FakeNetworkBlocks::rejectKey() {
     std::lock_guard<std::mutex> lock(m_mutex);
     Network* network = find(m_currentId);
@@ -142,6 +147,9 @@ std::string FakeNetworkBlocks::reply(const std::string& command) {
         return out.str();
     }
     if (verb == "STATUS") {
+        if (m_statusesToAssociation > 0 && --m_statusesToAssociation == 0 && m_currentId >= 0) {
+            m_state = "COMPLETED";
+        }
         return status();
     }
     if (verb == "DISCONNECT") {

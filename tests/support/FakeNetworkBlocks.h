@@ -30,8 +30,10 @@ public:
     // A network block that is already there (another run's, or the system's).
     int add(const std::map<std::string, std::string>& fields);
 
-    // The selected network reaches COMPLETED.
+    // The selected network reaches COMPLETED, now or in the reply to the
+    // `status`-th STATUS from now.
     void associate();
+    void associateAtStatus(int status);
     // The selected network's 4-way handshake fails: it is disabled for a while
     // ("[TEMP-DISABLED]", reason WRONG_KEY) and the state falls back.
     void rejectKey();
@@ -50,6 +52,7 @@ private:
     int m_currentId = -1;
     std::string m_state = "DISCONNECTED";
     bool m_isDisconnected = true;  // as the device's start-up leaves it
+    int m_statusesToAssociation = 0;
 };
 
 }  // namespace wctest

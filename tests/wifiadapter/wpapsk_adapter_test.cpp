@@ -207,10 +207,12 @@ TEST_F(WPAPSKAdapterTest, AWPA2JoinAddsSelectsAndReadsBackTheNetworkWithTheKeyOn
     EXPECT_TRUE(wcdouble::wext().ssids.empty());
     EXPECT_TRUE(wcdouble::wext().keys.empty());
 
+    // Completed in the middle of the second poll: seen there, not half a second later.
+    m_blocks.associateAtStatus(8);
+    const std::uint64_t slept = wcdouble::clock().sleptMicroseconds;
     EXPECT_EQ(WIFICMD_WAIT, adapter().RecvAuthRsp());
-    EXPECT_EQ(WIFICMD_WAIT, adapter().RecvAuthRsp());
-    m_blocks.associate();
     EXPECT_EQ(WIFICMD_SUCCESS, adapter().RecvAuthRsp());
+    EXPECT_EQ(700000u, wcdouble::clock().sleptMicroseconds - slept);
     EXPECT_EQ(WIFICMD_FAILED, adapter().RecvAuthRsp()) << "the join is over";
 
     // The rest of the engine's sequence runs on the base, as for WEP.
@@ -346,7 +348,7 @@ TEST_F(WPAPSKAdapterTest, AnAttemptIsSelectedAgainEveryFiveSecondsWithoutAddingA
 
     std::vector<std::string> sent = commandsSince(mark);
     EXPECT_EQ(2, std::count(sent.begin(), sent.end(), "SELECT_NETWORK 0"));
-    EXPECT_EQ(20, std::count(sent.begin(), sent.end(), "STATUS"));
+    EXPECT_EQ(100, std::count(sent.begin(), sent.end(), "STATUS")) << "five looks in each half-second poll";
     EXPECT_EQ(0, std::count(sent.begin(), sent.end(), "ADD_NETWORK"));
     EXPECT_EQ(1, wcdouble::disassociateCalls()) << "a restart leaves the driver to the supplicant";
 

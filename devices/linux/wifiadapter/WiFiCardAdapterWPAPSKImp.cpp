@@ -16,6 +16,7 @@ const char* const LOG_FILE = "data\\log.txt";
 const UINT32 SSID_MAX = 32;
 const UINT32 AUTH_RESTART_SECONDS = 4;  // restart once more than this has passed
 const UINT32 AUTH_POLL_SLEEP_US = 500000;
+const UINT32 AUTH_POLL_SLICES = 5;
 
 // Marks the network blocks this adapter adds, so that a later run (another
 // process) still finds and removes them.
@@ -144,6 +145,7 @@ WiFiCardAdapterWPAPSKImp::WiFiCardAdapterWPAPSKImp()
       m_authCmdRequest(),
       m_WPAPSKKeyCmdRequest(),
       m_isWPAPSKKeySet(FALSE),
+      m_lastState(),
       m_scanResults(),
       m_knownAPs() {}
 
@@ -523,6 +525,7 @@ WiFiCmdResult WiFiCardAdapterWPAPSKImp::joinThroughSupplicant() {
     }
     m_networkId = networkId;
     m_isSupplicantAuth = TRUE;
+    m_lastState.clear();
     return WIFICMD_SUCCESS;
 }
 
@@ -579,25 +582,32 @@ WiFiCmdResult WiFiCardAdapterWPAPSKImp::configureNetwork(int networkId, const CH
 
 // One poll of the supplicant's join, on the rule of the Wireless Extensions
 // road: a poll that finds no association sleeps half a second, and after 5
-// seconds the attempt starts again. A key the supplicant rejected ends it.
+// seconds the attempt starts again. The half second is spent in slices, each
+// after a look at the supplicant, so that a join is seen as soon as it is
+// done. A key the supplicant rejected ends the attempt.
 WiFiCmdResult WiFiCardAdapterWPAPSKImp::pollSupplicant() {
-    char reply[WPA_CONSOLE_REPLY_SIZE];
-    if (!m_wpaConsole.execute("STATUS", reply, sizeof(reply))) {
-        const std::string status(reply);
-        const std::string state = valueOf(status, "wpa_state");
-        Logger::Write(LOG_FILE, "wpa_state: %s \n", state.c_str());
-        if (state == "COMPLETED" && valueOf(status, "id") == std::to_string(m_networkId)) {
-            return WIFICMD_SUCCESS;
+    for (UINT32 slice = 0; slice < AUTH_POLL_SLICES; slice++) {
+        char reply[WPA_CONSOLE_REPLY_SIZE];
+        if (!m_wpaConsole.execute("STATUS", reply, sizeof(reply))) {
+            const std::string status(reply);
+            const std::string state = valueOf(status, "wpa_state");
+            if (state != m_lastState) {
+                Logger::Write(LOG_FILE, "wpa_state: %s \n", state.c_str());
+                m_lastState = state;
+            }
+            if (state == "COMPLETED" && valueOf(status, "id") == std::to_string(m_networkId)) {
+                return WIFICMD_SUCCESS;
+            }
         }
+        if (isNetworkRejected()) {
+            trace_log_wpa trace("WiFiCardAdapterWPAPSKImp::RecvAuthRsp");
+            Logger::Write(LOG_FILE, "network %d disabled by the supplicant: the key was rejected \n",
+                          m_networkId);
+            leaveSupplicant();
+            return WIFICMD_FAILED;
+        }
+        SLEEP_MICROSECONDS(AUTH_POLL_SLEEP_US / AUTH_POLL_SLICES);
     }
-    if (isNetworkRejected()) {
-        trace_log_wpa trace("WiFiCardAdapterWPAPSKImp::RecvAuthRsp");
-        Logger::Write(LOG_FILE, "network %d disabled by the supplicant: the key was rejected \n",
-                      m_networkId);
-        leaveSupplicant();
-        return WIFICMD_FAILED;
-    }
-    SLEEP_MICROSECONDS(AUTH_POLL_SLEEP_US);
     if (static_cast<UINT32>(GET_SECONDS() - m_startAuthTime) <= AUTH_RESTART_SECONDS) {
         return WIFICMD_WAIT;
     }

@@ -4,6 +4,7 @@
 #ifndef WIFICARDADAPTERWPAPSKIMP_H
 #define WIFICARDADAPTERWPAPSKIMP_H
 
+#include <string>
 #include <vector>
 
 #include "Platform.h"
@@ -91,7 +92,8 @@ private:
     UINT32 m_startAuthTime;
     WiFiAuthCmdRequest m_authCmdRequest;
     WiFiSetWPAPSKKeyCmdRequest m_WPAPSKKeyCmdRequest;
-    BOOL m_isWPAPSKKeySet;  // the key is here until the supplicant holds it
+    BOOL m_isWPAPSKKeySet;    // the key is here until the supplicant holds it
+    std::string m_lastState;  // the supplicant's state last logged
 
     std::vector<WiFiScanCmdResult> m_scanResults;  // the base's records, with the WPA kinds
     std::vector<knownAP> m_knownAPs;
