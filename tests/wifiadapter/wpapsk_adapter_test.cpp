@@ -187,6 +187,15 @@ TEST_F(WPAPSKAdapterTest, ScanResultsNameTheWPAKindsAndKeepTheBasesReportingForT
     ASSERT_EQ(results.size(), again.size());
     EXPECT_STREQ("cafe", again[1].m_SSID);
     EXPECT_EQ(AuthType_WPA_PSK, again[1].m_AuthType);
+
+    // The enterprise network reconfigured as open is reported as the base reports it.
+    std::string reconfigured = NEIGHBOURHOOD;
+    const std::string campusFlags = "[WPA2-EAP-CCMP][ESS]\tcampus";
+    reconfigured.replace(reconfigured.find(campusFlags), campusFlags.size(), "[ESS]\tcampus");
+    const std::vector<WiFiScanCmdResult> reopened = scan(reconfigured);
+    ASSERT_EQ(results.size(), reopened.size());
+    EXPECT_STREQ("campus", reopened[2].m_SSID);
+    EXPECT_EQ(AuthType_None, reopened[2].m_AuthType);
 }
 
 TEST_F(WPAPSKAdapterTest, AWPA2JoinAddsSelectsAndReadsBackTheNetworkWithTheKeyOnlyAsItsPsk) {

@@ -378,19 +378,24 @@ void WiFiCardAdapterWPAPSKImp::learnAuthTypes() {
             knownAP ap;
             memset(&ap, 0, sizeof(ap));
             ap.m_AuthType = AuthType_None;
-            if (!authTypeOfFlags(text.substr(tab3 + 1, tab4 - tab3 - 1), &ap.m_AuthType)) {
-                continue;
-            }
+            const bool isWPA = authTypeOfFlags(text.substr(tab3 + 1, tab4 - tab3 - 1), &ap.m_AuthType);
             memcpy(ap.m_SSID, entry.m_ssid, strnlen(entry.m_ssid, SSID_MAX));
             memcpy(ap.m_BSSID, entry.m_mac_addr, 6);
             bool isKnown = false;
-            for (knownAP& known : m_knownAPs) {
-                if (strcmp(known.m_SSID, ap.m_SSID) == 0 && memcmp(known.m_BSSID, ap.m_BSSID, 6) == 0) {
-                    known.m_AuthType = ap.m_AuthType;
-                    isKnown = true;
+            for (std::size_t i = 0; i < m_knownAPs.size(); i++) {
+                knownAP& known = m_knownAPs[i];
+                if (strcmp(known.m_SSID, ap.m_SSID) != 0 || memcmp(known.m_BSSID, ap.m_BSSID, 6) != 0) {
+                    continue;
                 }
+                if (!isWPA) {
+                    // No longer WPA (reconfigured): the base's reporting holds again.
+                    m_knownAPs.erase(m_knownAPs.begin() + static_cast<std::ptrdiff_t>(i));
+                    break;
+                }
+                known.m_AuthType = ap.m_AuthType;
+                isKnown = true;
             }
-            if (!isKnown) {
+            if (isWPA && !isKnown) {
                 m_knownAPs.push_back(ap);
             }
         }
