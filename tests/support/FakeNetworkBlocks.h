@@ -1,0 +1,60 @@
+// Test support: the supplicant's network blocks, as its control interface
+// shows them, for a FakeSupplicant handler.
+#ifndef FAKENETWORKBLOCKS_H
+#define FAKENETWORKBLOCKS_H
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace wctest {
+
+// Answers ADD_NETWORK, SET_NETWORK, GET_NETWORK, SELECT_NETWORK,
+// REMOVE_NETWORK, LIST_NETWORKS, DISCONNECT and STATUS in the formats of
+// wpa_supplicant 2.10. Nothing happens on its own: after SELECT_NETWORK the
+// state stays SCANNING until the test calls associate() or rejectKey().
+// Safe to use from the server's thread and the test's at once.
+class FakeNetworkBlocks {
+public:
+    struct Network {
+        int id;
+        std::map<std::string, std::string> fields;  // as SET_NETWORK gave them
+        bool isEnabled;
+        bool isTempDisabled;
+    };
+
+    // The reply to `command`, or "" when it is none of the commands above.
+    std::string reply(const std::string& command);
+
+    // A network block that is already there (another run's, or the system's).
+    int add(const std::map<std::string, std::string>& fields);
+
+    // The selected network reaches COMPLETED, now or in the reply to the
+    // `status`-th STATUS from now.
+    void associate();
+    void associateAtStatus(int status);
+    // The selected network's 4-way handshake fails: it is disabled for a while
+    // ("[TEMP-DISABLED]", reason WRONG_KEY) and the state falls back.
+    void rejectKey();
+
+    std::vector<Network> networks() const;
+    std::string state() const;
+    bool isDisconnected() const;
+
+private:
+    std::string status() const;
+    Network* find(int id);
+
+    mutable std::mutex m_mutex;
+    std::vector<Network> m_networks;
+    int m_nextId = 0;
+    int m_currentId = -1;
+    std::string m_state = "DISCONNECTED";
+    bool m_isDisconnected = true;  // as the device's start-up leaves it
+    int m_statusesToAssociation = 0;
+};
+
+}  // namespace wctest
+
+#endif

@@ -1,0 +1,571 @@
+// The adapter that also joins WPA-PSK networks: what it tells the supplicant,
+// how it reads the join back, the wrong key, the restarts, the switch between
+// the supplicant's road and the Wireless Extensions', and the command state
+// machine across both.
+#include <gmock/gmock.h>
+
+#include <algorithm>
+
+#include "AdapterFixture.h"
+#include "FakeNetworkBlocks.h"
+#include "WiFiCardAdapterWPAPSKImp.h"
+
+namespace wctest {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+const char* const TAG = "\"WiFiCardAdapter\"";
+
+// A street of today: a Cyrillic WPA2 home, a mixed WPA/WPA2 café, an
+// enterprise network, WPA3 and transition networks, an old WEP one, an open one.
+const std::string NEIGHBOURHOOD =
+    std::string(SCAN_HEADING) +
+    apLine("02:00:00:00:00:01", -48, "[WPA2-PSK-CCMP][ESS]", R"(\xd0\x94\xd0\xbe\xd0\xbc)") +
+    apLine("02:00:00:00:00:02", -60, "[WPA-PSK-TKIP][WPA2-PSK-CCMP][ESS]", "cafe") +
+    apLine("02:00:00:00:00:03", -70, "[WPA2-EAP-CCMP][ESS]", "campus") +
+    apLine("02:00:00:00:00:04", -75, "[WPA2-SAE-CCMP][ESS]", "sae-only") +
+    apLine("02:00:00:00:00:05", -80, "[WPA2-PSK+SAE-CCMP][ESS]", "transition") +
+    apLine("02:00:00:00:00:06", -55, "[WEP][ESS]", "old-wep") +
+    apLine("02:00:00:00:00:07", -50, "[ESS]", "open") +
+    apLine("02:00:00:00:00:08", -65, "[WPA2-EAP+FT/EAP-CCMP][ESS]", "ft-eap") +
+    apLine("02:00:00:00:00:09", -66, "[WPA2-FT/PSK-CCMP][ESS]", "ft-psk") +
+    apLine("02:00:00:00:00:0a", -67, "[WPA2-PSK-SHA256-CCMP][ESS]", "psk-sha256");
+
+// The IEEE 802.11 test key ("password" over "IEEE").
+const UINT8 KEY[32] = {0xf4, 0x2c, 0x6f, 0xc5, 0x2d, 0xf0, 0xeb, 0xef, 0x9e, 0xbb, 0x4b,
+                       0x90, 0xb3, 0x8a, 0x5f, 0x90, 0x2e, 0x83, 0xfe, 0x1b, 0x13, 0x5a,
+                       0x70, 0xe2, 0x3a, 0xed, 0x76, 0x2e, 0x97, 0x10, 0xa1, 0x2e};
+const char* const KEY_HEX = "f42c6fc52df0ebef9ebb4b90b38a5f902e83fe1b135a70e23aed762e9710a12e";
+
+WiFiAuthCmdRequest authRequest(SecurityType security, UINT8 bssidLastByte, const std::string& ssid = "") {
+    WiFiAuthCmdRequest request = {};
+    request.m_NetworkType = WirelessNetworkType_Infrastructure;
+    request.m_SecurityType = security;
+    request.m_EncType = security == SecurityType_Open ? EncryptionType_None : EncryptionType_AES;
+    const UINT8 bssid[6] = {2, 0, 0, 0, 0, bssidLastByte};
+    memcpy(request.m_BSSID, bssid, 6);
+    memcpy(request.m_SSID, ssid.data(), std::min<std::size_t>(ssid.size(), sizeof(request.m_SSID)));
+    return request;
+}
+
+class WPAPSKAdapterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        wcdouble::resetClock();
+        wcdouble::resetWext();
+        wcdouble::resetDhcp();
+        wcdouble::resetDisassociate();
+        m_supplicant.reset(new FakeSupplicant(m_socketDir.path()));
+        m_supplicant->setHandler([this](const std::string& command) -> std::string {
+            std::string reply = m_blocks.reply(command);
+            if (!reply.empty()) {
+                return reply;
+            }
+            if (command == "SCAN") {
+                return "OK\n";
+            }
+            if (command == "SCAN_RESULTS") {
+                std::lock_guard<std::mutex> lock(m_scanMutex);
+                return m_scanReply;
+            }
+            return "UNKNOWN COMMAND\n";
+        });
+        wpa_console::setControlDirectory(m_socketDir.path().c_str());
+        wpa_console::setInterface("eth1");
+        wpa_console::setReplyTimeout(5000);
+        m_adapter.reset(new WiFiCardAdapterWPAPSKImp());
+    }
+
+    void TearDown() override {
+        m_adapter.reset();
+        Logger::Close();
+        m_supplicant.reset();
+        wpa_console::setControlDirectory(nullptr);
+    }
+
+    WiFiCardAdapter& adapter() { return *m_adapter; }
+    std::string log() const { return readFile(m_workDir.path() + "/data/log.txt"); }
+    std::vector<std::string> commandsSince(std::size_t mark) const {
+        std::vector<std::string> all = m_supplicant->commands();
+        return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(mark), all.end());
+    }
+
+    std::vector<WiFiScanCmdResult> scan(WiFiCardAdapter& target, const std::string& reply) {
+        {
+            std::lock_guard<std::mutex> lock(m_scanMutex);
+            m_scanReply = reply;
+        }
+        EXPECT_EQ(WIFICMD_SUCCESS, target.SendScanCmd(nullptr));
+        wcdouble::advanceSeconds(1);
+        WiFiScanCmdResult* results = nullptr;
+        UINT8 count = 0;
+        EXPECT_EQ(WIFICMD_SUCCESS, target.RecvScanRsp(&results, &count));
+        if (count > 0 && results == nullptr) {
+            ADD_FAILURE() << "no result array for " << int(count) << " results";
+            return {};
+        }
+        return std::vector<WiFiScanCmdResult>(results, results + count);
+    }
+    std::vector<WiFiScanCmdResult> scan(const std::string& reply) { return scan(adapter(), reply); }
+
+    // The results of the scan already pending.
+    std::vector<WiFiScanCmdResult> scanAgain(const std::string& reply) {
+        {
+            std::lock_guard<std::mutex> lock(m_scanMutex);
+            m_scanReply = reply;
+        }
+        WiFiScanCmdResult* results = nullptr;
+        UINT8 count = 0;
+        EXPECT_EQ(WIFICMD_SUCCESS, adapter().RecvScanRsp(&results, &count));
+        return results != nullptr ? std::vector<WiFiScanCmdResult>(results, results + count)
+                                  : std::vector<WiFiScanCmdResult>();
+    }
+
+    void setKey() {
+        WiFiSetWPAPSKKeyCmdRequest request = {};
+        memcpy(request.m_WPAPSKKey, KEY, sizeof(KEY));
+        ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendSetWPAPSKKeyCmd(&request));
+        ASSERT_EQ(WIFICMD_SUCCESS, adapter().RecvSetWPAPSKKeyRsp());
+    }
+
+    // The engine's whole join of a WPA-PSK network, up to the association.
+    void joinWPA(UINT8 bssidLastByte) {
+        setKey();
+        WiFiAuthCmdRequest request = authRequest(SecurityType_WPA2_PSK, bssidLastByte);
+        ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendAuthCmd(&request));
+        EXPECT_EQ(WIFICMD_WAIT, adapter().RecvAuthRsp());
+        m_blocks.associate();
+        ASSERT_EQ(WIFICMD_SUCCESS, adapter().RecvAuthRsp());
+    }
+
+    ScopedWorkingDir m_workDir;
+    TempDir m_socketDir;
+    FakeNetworkBlocks m_blocks;
+    std::mutex m_scanMutex;
+    std::string m_scanReply = SCAN_HEADING;
+    std::unique_ptr<FakeSupplicant> m_supplicant;
+    std::unique_ptr<WiFiCardAdapterWPAPSKImp> m_adapter;
+};
+
+TEST_F(WPAPSKAdapterTest, ScanResultsNameTheWPAKindsAndKeepTheBasesReportingForTheRest) {
+    struct Expected {
+        const char* ssid;
+        int authType;  // -1: whatever WiFiCardAdapterImp reports
+    } expected[] = {
+        {"\xd0\x94\xd0\xbe\xd0\xbc", AuthType_WPA_PSK},
+        {"cafe", AuthType_WPA_PSK},
+        {"campus", AuthType_WPA_EAP},
+        {"sae-only", -1},
+        {"transition", AuthType_WPA_PSK},
+        {"old-wep", -1},
+        {"open", -1},
+        {"ft-eap", AuthType_WPA_EAP},
+        {"ft-psk", AuthType_WPA_PSK},
+        {"psk-sha256", AuthType_WPA_PSK},
+    };
+    WiFiCardAdapterImp base;
+    const std::vector<WiFiScanCmdResult> baseResults = scan(base, NEIGHBOURHOOD);
+    const std::vector<WiFiScanCmdResult> results = scan(NEIGHBOURHOOD);
+    ASSERT_EQ(sizeof(expected) / sizeof(expected[0]), results.size());
+    ASSERT_EQ(results.size(), baseResults.size());
+    for (std::size_t i = 0; i < results.size(); i++) {
+        SCOPED_TRACE(expected[i].ssid);
+        EXPECT_STREQ(expected[i].ssid, results[i].m_SSID);
+        EXPECT_EQ(0, memcmp(&baseResults[i], &results[i], offsetof(WiFiScanCmdResult, m_AuthType)));
+        EXPECT_EQ(expected[i].authType >= 0 ? expected[i].authType : baseResults[i].m_AuthType,
+                  results[i].m_AuthType);
+    }
+
+    // Missed in one scan, the café is still listed, and still WPA.
+    std::string without = NEIGHBOURHOOD;
+    const std::string cafeLine =
+        apLine("02:00:00:00:00:02", -60, "[WPA-PSK-TKIP][WPA2-PSK-CCMP][ESS]", "cafe");
+    without.erase(without.find(cafeLine), cafeLine.size());
+    const std::vector<WiFiScanCmdResult> again = scan(without);
+    ASSERT_EQ(results.size(), again.size());
+    EXPECT_STREQ("cafe", again[1].m_SSID);
+    EXPECT_EQ(AuthType_WPA_PSK, again[1].m_AuthType);
+
+    // The enterprise network reconfigured as open is reported as the base reports it.
+    std::string reconfigured = NEIGHBOURHOOD;
+    const std::string campusFlags = "[WPA2-EAP-CCMP][ESS]\tcampus";
+    reconfigured.replace(reconfigured.find(campusFlags), campusFlags.size(), "[ESS]\tcampus");
+    const std::vector<WiFiScanCmdResult> reopened = scan(reconfigured);
+    ASSERT_EQ(results.size(), reopened.size());
+    EXPECT_STREQ("campus", reopened[2].m_SSID);
+    EXPECT_EQ(AuthType_None, reopened[2].m_AuthType);
+}
+
+TEST_F(WPAPSKAdapterTest, AWPA2JoinAddsSelectsAndReadsBackTheNetworkWithTheKeyOnlyAsItsPsk) {
+    scan(NEIGHBOURHOOD);
+    const std::size_t mark = m_supplicant->commands().size();
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+
+    setKey();
+    WiFiAuthCmdRequest request = authRequest(SecurityType_WPA2_PSK, 1, "engine-name");
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendAuthCmd(&request));
+    EXPECT_THAT(commandsSince(mark),
+                ElementsAre("LIST_NETWORKS", "ADD_NETWORK", "SET_NETWORK 0 ssid d094d0bed0bc",
+                            "SET_NETWORK 0 bssid 02:00:00:00:00:01", "SET_NETWORK 0 key_mgmt WPA-PSK",
+                            "SET_NETWORK 0 proto RSN", std::string("SET_NETWORK 0 id_str ") + TAG,
+                            std::string("SET_NETWORK 0 psk ") + KEY_HEX, "SELECT_NETWORK 0"));
+    EXPECT_EQ(1, wcdouble::disassociateCalls()) << "the driver must drop what the Wireless Extensions set";
+    EXPECT_TRUE(wcdouble::wext().ssids.empty());
+    EXPECT_TRUE(wcdouble::wext().keys.empty());
+
+    // Completed in the middle of the second poll: seen there, not half a second later.
+    m_blocks.associateAtStatus(8);
+    const std::uint64_t slept = wcdouble::clock().sleptMicroseconds;
+    EXPECT_EQ(WIFICMD_WAIT, adapter().RecvAuthRsp());
+    EXPECT_EQ(WIFICMD_SUCCESS, adapter().RecvAuthRsp());
+    EXPECT_EQ(700000u, wcdouble::clock().sleptMicroseconds - slept);
+    EXPECT_EQ(WIFICMD_FAILED, adapter().RecvAuthRsp()) << "the join is over";
+
+    // The rest of the engine's sequence runs on the base, as for WEP.
+    WiFiAssocCmdRequest assoc = {};
+    EXPECT_EQ(WIFICMD_SUCCESS, adapter().SendAssocCmd(&assoc));
+    EXPECT_EQ(WIFICMD_SUCCESS, adapter().RecvAssocRsp());
+    WiFiIPConfig* config = nullptr;
+    EXPECT_EQ(WIFICMD_SUCCESS, adapter().SendIPConfigCmd(nullptr));
+    EXPECT_EQ(WIFICMD_SUCCESS, adapter().RecvIPConfigRsp(&config, FALSE));
+    EXPECT_NE(nullptr, config);
+    EXPECT_EQ(1, wcdouble::dhcp().renewCalls);
+
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    std::size_t withKey = 0;
+    for (const std::string& command : m_supplicant->commands()) {
+        withKey += countOf(command, KEY_HEX);
+    }
+    EXPECT_EQ(1u, withKey);
+    const std::string keyBytes(reinterpret_cast<const char*>(KEY), sizeof(KEY));
+    for (const std::string& text : {log(), out, err}) {
+        EXPECT_EQ(0u, countOf(text, KEY_HEX));
+        EXPECT_EQ(0u, countOf(text, keyBytes));
+        EXPECT_EQ(0u, countOf(text, std::string(KEY_HEX).substr(0, 16)));
+    }
+    EXPECT_EQ(1u, countOf(log(), "setSSID: \xd0\x94\xd0\xbe\xd0\xbc, length: 6 \n"));
+}
+
+TEST_F(WPAPSKAdapterTest, TheRequestDecidesProtocolNameAndHiddenScan) {
+    struct Case {
+        const char* name;
+        SecurityType security;
+        bool isHidden;
+        UINT8 bssidLastByte;
+        std::string requestSSID;
+        std::vector<std::string> settings;  // SET_NETWORK fields between ssid and id_str
+        std::string ssidHex;
+    } cases[] = {
+        {"WPA takes WPA or WPA2",
+         SecurityType_WPA_PSK,
+         false,
+         2,
+         "",
+         {"bssid 02:00:00:00:00:02", "key_mgmt WPA-PSK", "proto WPA RSN"},
+         "63616665"},
+        {"hidden, by the request's 32-byte name",
+         SecurityType_WPA2_PSK,
+         true,
+         0x0b,
+         "\xd0\xa1\xd0\xba\xd1\x80\xd1\x8b\xd1\x82\xd0\xb0\xd1\x8f \xd1\x81\xd0\xb5\xd1\x82\xd1\x8c "
+         "\xe2\x98\x95 2.4G",
+         {"bssid 02:00:00:00:00:0b", "key_mgmt WPA-PSK", "proto RSN", "scan_ssid 1"},
+         "d0a1d0bad180d18bd182d0b0d18f20d181d0b5d182d18c20e2989520322e3447"},
+    };
+    scan(NEIGHBOURHOOD);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setKey();
+        const std::size_t mark = m_supplicant->commands().size();
+        WiFiAuthCmdRequest request = authRequest(c.security, c.bssidLastByte, c.requestSSID);
+        request.m_isHidden = c.isHidden ? TRUE : FALSE;
+        ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendAuthCmd(&request));
+
+        std::vector<std::string> settings;
+        std::string ssid;
+        for (const std::string& command : commandsSince(mark)) {
+            const std::string prefix = "SET_NETWORK ";
+            if (command.compare(0, prefix.size(), prefix) != 0) {
+                continue;
+            }
+            const std::string setting = command.substr(command.find(' ', prefix.size()) + 1);
+            if (setting.compare(0, 5, "ssid ") == 0) {
+                ssid = setting.substr(5);
+            } else if (setting.compare(0, 4, "psk ") != 0 && setting.compare(0, 7, "id_str ") != 0) {
+                settings.push_back(setting);
+            }
+        }
+        EXPECT_EQ(c.ssidHex, ssid);
+        EXPECT_THAT(settings, ElementsAreArray(c.settings));
+        m_blocks.associate();
+        ASSERT_EQ(WIFICMD_SUCCESS, adapter().RecvAuthRsp());
+    }
+    EXPECT_EQ(1u, m_blocks.networks().size()) << "each join replaces the network block of the one before";
+}
+
+TEST_F(WPAPSKAdapterTest, AWrongKeyEndsTheJoinOnceTheSupplicantDisablesTheNetwork) {
+    scan(NEIGHBOURHOOD);
+    setKey();
+    WiFiAuthCmdRequest request = authRequest(SecurityType_WPA2_PSK, 1);
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendAuthCmd(&request));
+
+    // The supplicant's verdict comes about 4 s after the selection: between
+    // the 9th poll and the 10th, which would otherwise restart the attempt.
+    for (int poll = 1; poll <= 9; poll++) {
+        ASSERT_EQ(WIFICMD_WAIT, adapter().RecvAuthRsp()) << "poll " << poll;
+    }
+    m_blocks.rejectKey();
+    const std::size_t mark = m_supplicant->commands().size();
+    EXPECT_EQ(WIFICMD_FAILED, adapter().RecvAuthRsp());
+    EXPECT_THAT(commandsSince(mark), ElementsAre("STATUS", "LIST_NETWORKS", "LIST_NETWORKS",
+                                                 "GET_NETWORK 0 id_str", "DISCONNECT", "REMOVE_NETWORK 0"));
+    EXPECT_EQ(1u, countOf(log(), "network 0 disabled by the supplicant: the key was rejected \n"));
+    EXPECT_EQ(0u, countOf(log(), "Repeat auth"));
+    EXPECT_TRUE(m_blocks.networks().empty());
+    EXPECT_TRUE(m_blocks.isDisconnected()) << "the supplicant would try the wrong key again and again";
+
+    // The adapter is free again; the key went to the supplicant and is gone here.
+    EXPECT_EQ(WIFICMD_FAILED, adapter().RecvAuthRsp());
+    EXPECT_EQ(WIFICMD_FAILED, adapter().SendAuthCmd(&request));
+    EXPECT_EQ(1u, countOf(log(), "no pre-shared key: SendSetWPAPSKKeyCmd must come first \n"));
+    joinWPA(1);
+}
+
+TEST_F(WPAPSKAdapterTest, AnAttemptIsSelectedAgainEveryFiveSecondsWithoutAddingANetwork) {
+    wcdouble::resetClock(1000);
+    scan(NEIGHBOURHOOD);
+    setKey();
+    WiFiAuthCmdRequest request = authRequest(SecurityType_WPA2_PSK, 2);
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendAuthCmd(&request));
+    const std::size_t mark = m_supplicant->commands().size();
+
+    for (int poll = 1; poll <= 9; poll++) {
+        EXPECT_EQ(WIFICMD_WAIT, adapter().RecvAuthRsp()) << "poll " << poll;
+    }
+    EXPECT_EQ(0u, countOf(log(), "Repeat auth"));
+    EXPECT_EQ(WIFICMD_WAIT, adapter().RecvAuthRsp());
+    EXPECT_EQ(1u, countOf(log(), "GET_SECONDS = 1006. startAuth = 1001 Repeat auth \n"));
+    for (int poll = 1; poll <= 10; poll++) {
+        EXPECT_EQ(WIFICMD_WAIT, adapter().RecvAuthRsp());
+    }
+    EXPECT_EQ(1u, countOf(log(), "GET_SECONDS = 1011. startAuth = 1006 Repeat auth \n"));
+    EXPECT_EQ(10000000u, wcdouble::clock().sleptMicroseconds);
+
+    std::vector<std::string> sent = commandsSince(mark);
+    EXPECT_EQ(2, std::count(sent.begin(), sent.end(), "SELECT_NETWORK 0"));
+    EXPECT_EQ(100, std::count(sent.begin(), sent.end(), "STATUS")) << "five looks in each half-second poll";
+    EXPECT_EQ(0, std::count(sent.begin(), sent.end(), "ADD_NETWORK"));
+    EXPECT_EQ(1, wcdouble::disassociateCalls()) << "a restart leaves the driver to the supplicant";
+
+    m_blocks.associate();
+    EXPECT_EQ(WIFICMD_SUCCESS, adapter().RecvAuthRsp());
+}
+
+TEST_F(WPAPSKAdapterTest, RoadsSwitchFromWPA2ToOpenToWEPAndBack) {
+    scan(NEIGHBOURHOOD);
+    joinWPA(1);
+
+    // Open: the supplicant lets go before the driver gets the name.
+    std::size_t mark = m_supplicant->commands().size();
+    WiFiAuthCmdRequest open = authRequest(SecurityType_Open, 7);
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendAuthCmd(&open));
+    EXPECT_THAT(commandsSince(mark),
+                ElementsAre("LIST_NETWORKS", "GET_NETWORK 0 id_str", "DISCONNECT", "REMOVE_NETWORK 0"));
+    EXPECT_THAT(wcdouble::wext().ssids, ElementsAre("open"));
+    const std::string text = log();
+    EXPECT_LT(text.find("REMOVE_NETWORK 0 \n"), text.find("WiFiCardAdapterImp::setSSID begin."));
+    EXPECT_TRUE(m_blocks.isDisconnected());
+    wcdouble::wext().isAssociated = true;
+    EXPECT_EQ(WIFICMD_SUCCESS, adapter().RecvAuthRsp());
+
+    // WEP: nothing of ours is left with the supplicant.
+    WiFiSetWEPKeyCmdRequest wep = {};
+    memcpy(wep.m_WEPKey, "Kp7#q", 5);
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendSetWEPKeyCmd(&wep));
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().RecvSetWEPKeyRsp());
+    mark = m_supplicant->commands().size();
+    WiFiAuthCmdRequest oldWep = authRequest(SecurityType_Open, 6);
+    oldWep.m_EncType = EncryptionType_WEP;
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendAuthCmd(&oldWep));
+    EXPECT_THAT(commandsSince(mark), ElementsAre("LIST_NETWORKS"));
+    EXPECT_THAT(wcdouble::wext().ssids, ElementsAre("open", "old-wep"));
+    EXPECT_EQ(1u, wcdouble::wext().keys.size());
+    EXPECT_EQ(WIFICMD_SUCCESS, adapter().RecvAuthRsp());
+
+    // WPA2 again: the driver drops the WEP association, a fresh block is added.
+    wcdouble::wext().isAssociated = false;
+    mark = m_supplicant->commands().size();
+    joinWPA(5);
+    EXPECT_EQ(2, wcdouble::disassociateCalls());
+    const std::vector<std::string> sent = commandsSince(mark);
+    ASSERT_LE(2u, sent.size());
+    EXPECT_THAT(std::vector<std::string>(sent.begin(), sent.begin() + 2),
+                ElementsAre("LIST_NETWORKS", "ADD_NETWORK"));
+    ASSERT_EQ(1u, m_blocks.networks().size());
+    EXPECT_EQ(1, m_blocks.networks()[0].id);
+    EXPECT_EQ("7472616e736974696f6e", m_blocks.networks()[0].fields.at("ssid"));
+    EXPECT_EQ("COMPLETED", m_blocks.state());
+}
+
+TEST_F(WPAPSKAdapterTest, AnEarlierRunsNetworkIsRemovedAndForeignOnesAreKept) {
+    const int earlier = m_blocks.add({{"ssid", "\"cafe\""}, {"id_str", TAG}});
+    const int foreign = m_blocks.add({{"ssid", "\"office\""}, {"id_str", "\"system\""}});
+    const int plain = m_blocks.add({{"ssid", "\"lab\""}});
+    scan(NEIGHBOURHOOD);
+
+    const std::size_t mark = m_supplicant->commands().size();
+    WiFiAuthCmdRequest open = authRequest(SecurityType_Open, 7);
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendAuthCmd(&open));
+    EXPECT_THAT(commandsSince(mark), ElementsAre("LIST_NETWORKS", "GET_NETWORK 0 id_str",
+                                                 "GET_NETWORK 1 id_str", "GET_NETWORK 2 id_str", "DISCONNECT",
+                                                 "REMOVE_NETWORK " + std::to_string(earlier)));
+    std::vector<int> left;
+    for (const FakeNetworkBlocks::Network& network : m_blocks.networks()) {
+        left.push_back(network.id);
+    }
+    EXPECT_THAT(left, ElementsAre(foreign, plain));
+}
+
+TEST_F(WPAPSKAdapterTest, AFailedScanReadStaysPendingAsInTheBase) {
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendScanCmd(nullptr));
+    wcdouble::advanceSeconds(1);
+    {
+        std::lock_guard<std::mutex> lock(m_scanMutex);
+        m_scanReply = "FAIL\n";
+    }
+    WiFiScanCmdResult* results = nullptr;
+    UINT8 count = 7;
+    EXPECT_EQ(WIFICMD_FAILED, adapter().RecvScanRsp(&results, &count));
+    EXPECT_EQ(0, count);
+    EXPECT_EQ(nullptr, results);
+    WiFiSetWPAPSKKeyCmdRequest psk = {};
+    EXPECT_EQ(WIFICMD_FAILED, adapter().SendSetWPAPSKKeyCmd(&psk));
+    EXPECT_EQ(WIFICMD_ALREADY_RUNNING, adapter().SendScanCmd(nullptr));
+
+    const std::vector<WiFiScanCmdResult> listed = scanAgain(NEIGHBOURHOOD);
+    ASSERT_EQ(10u, listed.size());
+    EXPECT_EQ(AuthType_WPA_PSK, listed[0].m_AuthType);
+}
+
+// Each situation leaves one command pending; every other command is refused
+// without a word to the supplicant or the log, and the pending one goes on.
+TEST_F(WPAPSKAdapterTest, OneCommandIsPendingAtATimeAcrossBothRoads) {
+    enum Call {
+        SendScan,
+        SendWEPKey,
+        SendWPAPSKKey,
+        SendAuthWPA2,
+        SendAuthOpen,
+        SendAssoc,
+        SendIPConfig,
+        RecvScan,
+        RecvWEPKey,
+        RecvWPAPSKKey,
+        RecvAuth,
+        RecvAssoc,
+        RecvIPConfig,
+        CallCount
+    };
+    struct Situation {
+        const char* name;
+        Call send;
+        Call recv;
+    } situations[] = {
+        {"WPA key pending", SendWPAPSKKey, RecvWPAPSKKey},
+        {"WPA2 join pending", SendAuthWPA2, RecvAuth},
+        {"scan pending", SendScan, RecvScan},
+        {"open join pending", SendAuthOpen, RecvAuth},
+        {"WEP key pending", SendWEPKey, RecvWEPKey},
+        {"IP configuration pending", SendIPConfig, RecvIPConfig},
+    };
+    auto call = [this](Call which) -> WiFiCmdResult {
+        WiFiSetWEPKeyCmdRequest wep = {};
+        WiFiSetWPAPSKKeyCmdRequest psk = {};
+        memcpy(psk.m_WPAPSKKey, KEY, sizeof(KEY));
+        WiFiAuthCmdRequest wpa2 = authRequest(SecurityType_WPA2_PSK, 1);
+        WiFiAuthCmdRequest open = authRequest(SecurityType_Open, 7);
+        WiFiAssocCmdRequest assoc = {};
+        WiFiScanCmdResult* results = nullptr;
+        UINT8 count = 0;
+        WiFiIPConfig* config = nullptr;
+        switch (which) {
+            case SendScan:
+                return adapter().SendScanCmd(nullptr);
+            case SendWEPKey:
+                return adapter().SendSetWEPKeyCmd(&wep);
+            case SendWPAPSKKey:
+                return adapter().SendSetWPAPSKKeyCmd(&psk);
+            case SendAuthWPA2:
+                return adapter().SendAuthCmd(&wpa2);
+            case SendAuthOpen:
+                return adapter().SendAuthCmd(&open);
+            case SendAssoc:
+                return adapter().SendAssocCmd(&assoc);
+            case SendIPConfig:
+                return adapter().SendIPConfigCmd(nullptr);
+            case RecvScan:
+                return adapter().RecvScanRsp(&results, &count);
+            case RecvWEPKey:
+                return adapter().RecvSetWEPKeyRsp();
+            case RecvWPAPSKKey:
+                return adapter().RecvSetWPAPSKKeyRsp();
+            case RecvAuth:
+                return adapter().RecvAuthRsp();
+            case RecvAssoc:
+                return adapter().RecvAssocRsp();
+            case RecvIPConfig:
+                return adapter().RecvIPConfigRsp(&config, FALSE);
+            default:
+                return WIFICMD_NOT_SUPPORTED;
+        }
+    };
+    m_scanReply = NEIGHBOURHOOD;
+    for (const Situation& s : situations) {
+        SCOPED_TRACE(s.name);
+        m_adapter.reset(new WiFiCardAdapterWPAPSKImp());
+        scan(NEIGHBOURHOOD);
+        if (s.send == SendAuthWPA2) {
+            ASSERT_EQ(WIFICMD_SUCCESS, call(SendWPAPSKKey));
+            ASSERT_EQ(WIFICMD_SUCCESS, call(RecvWPAPSKKey));
+        }
+        ASSERT_EQ(WIFICMD_SUCCESS, call(s.send));
+
+        for (int c = 0; c < CallCount; c++) {
+            if (c == s.recv) {
+                continue;
+            }
+            SCOPED_TRACE("call " + std::to_string(c));
+            const std::size_t commands = m_supplicant->commands().size();
+            const std::size_t logSize = log().size();
+            const bool isSend = c < RecvScan;
+            const bool isSamePair =
+                c == s.send || (s.recv == RecvAuth && (c == SendAuthWPA2 || c == SendAuthOpen));
+            EXPECT_EQ(isSend && isSamePair ? WIFICMD_ALREADY_RUNNING : WIFICMD_FAILED,
+                      call(static_cast<Call>(c)));
+            EXPECT_EQ(commands, m_supplicant->commands().size());
+            EXPECT_EQ(logSize, log().size());
+        }
+        // The operations without a pair answer as the base does, whatever is pending.
+        UINT8 bssid[6] = {};
+        WiFiSetWPAEAPKeyCmdRequest eap;
+        EXPECT_EQ(WIFICMD_NOT_SUPPORTED, adapter().SendDeauthCmd(bssid));
+        EXPECT_EQ(WIFICMD_NOT_SUPPORTED, adapter().SendSetWPAEAPKeyCmd(&eap));
+        EXPECT_EQ(Executing_ReceiveIdle, adapter().GetCurrState());
+
+        m_blocks.associate();
+        wcdouble::wext().isAssociated = true;
+        wcdouble::advanceSeconds(1);
+        EXPECT_EQ(WIFICMD_SUCCESS, call(s.recv)) << "the pending command goes on";
+        wcdouble::wext().isAssociated = false;
+        EXPECT_EQ(WIFICMD_SUCCESS, call(SendScan)) << "and then the adapter is free";
+        wcdouble::advanceSeconds(1);
+        EXPECT_EQ(WIFICMD_SUCCESS, call(RecvScan));
+    }
+}
+
+}  // namespace
+}  // namespace wctest
