@@ -424,6 +424,7 @@ TEST_F(AuthTest, TheStoredKeyIsWipedWhenReplacedAndWhenTheAdapterGoes) {
         return std::search(storage, storage + sizeof storage, text.begin(), text.end()) !=
                storage + sizeof storage;
     };
+    memset(storage, 0, sizeof storage);  // padding included: every byte read below is defined
     WiFiCardAdapterImp* other = new (storage) WiFiCardAdapterImp();
 
     WiFiSetWEPKeyCmdRequest key = {};
