@@ -67,13 +67,27 @@ void checkRoundTrip(const uint8_t* data, size_t size) {
         return;
     }
     const int level = static_cast<int8_t>(data[0]);
-    const bool wep = (data[1] & 1) != 0;
+    // The flags of open and of encrypted networks as the supplicant writes them.
+    static const struct {
+        const char* flags;
+        bool isEncrypted;
+    } kFlags[] = {
+        {"[ESS]", false},
+        {"[WEP][ESS]", true},
+        {"[WPA2-PSK-CCMP][ESS]", true},
+        {"[WPA2-SAE-CCMP][ESS]", true},
+        {"[WPA2-EAP-CCMP][ESS]", true},
+        {"[WPA-PSK-CCMP+TKIP][WPA2-PSK-CCMP+TKIP][ESS][WPS]", true},
+        {"[IBSS]", false},
+        {"[ESS][WPS-PBC][P2P]", false},
+    };
+    const auto& kind = kFlags[data[1] % (sizeof kFlags / sizeof kFlags[0])];
     std::string ssid(reinterpret_cast<const char*>(data + 2), size - 2);
     ssid = ssid.substr(0, std::strlen(ssid.c_str()));  // a name never holds a NUL byte
     if (ssid.size() > 32) {
         ssid.resize(32);
     }
-    const std::string flags = wep ? "[WEP][ESS]" : "[ESS]";
+    const std::string flags = kind.flags;
     // Drivers that report 8-bit unsigned dBm send -48 as 208.
     const int spellings[2] = {level, level < 0 ? level + 256 : level};
     for (int spelled : spellings) {
@@ -86,7 +100,7 @@ void checkRoundTrip(const uint8_t* data, size_t size) {
         FUZZ_CHECK(entry.m_isValid);
         FUZZ_CHECK(ssid == entry.m_ssid);
         FUZZ_CHECK(entry.m_rssi == level);
-        FUZZ_CHECK(entry.m_wepEnabled == wep);
+        FUZZ_CHECK(entry.m_wepEnabled == kind.isEncrypted);
         const unsigned char mac[6] = {0x02, 0x1a, 0xff, 0x00, 0x9c, 0xe4};
         FUZZ_CHECK(std::memcmp(entry.m_mac_addr, mac, 6) == 0);
     }

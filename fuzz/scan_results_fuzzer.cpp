@@ -30,9 +30,8 @@ namespace {
 
 using Key = std::pair<std::string, std::string>;  // SSID bytes, BSSID bytes
 
-// Access points of one reply as the adapter reads it: at most 255 lines of at
-// most 99 characters each; overlong lines and lines that are no access point
-// carry none.
+// Access points of one reply as the adapter reads it: at most 255 lines, each
+// read whole; lines that are no access point carry none.
 std::vector<Key> keysOf(const std::string& reply) {
     std::string text = reply.substr(0, std::strlen(reply.c_str()));
     std::vector<Key> keys;
@@ -44,9 +43,6 @@ std::vector<Key> keysOf(const std::string& reply) {
         }
         std::string content = text.substr(start, end - start);
         start = end + 1;
-        if (content.size() > 99) {
-            continue;
-        }
         scanEntry entry(content.c_str());
         if (!entry.m_isValid) {
             continue;

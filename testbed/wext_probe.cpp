@@ -85,6 +85,10 @@ int main(int argc, char** argv) {
     check(console.checkIntf(), "checkIntf", std::string(argv[1]) + " answers the name request");
     check(!console.isAssociated(), "isAssociated before joining", "false expected");
 
+    // The driver keeps the algorithm of the last join (a shared-key one, say).
+    int algResult = console.setauthalg(wext_console::AUTH_OPEN_SYSTEM);
+    check(algResult == 0, "setauthalg", "open system, result " + std::to_string(algResult));
+
     std::string keyBuffer = key;
     int keyResult = console.setwepkey(&keyBuffer[0], static_cast<int>(key.size()));
     check(keyResult == 0, "setwepkey",

@@ -18,5 +18,6 @@ void resetDisassociate() {
 
 WiFiCmdResult WiFiCardAdapterImp::disassociate() {
     theCalls++;
+    wcdouble::wext().requests.push_back("disassociate");
     return WIFICMD_SUCCESS;
 }

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <string>
 
 #include "TestDoubles.h"
 #include "wext_console_class.h"
@@ -36,6 +37,7 @@ bool wext_console::checkIntf() {
 
 int wext_console::setssid(char* f_ssid) {
     wcdouble::wext().ssids.push_back(f_ssid);
+    wcdouble::wext().requests.push_back(std::string("essid ") + f_ssid);
     return wcdouble::wext().setssidResult;
 }
 
@@ -46,10 +48,29 @@ int wext_console::setwepkey(char* f_wepkey, int keyLength) {
                       reinterpret_cast<unsigned char*>(f_wepkey) + (keyLength > 0 ? keyLength : 0));
     call.length = keyLength;
     wcdouble::wext().keys.push_back(call);
+    wcdouble::wext().requests.push_back("key " + std::to_string(keyLength));
     return wcdouble::wext().setwepkeyResult;
 }
 
 bool wext_console::isAssociated() {
     wcdouble::wext().isAssociatedCalls++;
     return wcdouble::wext().isAssociated;
+}
+
+int wext_console::setkeyoff() {
+    wcdouble::wext().requests.push_back("key off");
+    return wcdouble::wext().setkeyoffResult;
+}
+
+int wext_console::setmode(Mode f_mode) {
+    wcdouble::wext().requests.push_back(f_mode == MODE_ADHOC ? "mode ad hoc" : "mode managed");
+    return wcdouble::wext().setmodeResult;
+}
+
+int wext_console::setauthalg(AuthAlg f_alg) {
+    const char* name = f_alg == AUTH_OPEN_SYSTEM  ? "auth open system"
+                       : f_alg == AUTH_SHARED_KEY ? "auth shared key"
+                                                  : "auth either";
+    wcdouble::wext().requests.push_back(name);
+    return wcdouble::wext().setauthalgResult;
 }

@@ -30,6 +30,9 @@ struct Wext {
     bool isInterface = true;
     int setssidResult = 0;
     int setwepkeyResult = 0;
+    int setkeyoffResult = 0;
+    int setmodeResult = 0;
+    int setauthalgResult = 0;
     bool isAssociated = false;
 
     // Calls. Key bytes are kept for comparison only: a test must never print them.
@@ -43,6 +46,11 @@ struct Wext {
     std::vector<std::string> ssids;  // bytes before the terminator
     std::vector<KeyCall> keys;
     int isAssociatedCalls = 0;
+    // Every request that changes the driver, in order, refused ones included:
+    // "disassociate", "mode managed", "mode ad hoc", "auth open system",
+    // "auth shared key", "auth either", "key off", "key N" (N bytes; never the
+    // bytes), "essid NAME".
+    std::vector<std::string> requests;
 };
 Wext& wext();
 void resetWext();

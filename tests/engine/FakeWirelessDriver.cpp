@@ -29,9 +29,15 @@ extern "C" int ioctl(int fd, unsigned long request, ...) noexcept {
     if (request == SIOCSIWESSID || request == SIOCSIWENCODE) {
         const iw_point& point = wrq->u.data;
         const unsigned char* bytes = static_cast<const unsigned char*>(point.pointer);
-        d.data.assign(bytes, bytes + point.length);
+        d.hasData = bytes != nullptr;
+        d.data.assign(bytes, bytes != nullptr ? bytes + point.length : bytes);
         d.length = point.length;
         d.flags = point.flags;
+    } else if (request == SIOCSIWMODE) {
+        d.mode = wrq->u.mode;
+    } else if (request == SIOCSIWAUTH) {
+        d.flags = wrq->u.param.flags;
+        d.value = wrq->u.param.value;
     }
     if (d.result < 0) {
         errno = d.error;

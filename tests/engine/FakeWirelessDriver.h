@@ -22,7 +22,10 @@ struct WirelessDriver {
     char name[IFNAMSIZ] = {};
     std::vector<unsigned char> data;
     unsigned length = 0;
-    unsigned flags = 0;
+    unsigned flags = 0;    // of the data, or of the parameter
+    unsigned mode = 0;     // SIOCSIWMODE
+    int value = 0;         // the parameter's, SIOCSIWAUTH
+    bool hasData = false;  // a non-null data pointer came
     int count = 0;
 };
 

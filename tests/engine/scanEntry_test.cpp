@@ -50,7 +50,7 @@ const Line kLines[] = {
     {"raw tab in ssid", line("ab\tcd"), false, "", 0, 0, false},
     {"raw byte over 126", line("caf\xc3\xa9"), false, "", 0, 0, false},
     {"WEP", line("w", "-50", "[WEP][ESS]"), true, "w", -50, 6, true},
-    {"WPA is not WEP", line("w", "-50", "[WPA2-PSK-CCMP][ESS]"), true, "w", -50, 6, false},
+    {"WPA2 is encrypted too", line("w", "-50", "[WPA2-PSK-CCMP][ESS]"), true, "w", -50, 6, true},
     {"no flags", line("w", "-50", ""), true, "w", -50, 6, false},
     {"signal -100", line("s", "-100"), true, "s", -100, 6, false},
     {"signal 0", line("s", "0"), true, "s", 0, 6, false},
@@ -108,7 +108,49 @@ INSTANTIATE_TEST_SUITE_P(Lines, ScanEntryLine, ::testing::ValuesIn(kLines),
                              return name;
                          });
 
-// A line cut by the reader's 99-character limit inside an escape is refused, not misread.
+// m_wepEnabled carries the privacy bit: every kind of encryption, as the
+// supplicant's flags show it, and nothing else.
+TEST(ScanEntry, EncryptedByTheFlags) {
+    const struct {
+        const char* flags;
+        bool isEncrypted;
+    } rows[] = {
+        {"[WEP][ESS]", true},
+        {"[WPA2-PSK-CCMP][ESS]", true},
+        {"[WPA2-EAP-CCMP][ESS]", true},
+        {"[WPA2-SAE-CCMP][ESS]", true},
+        {"[WPA2-PSK+SAE-CCMP][ESS][WPS]", true},
+        {"[WPA-PSK-CCMP+TKIP][WPA2-PSK-CCMP+TKIP][ESS]", true},
+        {"[WPA-PSK-TKIP][ESS]", true},
+        {"[WPA2-OWE-CCMP][ESS][OWE-TRANS]", true},
+        {"[WPA2-EAP-SUITE-B-192-GCMP-256][ESS]", true},
+        {"[WPA2-FT/PSK-CCMP][ESS]", true},
+        {"[WPA-?][ESS]", true},
+        {"[RSN-SAE-CCMP][MESH]", true},
+        {"[OSEN-OSEN-CCMP][ESS]", true},
+        {"[WEP][IBSS]", true},
+        {"[ESS]", false},
+        {"[IBSS]", false},
+        {"", false},
+        {"[ESS][WPS]", false},
+        {"[WPS-PBC][ESS][P2P]", false},
+        {"[ESS][OWE-TRANS-OPEN]", false},
+        {"[ESS][HS20][UTF-8]", false},
+        {"[ESS][WEPX]", false},
+    };
+    for (const auto& row : rows) {
+        scanEntry entry(line("x", "-50", row.flags).c_str());
+        ASSERT_TRUE(entry.m_isValid) << row.flags;
+        EXPECT_EQ(row.isEncrypted, entry.m_wepEnabled) << row.flags;
+    }
+    // A name is no flag.
+    for (const char* name : {"WEP", "[WEP]", "[WPA2-PSK-CCMP]"}) {
+        scanEntry entry(line(name, "-50", "[ESS]").c_str());
+        EXPECT_FALSE(entry.m_wepEnabled) << name;
+    }
+}
+
+// A line cut inside an escape (a reply cut short) is refused, not misread.
 TEST(ScanEntry, LineCutInsideAnEscapeIsInvalid) {
     std::string full = line(std::string(24, 'a') + "\\x41\\x42\\x43\\x44\\x45\\x46");
     for (std::size_t cut = full.size() - 24; cut < full.size(); ++cut) {

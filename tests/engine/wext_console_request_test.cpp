@@ -79,6 +79,78 @@ TEST_F(WextRequests, SetWepKeyHandsOverTheCallersLength) {
     EXPECT_EQ(5u, g_driver.length) << "one argument: 40-bit key";
 }
 
+// What iwconfig's "key off" sends, for the slot setwepkey uses.
+TEST_F(WextRequests, KeyOffDisablesKeyIndexOneWithoutKeyBytes) {
+    wext_console console("eth1");
+    EXPECT_EQ(0, console.setkeyoff());
+    EXPECT_EQ(static_cast<unsigned long>(SIOCSIWENCODE), g_driver.request);
+    EXPECT_FALSE(g_driver.hasData);
+    EXPECT_EQ(0u, g_driver.length);
+    EXPECT_EQ(static_cast<unsigned>(IW_ENCODE_DISABLED | IW_ENCODE_NOKEY), g_driver.flags & ~IW_ENCODE_INDEX);
+    EXPECT_EQ(1u, g_driver.flags & IW_ENCODE_INDEX);
+    EXPECT_EQ("eth1", sentName());
+}
+
+TEST_F(WextRequests, ModeAndAuthenticationAlgorithm) {
+    wext_console console("eth1");
+    const struct {
+        wext_console::Mode mode;
+        unsigned sent;
+    } modes[] = {{wext_console::MODE_ADHOC, IW_MODE_ADHOC}, {wext_console::MODE_MANAGED, IW_MODE_INFRA}};
+    for (const auto& c : modes) {
+        EXPECT_EQ(0, console.setmode(c.mode));
+        EXPECT_EQ(static_cast<unsigned long>(SIOCSIWMODE), g_driver.request);
+        EXPECT_EQ(c.sent, g_driver.mode);
+    }
+    const struct {
+        wext_console::AuthAlg alg;
+        int sent;
+    } algorithms[] = {
+        {wext_console::AUTH_OPEN_SYSTEM, IW_AUTH_ALG_OPEN_SYSTEM},
+        {wext_console::AUTH_SHARED_KEY, IW_AUTH_ALG_SHARED_KEY},
+        {wext_console::AUTH_EITHER, IW_AUTH_ALG_OPEN_SYSTEM | IW_AUTH_ALG_SHARED_KEY},
+    };
+    for (const auto& c : algorithms) {
+        EXPECT_EQ(0, console.setauthalg(c.alg));
+        EXPECT_EQ(static_cast<unsigned long>(SIOCSIWAUTH), g_driver.request);
+        EXPECT_EQ(static_cast<unsigned>(IW_AUTH_80211_AUTH_ALG), g_driver.flags);
+        EXPECT_EQ(c.sent, g_driver.value);
+        EXPECT_EQ("eth1", sentName());
+    }
+}
+
+TEST_F(WextRequests, NewRequestsAreRefusedWithTheirNames) {
+    g_driver.result = -1;
+    g_driver.error = EOPNOTSUPP;
+    wext_console console("eth1");
+    CaptureStderr();
+    EXPECT_EQ(-5, console.setkeyoff());
+    EXPECT_EQ(-5, console.setmode(wext_console::MODE_ADHOC));
+    EXPECT_EQ(-5, console.setauthalg(wext_console::AUTH_SHARED_KEY));
+    const std::string reason = std::strerror(EOPNOTSUPP);
+    EXPECT_EQ(
+        "Error for wireless request \"Set Encode\" (8B2A) :\n"
+        "    SET failed on device eth1 ; " +
+            reason +
+            ".\n"
+            "Error for wireless request \"Set Mode\" (8B06) :\n"
+            "    SET failed on device eth1 ; " +
+            reason +
+            ".\n"
+            "Error for wireless request \"Set Auth\" (8B32) :\n"
+            "    SET failed on device eth1 ; " +
+            reason + ".\n",
+        GetCapturedStderr());
+
+    // Values outside the enumerations never reach the driver.
+    g_driver = wctest::WirelessDriver();
+    CaptureStderr();
+    EXPECT_EQ(-5, console.setmode(static_cast<wext_console::Mode>(7)));
+    EXPECT_EQ(-5, console.setauthalg(static_cast<wext_console::AuthAlg>(7)));
+    GetCapturedStderr();
+    EXPECT_EQ(0, g_driver.count);
+}
+
 TEST_F(WextRequests, AssociatedWhenAnyAddressByteIsSet) {
     wext_console console("eth1");
     EXPECT_FALSE(console.isAssociated());

@@ -57,13 +57,21 @@ TEST(WextConsole, RefusedRequestsWriteTheTwoErrorLines) {
     EXPECT_EQ(-5, console.setssid(ssid));
     EXPECT_EQ(-5, console.setwepkey(key));
     EXPECT_EQ(-5, console.setwepkey(key, 13));
+    EXPECT_EQ(-5, console.setkeyoff());
+    EXPECT_EQ(-5, console.setmode(wext_console::MODE_ADHOC));
+    EXPECT_EQ(-5, console.setauthalg(wext_console::AUTH_EITHER));
     EXPECT_FALSE(console.isAssociated());
     EXPECT_EQ("", GetCapturedStdout());
     const std::string essidReason = refusalReason(kDevice, SIOCSIWESSID);
     const std::string encodeReason = refusalReason(kDevice, SIOCSIWENCODE);
+    const std::string modeReason = refusalReason(kDevice, SIOCSIWMODE);
+    const std::string authReason = refusalReason(kDevice, SIOCSIWAUTH);
     EXPECT_EQ(setFailure("Set ESSID", "8B1A", kDevice, essidReason.c_str()) +
                   setFailure("Set Encode", "8B2A", kDevice, encodeReason.c_str()) +
-                  setFailure("Set Encode", "8B2A", kDevice, encodeReason.c_str()),
+                  setFailure("Set Encode", "8B2A", kDevice, encodeReason.c_str()) +
+                  setFailure("Set Encode", "8B2A", kDevice, encodeReason.c_str()) +
+                  setFailure("Set Mode", "8B06", kDevice, modeReason.c_str()) +
+                  setFailure("Set Auth", "8B32", kDevice, authReason.c_str()),
               GetCapturedStderr());
 }
 

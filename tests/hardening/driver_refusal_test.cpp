@@ -2,6 +2,7 @@
 // key, never associated. Each row is one join the engine may ask for; all of
 // them must fail at once with nothing left pending, so the engine can scan
 // and try again, and no key may show anywhere on the way.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ protected:
         wcdouble::wext().isInterface = false;
         wcdouble::wext().setssidResult = -5;
         wcdouble::wext().setwepkeyResult = -5;
+        wcdouble::wext().setkeyoffResult = -5;
+        wcdouble::wext().setmodeResult = -5;
+        wcdouble::wext().setauthalgResult = -5;
         wcdouble::wext().isAssociated = false;
     }
 
@@ -99,8 +103,11 @@ TEST_F(DriverRefusalTest, RefusalsDuringTheJoinKeepItWaiting) {
     }
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(std::vector<WiFiCmdResult>(40, WIFICMD_WAIT), polls);
-    EXPECT_EQ(4, wcdouble::disassociateCalls());
-    EXPECT_EQ(5u, wcdouble::wext().ssids.size()) << "the first attempt and four refused restarts";
+    EXPECT_EQ(5, wcdouble::disassociateCalls()) << "the first attempt and four restarts";
+    const std::vector<std::string>& requests = wcdouble::wext().requests;
+    EXPECT_EQ(5, std::count(requests.begin(), requests.end(), "mode managed"))
+        << "the first attempt and four refused restarts";
+    EXPECT_EQ(1u, wcdouble::wext().ssids.size()) << "a refused restart goes no further than the mode";
     wcdouble::wext().isAssociated = true;
     EXPECT_EQ(WIFICMD_SUCCESS, adapter().RecvAuthRsp());
 }

@@ -87,14 +87,24 @@ std::vector<ReplyCase> cases() {
     firstHalf.insert(firstHalf.end(), twice.fitting.begin(), twice.fitting.end());
     rows.push_back({"4096 bytes: only the lines within 2047 bytes", twice.reply, firstHalf, 4096});
 
-    // 99 characters are read (the adapter's own tests), one more is too many.
+    // Lines are read whole, however long (the adapter's own tests have the
+    // realistic ones); only the reply's size bounds them.
     const std::string flags99 = "[WPA-PSK-CCMP+TKIP][WPA2-PSK-CCMP][ESS]";  // 39 characters
     const std::string line100 = apLine("02:00:00:00:02:02", -60, flags99 + "x", std::string(32, 'o'));
     const std::string line300 = apLine("02:00:00:00:02:03", -60, std::string(240, 'f'), std::string(32, 'p'));
-    rows.push_back({"a line of 100 characters is skipped", HEADING + line100 + ap(1), {"known", "ap01----"}});
-    rows.push_back({"a line of 300 characters is skipped",
+    const std::string line1960 =
+        apLine("02:00:00:00:02:04", -60, std::string(1900, 'f'), std::string(32, 'q'));
+    rows.push_back({"a line of 100 characters is read whole",
+                    HEADING + line100 + ap(1),
+                    {"known", std::string(32, 'o'), "ap01----"}});
+    rows.push_back({"a line of 300 characters is read whole",
                     HEADING + ap(1) + line300 + ap(2),
-                    {"known", "ap01----", "ap02----"}});
+                    {"known", "ap01----", std::string(32, 'p'), "ap02----"}});
+    rows.push_back(
+        {"a line of 1960 characters is read whole", HEADING + line1960, {"known", std::string(32, 'q')}});
+    rows.push_back({"a line ending past 2047 bytes is dropped whole",
+                    HEADING + ap(1) + line1960 + ap(2),
+                    {"known", "ap01----"}});
 
     rows.push_back({"control and high bytes in a name",
                     HEADING + ap(1) + apLine("02:00:00:00:03:01", -60, "[ESS]", "a\x01\x1f\x7f") +

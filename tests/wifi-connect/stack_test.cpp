@@ -126,7 +126,7 @@ TEST_F(StackTest, SharedKeyThatNeverAssociatesRestartsEveryFiveSecondsAndTimesOu
         ++restarts;
     }
     EXPECT_EQ(3u, restarts);
-    EXPECT_EQ(3, wcdouble::disassociateCalls());
+    EXPECT_EQ(4, wcdouble::disassociateCalls()) << "before the first attempt and at each restart";
     std::size_t shown = 0;
     std::string progress = m_err.str();
     for (std::size_t at = progress.find("restarting (every 5 s)"); at != std::string::npos;

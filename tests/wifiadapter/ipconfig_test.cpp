@@ -58,7 +58,10 @@ TEST_F(IPConfigTest, AdHocNetworksSkipTheGatewayCheck) {
     EXPECT_EQ(0u, countOf(log(), "pingGateWay"));
 }
 
-TEST_F(IPConfigTest, AFailedRenewalIsPassedOnAndTheCommandStaysPending) {
+// A wrong WEP key or a network without a DHCP server: the engine hears of the
+// failure once and can go on, retrying the lease or joining elsewhere.
+TEST_F(IPConfigTest, AFailedRenewalEndsTheCommandAndTheLeaseCanBeTriedAgain) {
+    joinNetwork(WirelessNetworkType_Infrastructure);
     wcdouble::dhcp().renewResult = false;
     ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendIPConfigCmd(nullptr));
     WiFiIPConfig sentinel;
@@ -67,12 +70,51 @@ TEST_F(IPConfigTest, AFailedRenewalIsPassedOnAndTheCommandStaysPending) {
     EXPECT_EQ(&sentinel, config);
     EXPECT_EQ(1u, countOf(log(), "connectResult: 1 \n"));
     EXPECT_FALSE(adapter().GetConnectedState());
-    EXPECT_EQ(WIFICMD_ALREADY_RUNNING, adapter().SendIPConfigCmd(nullptr));
+    EXPECT_EQ(Executing_ReceiveIdle, WiFiCardAdapterImpPeer::pending(imp()));
+    EXPECT_EQ(WIFICMD_FAILED, adapter().RecvIPConfigRsp(&config, FALSE)) << "nothing is pending any more";
+    EXPECT_EQ(1, wcdouble::dhcp().renewCalls);
 
     wcdouble::dhcp().renewResult = true;
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendIPConfigCmd(nullptr));
     EXPECT_EQ(WIFICMD_SUCCESS, adapter().RecvIPConfigRsp(&config, FALSE));
     EXPECT_EQ(1u, countOf(log(), "connectResult: 0 \n"));
     EXPECT_TRUE(adapter().GetConnectedState());
+}
+
+TEST_F(IPConfigTest, AfterAFailedRenewalTheEngineScansAndJoinsAnotherNetwork) {
+    const std::string reply =
+        SCAN_HEADING + apLine("02:00:00:00:00:01", -50, "[ESS]", "no-dhcp") +
+        apLine("02:00:00:00:00:02", -60, "[WEP][ESS]", R"(\xd0\x9a\xd0\xb0\xd1\x84\xd0\xb5)");
+    scan(reply);
+    WiFiAuthCmdRequest request = {};
+    request.m_NetworkType = WirelessNetworkType_Infrastructure;
+    request.m_SecurityType = SecurityType_Open;
+    request.m_BSSID[0] = 2;
+    request.m_BSSID[5] = 1;
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendAuthCmd(&request));
+    wcdouble::wext().isAssociated = true;
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().RecvAuthRsp());
+    wcdouble::dhcp().renewResult = false;
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendIPConfigCmd(nullptr));
+    WiFiIPConfig* config = nullptr;
+    ASSERT_EQ(WIFICMD_FAILED, adapter().RecvIPConfigRsp(&config, FALSE));
+
+    ASSERT_EQ(2u, scan(reply).size()) << "a scan is accepted again";
+    WiFiSetWEPKeyCmdRequest key = {};
+    key.m_KeySize = 1;
+    memcpy(key.m_WEPKey, "Zx9!Qw2@Er4$T", 13);
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendSetWEPKeyCmd(&key));
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().RecvSetWEPKeyRsp());
+    request.m_EncType = EncryptionType_WEP;
+    request.m_BSSID[5] = 2;
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendAuthCmd(&request));
+    EXPECT_EQ("\xd0\x9a\xd0\xb0\xd1\x84\xd0\xb5", wcdouble::wext().ssids.back());  // "Кафе"
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().RecvAuthRsp());
+    wcdouble::dhcp().renewResult = true;
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendIPConfigCmd(nullptr));
+    EXPECT_EQ(WIFICMD_SUCCESS, adapter().RecvIPConfigRsp(&config, FALSE));
+    EXPECT_NE(nullptr, config);
+    EXPECT_EQ(2, wcdouble::dhcp().renewCalls);
 }
 
 TEST_F(IPConfigTest, AReAuthenticationComesFirstAndTheLeaseOnTheNextPoll) {

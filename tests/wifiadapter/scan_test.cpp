@@ -219,22 +219,109 @@ TEST_F(ScanTest, ALastLineWithoutNewlineCounts) {
     expectResults(scan(reply), {{"beta", 0x0b, 36, AuthType_None}, {"alpha", 0x0a, 90, AuthType_WEP}});
 }
 
-TEST_F(ScanTest, LongLinesAreReadUpTo99CharactersAndNeverHideTheRest) {
-    // 99 characters: bssid, frequency, signal, 39 characters of flags, a 32-byte name.
-    const std::string flags = "[WPA-PSK-CCMP+TKIP][WPA2-PSK-CCMP][ESS]";
-    const std::string name32 = "0123456789abcdefghijklmnopqrstuv";
-    const std::string exact = apLine(A_MAC, -50, flags, name32);
-    ASSERT_EQ(100u, exact.size());
-    // Escaped bytes take four characters each.
-    const std::string escaped(24, 'x');
-    std::string tooLong = apLine(C_MAC, -50, flags, "\\x41\\x42\\x43\\x44\\x45\\x46" + escaped);
-    ASSERT_GT(tooLong.size(), 100u);
+struct LongLine {
+    const char* name;
+    std::string flags;
+    std::string ssid;  // the name's bytes; the reply carries it escaped
+    bool isAccessPoint;
+};
+
+// The supplicant writes each name byte outside printable ASCII as four
+// characters: a short non-ASCII name, or long flags, make long lines.
+TEST_F(ScanTest, LinesAreReadWholeWhateverTheirLength) {
+    const std::string wpaWps = "[WPA-PSK-CCMP+TKIP][WPA2-PSK-CCMP+TKIP][WPS][ESS]";
+    const std::string cjk32 = "東京駅前無料公衆無線5G";
+    const LongLine rows[] = {
+        {"99 characters", wpaWps, "Kaffeehaus am Markt 22", true},
+        {"100 characters", wpaWps, "Kaffeehaus am Markt 123", true},
+        {"101 characters", wpaWps, "Kaffeehaus am Markt 1234", true},
+        {"an 8-letter Cyrillic name on WEP", "[WEP][ESS]", "Столовая", true},
+        {"32 bytes of Cyrillic", "[WPA2-SAE-CCMP][ESS]", "Столовая №12 — Wi-Fi", true},
+        {"32 bytes of CJK behind long flags", wpaWps, cjk32, true},
+        {"32 bytes with emoji", "[ESS]", "☕ Кофе & 🍩 Donuts 5 GHz", true},
+        {"quote, backslash, tab, blanks", "[WPA2-EAP-CCMP][ESS]", " \"Bob's\" \\ net\t ", true},
+        {"33 bytes are no name", "[ESS]", cjk32 + "H", false},
+        {"after them all, a short one", "[ESS]", "tail", true},
+    };
+    std::string reply = SCAN_HEADING;
+    std::vector<Expected> expected;
+    for (std::size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) {
+        const LongLine& row = rows[i];
+        const UINT8 last = static_cast<UINT8>(0x20 + i);
+        char mac[18];
+        snprintf(mac, sizeof mac, "02:00:00:00:00:%02x", last);
+        const std::string line = apLine(mac, -50, row.flags, supplicantEscaped(row.ssid));
+        reply += line;
+        if (row.isAccessPoint) {
+            ASSERT_LE(row.ssid.size(), 32u) << row.name;
+            expected.push_back(
+                {row.ssid.c_str(), last, 90, row.flags == "[ESS]" ? AuthType_None : AuthType_WEP});
+        }
+    }
+    ASSERT_EQ(100u, apLine(A_MAC, -50, wpaWps, rows[0].ssid).size()) << "99 characters and the newline";
+    ASSERT_EQ(32u, rows[4].ssid.size());
+    ASSERT_EQ(32u, cjk32.size());
+    ASSERT_EQ(32u, rows[6].ssid.size());
+    ASSERT_EQ(200u, apLine(A_MAC, -50, wpaWps, supplicantEscaped(cjk32)).size());
+    ASSERT_LT(reply.size(), 2048u);
 
     const std::size_t mark = log().size();
-    expectResults(scan(SCAN_HEADING + exact + B + tooLong + D), {{name32.c_str(), 0x0a, 90, AuthType_None},
-                                                                 {"beta", 0x0b, 36, AuthType_None},
-                                                                 {"delta", 0x0d, 18, AuthType_None}});
-    EXPECT_EQ(1u, countOf(logSince(mark), "Skipping line 4: longer than 99 characters \n"));
+    expectResults(scan(reply), expected);
+    const std::string text = logSince(mark);
+    EXPECT_EQ(2u, countOf(text, ": not an access point \n")) << "the heading and the 33-byte name";
+    EXPECT_EQ(1u, countOf(text, "Skipping line 10: not an access point \n"));
+}
+
+// A street of 30 networks in many scripts: more than the 2048-byte reply
+// holds. The console keeps the whole lines that fit; every one of them must
+// be listed, byte-exact, and nothing else.
+TEST_F(ScanTest, ABusyStreetIsListedUpToWhatTheReplyHolds) {
+    const char* const names[] = {
+        "Столовая",          "FRITZ!Box 7590 XY", "東京駅前無料公衆無線5G",
+        "☕ Coffee",          "Кафе «Пушкинъ»",    "eduroam",
+        "中国移动-5G",       "🏠 Home sweet home", "Дом.ру 5G",
+        "星巴克WiFi",        "Vodafone-A1B2",     "セブンイレブン",
+        "Καφενείο",          "🐱 Cat Café",        "우리집 공유기",
+        "مقهى الحي",         "ร้านกาแฟ",           "Библиотека",
+        "NETGEAR42-5G",      "📶 Free WiFi 📶",     "चाय की दुकान",
+        "Telekom_FON",       "МТС Router 2.4",    "スターバックス",
+        "DIRECT-7F-HP M479", "Hôtel de Ville",    "קפה שכונתי",
+        "linksys",           "Ünal Market",       "xfinitywifi",
+    };
+    const char* const flags[] = {
+        "[ESS]",
+        "[WEP][ESS]",
+        "[WPA2-PSK-CCMP][ESS]",
+        "[WPA-PSK-CCMP+TKIP][WPA2-PSK-CCMP+TKIP][ESS]",
+        "[WPA2-EAP-CCMP][ESS]",
+        "[WPA2-SAE-CCMP][ESS]",
+        "[WPA2-PSK+SAE-CCMP][ESS][WPS]",
+        "[IBSS]",
+    };
+    std::string reply = SCAN_HEADING;
+    std::vector<std::string> listed;  // names whose line ends within 2047 bytes
+    std::vector<AuthType_SSID> auth;
+    for (std::size_t i = 0; i < sizeof names / sizeof names[0]; i++) {
+        ASSERT_LE(strlen(names[i]), 32u) << names[i];
+        char mac[18];
+        snprintf(mac, sizeof mac, "02:00:00:00:01:%02x", static_cast<unsigned>(i));
+        const std::string flag = flags[i % (sizeof flags / sizeof flags[0])];
+        reply += apLine(mac, static_cast<int>(-40 - i), flag, supplicantEscaped(names[i]));
+        if (reply.size() <= 2047) {
+            listed.push_back(names[i]);
+            auth.push_back(flag == "[ESS]" || flag == "[IBSS]" ? AuthType_None : AuthType_WEP);
+        }
+    }
+    ASSERT_GT(reply.size(), 2048u) << "the street must not fit";
+    ASSERT_GE(listed.size(), 10u);
+
+    const std::vector<WiFiScanCmdResult> results = scan(reply);
+    ASSERT_EQ(listed.size(), results.size());
+    for (std::size_t i = 0; i < results.size(); i++) {
+        EXPECT_EQ(listed[i], std::string(results[i].m_SSID)) << "entry " << i;
+        EXPECT_EQ(i, results[i].m_BSSID[5]);
+        EXPECT_EQ(auth[i], results[i].m_AuthType) << listed[i];
+    }
 }
 
 TEST_F(ScanTest, RefusedScanLeavesNothingPending) {

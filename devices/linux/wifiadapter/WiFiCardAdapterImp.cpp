@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 #include <istream>
-#include <limits>
 #include <memory>
 #include <streambuf>
+#include <string>
 
 #include "EngineNames.h"
 #include "EngineTime.h"
@@ -23,7 +23,6 @@ const char* const INTERFACE_NAME = ENGINE_INTERFACE_NAME;
 
 const UINT32 SSID_MAX = 32;
 const UINT32 WEP_KEY_TEXT_MAX = 32;
-const int SCAN_LINE_COUNT = 100;  // getline count: 99 characters and the terminator
 
 const UINT32 AUTH_RESTART_SECONDS = 4;  // restart once more than this has passed
 const UINT32 HIDDEN_AUTH_SLEEP_US = 1000000;
@@ -46,15 +45,16 @@ LONG signalOf(const WiFiCardAdapterImp::adapterAP& ap) {
     return static_cast<INT8>(ap.m_RSSI);
 }
 
-// A 10- or 26-digit hexadecimal key becomes its 5 or 13 bytes, in place.
-// Returns the new length, or `length` unchanged when the text is not hexadecimal.
+// A key text of 10 or 26 hexadecimal digits becomes its 5 or 13 bytes, in
+// place; no ASCII WEP key has such a length, so the text alone tells. Returns
+// the number of bytes, or 0 when the text is no hexadecimal key.
 UINT32 convertHexKey(UINT8* key, UINT32 length) {
     if (length != KeySizeValue_40_64bit_HEX && length != KeySizeValue_104_128bit_HEX) {
-        return length;
+        return 0;
     }
     for (UINT32 i = 0; i < length; i++) {
         if (HexDigitValue(static_cast<char>(key[i])) < 0) {
-            return length;
+            return 0;
         }
     }
     for (UINT32 i = 0; i < length / 2; i++) {
@@ -97,6 +97,7 @@ WiFiCardAdapterImp::WiFiCardAdapterImp()
 }
 
 WiFiCardAdapterImp::~WiFiCardAdapterImp() {
+    explicit_bzero(&m_WEPKeyCmdRequest, sizeof(m_WEPKeyCmdRequest));
     if (m_pDeviceName != nullptr) {
         delete[] m_pDeviceName;
         m_pDeviceName = nullptr;
@@ -271,22 +272,16 @@ void WiFiCardAdapterImp::fillAdapterAPList(char* apList, unsigned char numItems)
     ReplyBuffer replyBuffer(apList, apList != nullptr ? strlen(apList) : 0);
     std::istream apList_stream(&replyBuffer);
 
-    // Step 1: one record per access-point line.
+    // Step 1: one record per access-point line. A line is read whole: the
+    // supplicant writes each name byte outside printable ASCII as four
+    // characters, so a short non-ASCII name already makes a long line. The
+    // reply buffer bounds it; the scan entry bounds the name.
+    std::string lineBuf;
     for (unsigned int line = 0; line < numItems; line++) {
-        char lineBuf[SCAN_LINE_COUNT + 1];
-        lineBuf[0] = '\0';
-        apList_stream.getline(lineBuf, SCAN_LINE_COUNT, '\n');
-        if (apList_stream.fail() && !apList_stream.eof()) {
-            // Cut at 99 characters its name could be wrong; and left failed, the
-            // stream would hide every later access point.
-            apList_stream.clear();
-            apList_stream.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-            Logger::Write(LOG_FILE, "Skipping line %d: longer than 99 characters \n",
-                          static_cast<int>(line + 1));
-            continue;
-        }
+        lineBuf.clear();  // a read past the end leaves it as it was
+        std::getline(apList_stream, lineBuf, '\n');
 
-        std::unique_ptr<scanEntry> pEntry(new scanEntry(lineBuf));
+        std::unique_ptr<scanEntry> pEntry(new scanEntry(lineBuf.c_str()));
         if (!pEntry->m_isValid) {
             // The heading, an empty or a malformed line: no access point.
             Logger::Write(LOG_FILE, "Skipping line %d: not an access point \n", static_cast<int>(line + 1));
@@ -498,6 +493,8 @@ WiFiCmdResult WiFiCardAdapterImp::SendSetWEPKeyCmd(WiFiSetWEPKeyCmdRequest* pSet
     if (pSetWEPKeyRq == nullptr) {
         return WIFICMD_FAILED;
     }
+    // Kept until replaced: every restart of an authentication applies it again.
+    explicit_bzero(&m_WEPKeyCmdRequest, sizeof(m_WEPKeyCmdRequest));
     memcpy(&m_WEPKeyCmdRequest, pSetWEPKeyRq, sizeof(m_WEPKeyCmdRequest));
     m_executingOperation = Executing_ReceiveWEPKeyCmd;
     return WIFICMD_SUCCESS;
@@ -523,6 +520,9 @@ WiFiCmdResult WiFiCardAdapterImp::SendAuthCmd(WiFiAuthCmdRequest* pAuthCmdRq) {
     Logger::Write(LOG_FILE, "m_startAuthTime = %d \n", static_cast<int>(m_startAuthTime));
     memcpy(&m_authCmdRequest, pAuthCmdRq, sizeof(m_authCmdRequest));
 
+    // After a failed join the driver keeps looking for the old network, and
+    // the new name would not take until the first restart.
+    disassociate();
     WiFiCmdResult recvAuth = sendAuthCmd();
     if (recvAuth == WIFICMD_SUCCESS) {
         m_executingOperation = Executing_ReceiveAuthCmd;
@@ -602,18 +602,67 @@ WiFiCmdResult WiFiCardAdapterImp::sendAuthCmd() {
                                                                                    : WIFICMD_FAILED;
 }
 
-WiFiCmdResult WiFiCardAdapterImp::setConnectionMode(BOOL /*isInfrastructure*/) {
+WiFiCmdResult WiFiCardAdapterImp::setConnectionMode(BOOL isInfrastructure) {
     trace_log_adapter trace("WiFiCardAdapterImp::setConnectionMode");
+    // The driver stays in the mode of the last join: an ad hoc cell is never
+    // found in managed mode, nor an access point in ad hoc mode.
+    const wext_console::Mode mode = isInfrastructure ? wext_console::MODE_MANAGED : wext_console::MODE_ADHOC;
+    if (m_pWextConsole->setmode(mode) != 0) {
+        outFormatLastError("setConnectionMode");
+        return WIFICMD_FAILED;
+    }
+    Logger::Write(LOG_FILE, "Function ran successfully \n");
     return WIFICMD_SUCCESS;
 }
 
-WiFiCmdResult WiFiCardAdapterImp::setAuthenticationMode(SecurityType /*securityType*/) {
+WiFiCmdResult WiFiCardAdapterImp::setAuthenticationMode(SecurityType securityType) {
     trace_log_adapter trace("WiFiCardAdapterImp::setAuthenticationMode");
+    if (!m_isInfrastructure) {
+        // An ad hoc cell has no such choice, and the driver refuses it there.
+        Logger::Write(LOG_FILE, "Ad hoc: no authentication algorithm \n");
+        return WIFICMD_SUCCESS;
+    }
+    // Left to the driver, a shared-key network is joined by its own fallback
+    // whatever the engine asked for.
+    wext_console::AuthAlg algorithm;
+    switch (securityType) {
+        case SecurityType_Shared_WEP:
+            algorithm = wext_console::AUTH_SHARED_KEY;
+            break;
+        case SecurityType_Both:
+            algorithm = wext_console::AUTH_EITHER;
+            break;
+        case SecurityType_Open:
+        case SecurityType_WPA_EAP:
+        case SecurityType_WPA_PSK:
+        case SecurityType_WPA2_EAP:
+        case SecurityType_WPA2_PSK:
+            algorithm = wext_console::AUTH_OPEN_SYSTEM;
+            break;
+        default:
+            algorithm = wext_console::AUTH_EITHER;
+            break;
+    }
+    if (m_pWextConsole->setauthalg(algorithm) != 0) {
+        outFormatLastError("setAuthenticationMode");
+        return WIFICMD_FAILED;
+    }
+    Logger::Write(LOG_FILE, "Function ran successfully \n");
     return WIFICMD_SUCCESS;
 }
 
-WiFiCmdResult WiFiCardAdapterImp::setEncryptionStatus(BOOL /*isEncrypted*/, EncryptionType /*encType*/) {
+WiFiCmdResult WiFiCardAdapterImp::setEncryptionStatus(BOOL isEncrypted, EncryptionType /*encType*/) {
     trace_log_adapter trace("WiFiCardAdapterImp::setEncryptionStatus");
+    if (isEncrypted) {
+        return WIFICMD_SUCCESS;  // setWEPKey follows
+    }
+    // A key left by an earlier WEP join makes the driver look only for
+    // encrypted networks.
+    if (m_pWextConsole->setkeyoff() != 0) {
+        outFormatLastError("setEncryptionStatus");
+        return WIFICMD_FAILED;
+    }
+    Logger::Write(LOG_FILE, "Function ran successfully \n");
     return WIFICMD_SUCCESS;
 }
 
@@ -640,7 +689,15 @@ WiFiCmdResult WiFiCardAdapterImp::setWEPKey(WiFiSetWEPKeyCmdRequest* pSetWEPKeyC
     Logger::Write(LOG_FILE, "KeyLength: %d \n", static_cast<int>(keyLength));
     Logger::Write(LOG_FILE, "keyIndex: %d \n", pSetWEPKeyCmd->m_KeyIndex);
 
-    const UINT32 appliedLength = convertHexKey(key, keyLength);
+    // The engine's size kind may not match the text: a hexadecimal key of kind 0
+    // would otherwise go out as its first five digits.
+    UINT32 appliedLength = convertHexKey(
+        key, static_cast<UINT32>(strnlen(reinterpret_cast<const char*>(key), WEP_KEY_TEXT_MAX)));
+    if (appliedLength != 0) {
+        Logger::Write(LOG_FILE, "Hexadecimal key of %d bytes \n", static_cast<int>(appliedLength));
+    } else {
+        appliedLength = keyLength;
+    }
     const int result =
         m_pWextConsole->setwepkey(reinterpret_cast<char*>(key), static_cast<int>(appliedLength));
     explicit_bzero(key, sizeof(key));
@@ -751,7 +808,10 @@ WiFiCmdResult WiFiCardAdapterImp::RecvIPConfigRsp(WiFiIPConfig** ppIPConfig, BOO
     const WiFiCmdResult connectResult = renewIPAddress();
     Logger::Write(LOG_FILE, "connectResult: %d \n", static_cast<int>(connectResult));
     if (connectResult != WIFICMD_SUCCESS) {
-        return connectResult;
+        // Left pending, nothing could ever end it: no scan, join or retry
+        // would be accepted again.
+        m_executingOperation = Executing_ReceiveIdle;
+        return WIFICMD_FAILED;
     }
     BOOL isGatewayReached = TRUE;
     if (m_isInfrastructure) {

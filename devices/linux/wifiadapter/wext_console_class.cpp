@@ -112,3 +112,67 @@ bool wext_console::isAssociated() {
     }
     return std::memcmp(wrq.u.ap_addr.sa_data, ether_zero, sizeof ether_zero) != 0;
 }
+
+// Without it the driver keeps the last WEP key and then looks only for
+// networks with the privacy bit: an open one is never found.
+int wext_console::setkeyoff() {
+    struct iwreq wrq;
+    std::memset(&wrq, 0, sizeof wrq);
+    wrq.u.encoding.pointer = nullptr;
+    wrq.u.encoding.length = 0;
+    wrq.u.encoding.flags = 1 | IW_ENCODE_DISABLED | IW_ENCODE_NOKEY;  // the index setwepkey uses
+    if (iw_set_ext(skfd, m_ifname, SIOCSIWENCODE, &wrq) < 0) {
+        reportSetFailure("Set Encode", SIOCSIWENCODE, m_ifname);
+        return -5;
+    }
+    return 0;
+}
+
+int wext_console::setmode(Mode f_mode) {
+    struct iwreq wrq;
+    std::memset(&wrq, 0, sizeof wrq);
+    int result = -1;
+    if (f_mode == MODE_MANAGED || f_mode == MODE_ADHOC) {
+        wrq.u.mode = f_mode == MODE_ADHOC ? IW_MODE_ADHOC : IW_MODE_INFRA;
+        result = iw_set_ext(skfd, m_ifname, SIOCSIWMODE, &wrq);
+    } else {
+        errno = EINVAL;
+    }
+    if (result < 0) {
+        reportSetFailure("Set Mode", SIOCSIWMODE, m_ifname);
+        return -5;
+    }
+    return 0;
+}
+
+// cfg80211 takes this in managed mode only (EOPNOTSUPP in ad hoc mode); both
+// algorithms at once let the driver fall back from open system to shared key.
+int wext_console::setauthalg(AuthAlg f_alg) {
+    struct iwreq wrq;
+    std::memset(&wrq, 0, sizeof wrq);
+    int result = -1;
+    int algorithms = 0;
+    switch (f_alg) {
+        case AUTH_OPEN_SYSTEM:
+            algorithms = IW_AUTH_ALG_OPEN_SYSTEM;
+            break;
+        case AUTH_SHARED_KEY:
+            algorithms = IW_AUTH_ALG_SHARED_KEY;
+            break;
+        case AUTH_EITHER:
+            algorithms = IW_AUTH_ALG_OPEN_SYSTEM | IW_AUTH_ALG_SHARED_KEY;
+            break;
+    }
+    if (algorithms != 0) {
+        wrq.u.param.flags = IW_AUTH_80211_AUTH_ALG;
+        wrq.u.param.value = algorithms;
+        result = iw_set_ext(skfd, m_ifname, SIOCSIWAUTH, &wrq);
+    } else {
+        errno = EINVAL;
+    }
+    if (result < 0) {
+        reportSetFailure("Set Auth", SIOCSIWAUTH, m_ifname);
+        return -5;
+    }
+    return 0;
+}

@@ -6,6 +6,10 @@ struct wireless_config;
 
 class wext_console {
 public:
+    enum Mode : int { MODE_MANAGED, MODE_ADHOC };
+    // The 802.11 authentication algorithms the driver may use.
+    enum AuthAlg : int { AUTH_OPEN_SYSTEM, AUTH_SHARED_KEY, AUTH_EITHER };
+
     explicit wext_console(const char* f_intf);
     ~wext_console();
 
@@ -17,6 +21,12 @@ public:
     int setwepkey(char* f_wepkey, int keyLength = 5);
     // True when the driver reports an access point other than 00:00:00:00:00:00.
     bool isAssociated();
+    // Turns the key of index 1 off; 0 on success, -5 when the driver refuses.
+    int setkeyoff();
+    // Managed (infrastructure) or ad hoc mode; 0 on success, -5 when the driver refuses.
+    int setmode(Mode f_mode);
+    // 0 on success, -5 when the driver refuses.
+    int setauthalg(AuthAlg f_alg);
 
 private:
     wext_console(const wext_console&) = delete;

@@ -15,8 +15,8 @@ public:
     unsigned char m_mac_addr[6];
     unsigned char m_channel;
     signed char m_rssi;  // dBm, always signed
-    bool m_wepEnabled;
-    bool m_isValid;  // the line was a well-formed access-point line
+    bool m_wepEnabled;   // the network is encrypted: WEP or any kind of WPA
+    bool m_isValid;      // the line was a well-formed access-point line
 };
 
 #endif

@@ -125,6 +125,32 @@ bool decodeSsid(const char* text, char out[kMaxSsid + 1]) {
     return true;
 }
 
+// Whether the flags, "[WPA2-PSK-CCMP][ESS]" and the like, show the privacy
+// bit: "[WEP]", or a WPA element of any kind, SAE, EAP and OWE included
+// ("[WPA-...]", "[WPA2-...]", "[RSN-...]" on a mesh, "[OSEN-...]"). The
+// other flags ("[ESS]", "[IBSS]", "[WPS-PBC]", "[OWE-TRANS-OPEN]"...) say
+// nothing about it.
+bool isEncrypted(const char* begin, const char* end) {
+    static const char* const kPrivacy[] = {"WEP", "WPA", "WPA2", "WPA3", "RSN", "OSEN"};
+    for (const char* c = begin; c < end; ++c) {
+        if (*c != '[') {
+            continue;
+        }
+        const char* name = c + 1;
+        const char* nameEnd = name;
+        while (nameEnd < end && *nameEnd != ']' && *nameEnd != '-') {
+            ++nameEnd;
+        }
+        const std::size_t length = static_cast<std::size_t>(nameEnd - name);
+        for (const char* privacy : kPrivacy) {
+            if (length == std::strlen(privacy) && std::strncmp(name, privacy, length) == 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 scanEntry::scanEntry(const char* line)
@@ -160,12 +186,7 @@ scanEntry::scanEntry(const char* line)
     std::memcpy(m_mac_addr, mac, sizeof m_mac_addr);
     m_channel = channelOf(frequency);
     m_rssi = dbmOf(level);
-    m_wepEnabled = false;
-    for (const char* f = fields[3]; f + 3 <= ends[3]; ++f) {
-        if (std::strncmp(f, "WEP", 3) == 0) {
-            m_wepEnabled = true;
-        }
-    }
+    m_wepEnabled = isEncrypted(fields[3], ends[3]);
     m_isValid = true;
 }
 
