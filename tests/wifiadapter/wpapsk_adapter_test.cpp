@@ -400,7 +400,8 @@ TEST_F(WPAPSKAdapterTest, RoadsSwitchFromWPA2ToOpenToWEPAndBack) {
     wcdouble::wext().isAssociated = false;
     mark = m_supplicant->commands().size();
     joinWPA(5);
-    EXPECT_EQ(2, wcdouble::disassociateCalls());
+    // Every join drops what the one before left in the driver: two on each road.
+    EXPECT_EQ(4, wcdouble::disassociateCalls());
     const std::vector<std::string> sent = commandsSince(mark);
     ASSERT_LE(2u, sent.size());
     EXPECT_THAT(std::vector<std::string>(sent.begin(), sent.begin() + 2),
