@@ -30,8 +30,9 @@ set(WC_INSTALL_TARGETS
     platform_headers storage_headers wifiengine_headers engine_headers engine_app_headers http_headers
     updater_headers proxies_headers)
 # Headers that sit beside public ones but belong to the code that includes
-# them: the adapter's reader of the system's IP files and a parser helper.
-set(WC_PRIVATE_HEADERS InterfaceIPConfig.h HexDigit.h)
+# them: the adapter's reader of the system's IP files, its scope trace, the
+# constants and supplicant texts its source files share, and a parser helper.
+set(WC_PRIVATE_HEADERS InterfaceIPConfig.h trace_log_adapter.h AdapterConstants.h SupplicantText.h HexDigit.h)
 
 # The system libraries' imported names in the installed package; the build
 # links the files it found.

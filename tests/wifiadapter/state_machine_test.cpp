@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "AdapterFixture.h"
+#include "trace_log_adapter.h"
 
 namespace wctest {
 namespace {

@@ -11,29 +11,16 @@
 
 class wext_console;
 
-// Writes the begin line of an operation on construction and its end line on
-// destruction, so that the end line is also written when an exception passes.
-struct trace_log_adapter {
-    explicit trace_log_adapter(const CHAR* pFuncName);
-    ~trace_log_adapter();
-
-    const CHAR* m_pFuncName;
-
-private:
-    trace_log_adapter(const trace_log_adapter&) = delete;
-    trace_log_adapter& operator=(const trace_log_adapter&) = delete;
-};
-
 class WiFiCardAdapterImp : public WiFiCardAdapter {
 public:
     // One access point of the list, keyed by SSID text and BSSID together.
     struct adapterAP {
-        UINT8 m_FictCount;
+        UINT8 m_FictCount;  // scans in a row that missed it; 0 once seen again
         UINT32 m_SSIDLength;
         UINT8 m_SSID[33];
         UINT8 m_BSSID[6];
-        UINT8 m_RSSI;
-        BOOL m_IsAuthenticated;
+        UINT8 m_RSSI;            // in the list the signal in percent; in one scan's records its dBm byte
+        BOOL m_IsAuthenticated;  // the network is encrypted (asks for a key), not that we joined it
         BOOL m_IsInfrastructure;
     };
 

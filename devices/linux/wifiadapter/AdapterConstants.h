@@ -1,0 +1,14 @@
+// Names and limits that the adapters' source files share.
+#ifndef ADAPTERCONSTANTS_H
+#define ADAPTERCONSTANTS_H
+
+#include "EngineNames.h"
+#include "Platform.h"
+
+constexpr const char* LOG_FILE = ENGINE_LOG_FILE;
+constexpr const char* INTERFACE_NAME = ENGINE_INTERFACE_NAME;
+
+// The longest network name in bytes; the records keep one byte more for the terminator.
+constexpr UINT32 SSID_MAX = 32;
+
+#endif

@@ -1,0 +1,174 @@
+// WiFiCardAdapterImp: the access-point list kept across scans, and the signal percentage.
+#include "WiFiCardAdapterImp.h"
+
+#include <cstring>
+#include <istream>
+#include <memory>
+#include <streambuf>
+#include <string>
+
+#include "AdapterConstants.h"
+#include "Logger.h"
+#include "scanEntry.h"
+#include "trace_log_adapter.h"
+
+namespace {
+
+// Reads a reply in place: a string stream would first copy the whole text.
+class ReplyBuffer : public std::streambuf {
+public:
+    ReplyBuffer(char* text, std::size_t length) { setg(text, text, text + length); }
+};
+
+bool sameKey(const WiFiCardAdapterImp::adapterAP& a, const WiFiCardAdapterImp::adapterAP& b) {
+    return strncmp(reinterpret_cast<const char*>(a.m_SSID), reinterpret_cast<const char*>(b.m_SSID),
+                   sizeof(a.m_SSID)) == 0 &&
+           memcmp(a.m_BSSID, b.m_BSSID, sizeof(a.m_BSSID)) == 0;
+}
+
+// The list stores the scan entry's signal byte as it came; it is a dBm value.
+LONG signalOf(const WiFiCardAdapterImp::adapterAP& ap) {
+    return static_cast<INT8>(ap.m_RSSI);
+}
+
+}  // namespace
+
+UINT8 WiFiCardAdapterImp::calcPercentRSSI(LONG rssi) {
+    Logger::Write(LOG_FILE, "RSSI: %d \n", static_cast<int>(rssi));
+    // Clamped before the arithmetic: -100 dBm and below give 1 %, -45 and above 100 %.
+    LONG v;
+    if (rssi <= -100) {
+        v = 1;
+    } else if (rssi >= -45) {
+        v = 55;
+    } else {
+        v = rssi + 100;
+    }
+    LONG percent = v * 100 / 55;
+    if (percent >= 100) {
+        percent = 100;
+    }
+    return static_cast<UINT8>(percent);
+}
+
+void WiFiCardAdapterImp::fillAdapterAPList(char* apList, unsigned char numItems) {
+    trace_log_adapter trace("WiFiCardAdapterImp::fillAdapterAPList");
+    Logger::Write(LOG_FILE, "numItems: %d \n", numItems);
+
+    VectorLite<adapterAP> currItemsList;
+    currItemsList.EnsureCapacity(numItems);
+    ReplyBuffer replyBuffer(apList, apList != nullptr ? strlen(apList) : 0);
+    std::istream apList_stream(&replyBuffer);
+
+    // Step 1: one record per access-point line. A line is read whole: the
+    // supplicant writes each name byte outside printable ASCII as four
+    // characters, so a short non-ASCII name already makes a long line. The
+    // reply buffer bounds it; the scan entry bounds the name.
+    std::string lineBuf;
+    for (unsigned int line = 0; line < numItems; line++) {
+        lineBuf.clear();  // a read past the end leaves it as it was
+        std::getline(apList_stream, lineBuf, '\n');
+
+        std::unique_ptr<scanEntry> pEntry(new scanEntry(lineBuf.c_str()));
+        if (!pEntry->m_isValid) {
+            // The heading, an empty or a malformed line: no access point.
+            Logger::Write(LOG_FILE, "Skipping line %d: not an access point \n", static_cast<int>(line + 1));
+            continue;
+        }
+        Logger::Write(LOG_FILE, "\n Found: \n");
+
+        adapterAP pAddingItem;
+        memset(&pAddingItem, 0, sizeof(pAddingItem));
+        memcpy(pAddingItem.m_BSSID, pEntry->m_mac_addr, sizeof(pAddingItem.m_BSSID));
+        Logger::Write(LOG_FILE, "BSSID:  %d %d %d %d %d %d\n", pAddingItem.m_BSSID[0], pAddingItem.m_BSSID[1],
+                      pAddingItem.m_BSSID[2], pAddingItem.m_BSSID[3], pAddingItem.m_BSSID[4],
+                      pAddingItem.m_BSSID[5]);
+
+        pAddingItem.m_SSIDLength = static_cast<UINT32>(strnlen(pEntry->m_ssid, SSID_MAX));
+        memcpy(pAddingItem.m_SSID, pEntry->m_ssid, pAddingItem.m_SSIDLength);
+        pAddingItem.m_SSID[pAddingItem.m_SSIDLength] = '\0';
+        Logger::Write(LOG_FILE, "SSID: %s\n", reinterpret_cast<const char*>(pAddingItem.m_SSID));
+
+        // The byte is signed dBm; plain char would read it as 0..255 on ARM.
+        const INT8 signal = static_cast<INT8>(pEntry->m_rssi);
+        pAddingItem.m_RSSI = static_cast<UINT8>(signal);
+        UINT8 percent = calcPercentRSSI(signal);
+        Logger::Write(LOG_FILE, "RSSI: %d (percent: %d) \n", signal, percent);
+
+        pAddingItem.m_IsAuthenticated = pEntry->m_wepEnabled;
+        pAddingItem.m_IsInfrastructure = TRUE;
+        pEntry.reset();
+        Logger::Write(LOG_FILE, "Ndis802_Infrastructure \n");
+        currItemsList.Append(pAddingItem);
+    }
+
+    // Step 2: refresh the access points seen again, age the others.
+    Logger::Write(LOG_FILE, "2 step: \n");
+    const UINT32 knownCount = m_adapterAPList.Size();
+    for (UINT32 i = 0; i < knownCount; i++) {
+        adapterAP& entry = m_adapterAPList[i];
+        BOOL isFound = FALSE;
+        for (UINT32 j = 0; j < currItemsList.Size(); j++) {
+            const adapterAP& record = currItemsList[j];
+            if (!sameKey(entry, record)) {
+                continue;
+            }
+            entry.m_RSSI = calcPercentRSSI(signalOf(record));
+            entry.m_IsAuthenticated = record.m_IsAuthenticated;
+            entry.m_IsInfrastructure = TRUE;
+            Logger::Write(LOG_FILE, "Found AP for %s \n", reinterpret_cast<const char*>(entry.m_SSID));
+            entry.m_FictCount = 0;
+            isFound = TRUE;
+        }
+        if (!isFound) {
+            entry.m_FictCount++;
+        }
+    }
+
+    // Step 3: append the access points seen for the first time, in line order.
+    Logger::Write(LOG_FILE, "3 step: \n");
+    Logger::Write(LOG_FILE, "currItemsList.Size = %d \n", static_cast<int>(currItemsList.Size()));
+    for (UINT32 j = 0; j < currItemsList.Size(); j++) {
+        const adapterAP& record = currItemsList[j];
+        BOOL isFound = FALSE;
+        for (UINT32 i = 0; i < m_adapterAPList.Size(); i++) {
+            if (sameKey(m_adapterAPList[i], record)) {
+                isFound = TRUE;
+            }
+        }
+        if (isFound) {
+            continue;
+        }
+        Logger::Write(LOG_FILE, "Adding new m_adapterAPList for SSID: %s \n",
+                      reinterpret_cast<const char*>(record.m_SSID));
+        adapterAP newFoundAP;
+        memset(&newFoundAP, 0, sizeof(newFoundAP));
+        newFoundAP.m_FictCount = 0;
+        memcpy(newFoundAP.m_BSSID, record.m_BSSID, sizeof(newFoundAP.m_BSSID));
+        newFoundAP.m_SSIDLength = record.m_SSIDLength;
+        memcpy(newFoundAP.m_SSID, record.m_SSID, sizeof(newFoundAP.m_SSID));
+        newFoundAP.m_IsAuthenticated = record.m_IsAuthenticated;
+        newFoundAP.m_IsInfrastructure = TRUE;
+        newFoundAP.m_RSSI = calcPercentRSSI(signalOf(record));
+        m_adapterAPList.Append(newFoundAP);
+    }
+
+    // Step 4: drop the entries missed in two scans in a row. The walk restarts
+    // after every removal; the log shows it.
+    Logger::Write(LOG_FILE, "4 step: \n");
+    UINT32 i = 0;
+    while (i < m_adapterAPList.Size()) {
+        adapterAP& entry = m_adapterAPList[i];
+        Logger::Write(LOG_FILE, "4 step for %s \n", reinterpret_cast<const char*>(entry.m_SSID));
+        Logger::Write(LOG_FILE, "i = %d,size = %d \n", static_cast<int>(i),
+                      static_cast<int>(m_adapterAPList.Size()));
+        if (entry.m_FictCount >= 2) {
+            Logger::Write(LOG_FILE, "m_FictCount >= 2 for SSID: %s. Removing \n",
+                          reinterpret_cast<const char*>(entry.m_SSID));
+            m_adapterAPList.Remove(i);
+            i = 0;
+        } else {
+            i++;
+        }
+    }
+}

@@ -1,0 +1,116 @@
+// WiFiCardAdapterImp: the WEP key command and how a key reaches the driver.
+#include "WiFiCardAdapterImp.h"
+
+#include <cstring>
+
+#include "AdapterConstants.h"
+#include "HexDigit.h"
+#include "Logger.h"
+#include "trace_log_adapter.h"
+#include "wext_console_class.h"
+
+namespace {
+
+const UINT32 WEP_KEY_TEXT_MAX = 32;
+
+// A key text of 10 or 26 hexadecimal digits becomes its 5 or 13 bytes, in
+// place; no ASCII WEP key has such a length, so the text alone tells. Returns
+// the number of bytes, or 0 when the text is no hexadecimal key.
+UINT32 convertHexKey(UINT8* key, UINT32 length) {
+    if (length != KeySizeValue_40_64bit_HEX && length != KeySizeValue_104_128bit_HEX) {
+        return 0;
+    }
+    for (UINT32 i = 0; i < length; i++) {
+        if (HexDigitValue(static_cast<char>(key[i])) < 0) {
+            return 0;
+        }
+    }
+    for (UINT32 i = 0; i < length / 2; i++) {
+        key[i] = static_cast<UINT8>(HexDigitValue(static_cast<char>(key[2 * i])) * 16 +
+                                    HexDigitValue(static_cast<char>(key[2 * i + 1])));
+    }
+    return length / 2;
+}
+
+}  // namespace
+
+WiFiCmdResult WiFiCardAdapterImp::SendSetWEPKeyCmd(WiFiSetWEPKeyCmdRequest* pSetWEPKeyRq) {
+    if (m_executingOperation != Executing_ReceiveIdle) {
+        return m_executingOperation == Executing_ReceiveWEPKeyCmd ? WIFICMD_ALREADY_RUNNING : WIFICMD_FAILED;
+    }
+    if (pSetWEPKeyRq == nullptr) {
+        return WIFICMD_FAILED;
+    }
+    // Kept until replaced: every restart of an authentication applies it again.
+    explicit_bzero(&m_WEPKeyCmdRequest, sizeof(m_WEPKeyCmdRequest));
+    memcpy(&m_WEPKeyCmdRequest, pSetWEPKeyRq, sizeof(m_WEPKeyCmdRequest));
+    m_executingOperation = Executing_ReceiveWEPKeyCmd;
+    return WIFICMD_SUCCESS;
+}
+
+WiFiCmdResult WiFiCardAdapterImp::RecvSetWEPKeyRsp() {
+    if (m_executingOperation != Executing_ReceiveWEPKeyCmd) {
+        return WIFICMD_FAILED;
+    }
+    m_executingOperation = Executing_ReceiveIdle;
+    return WIFICMD_SUCCESS;
+}
+
+WiFiCmdResult WiFiCardAdapterImp::setEncryptionStatus(BOOL isEncrypted, EncryptionType /*encType*/) {
+    trace_log_adapter trace("WiFiCardAdapterImp::setEncryptionStatus");
+    if (isEncrypted) {
+        return WIFICMD_SUCCESS;  // setWEPKey follows
+    }
+    // A key left by an earlier WEP join makes the driver look only for
+    // encrypted networks.
+    if (m_pWextConsole->setkeyoff() != 0) {
+        outFormatLastError("setEncryptionStatus");
+        return WIFICMD_FAILED;
+    }
+    Logger::Write(LOG_FILE, "Function ran successfully \n");
+    return WIFICMD_SUCCESS;
+}
+
+WiFiCmdResult WiFiCardAdapterImp::setWEPKey(WiFiSetWEPKeyCmdRequest* pSetWEPKeyCmd) {
+    trace_log_adapter trace("WiFiCardAdapterImp::setWEPKey");
+
+    // The key text may fill all 32 characters; the record's 33rd byte is not trusted.
+    UINT8 key[sizeof(pSetWEPKeyCmd->m_WEPKey)];
+    memcpy(key, pSetWEPKeyCmd->m_WEPKey, sizeof(key));
+    key[WEP_KEY_TEXT_MAX] = 0;
+
+    UINT32 keyLength;
+    switch (pSetWEPKeyCmd->m_KeySize) {
+        case 0:
+            keyLength = KeySizeValue_40_64bit_ASCII;
+            break;
+        case 1:
+            keyLength = KeySizeValue_104_128bit_ASCII;
+            break;
+        default:
+            keyLength = static_cast<UINT32>(strnlen(reinterpret_cast<const char*>(key), WEP_KEY_TEXT_MAX));
+            break;
+    }
+    Logger::Write(LOG_FILE, "KeyLength: %d \n", static_cast<int>(keyLength));
+    Logger::Write(LOG_FILE, "keyIndex: %d \n", pSetWEPKeyCmd->m_KeyIndex);
+
+    // The engine's size kind may not match the text: a hexadecimal key of kind 0
+    // would otherwise go out as its first five digits.
+    UINT32 appliedLength = convertHexKey(
+        key, static_cast<UINT32>(strnlen(reinterpret_cast<const char*>(key), WEP_KEY_TEXT_MAX)));
+    if (appliedLength != 0) {
+        Logger::Write(LOG_FILE, "Hexadecimal key of %d bytes \n", static_cast<int>(appliedLength));
+    } else {
+        appliedLength = keyLength;
+    }
+    const int result =
+        m_pWextConsole->setwepkey(reinterpret_cast<char*>(key), static_cast<int>(appliedLength));
+    explicit_bzero(key, sizeof(key));
+
+    if (result == 0) {
+        Logger::Write(LOG_FILE, "Function ran successfully \n");
+        return WIFICMD_SUCCESS;
+    }
+    outFormatLastError("setWEPKey");
+    return WIFICMD_FAILED;
+}
