@@ -131,10 +131,10 @@ const int kMessages = 500;
 
 void writeFromThreads() {
     std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([t] {
-            for (int i = 0; i < kMessages; ++i) {
-                Logger::Write(kLog, "thread %d message %d %s\n", t, i,
+    for (int writer = 0; writer < kThreads; ++writer) {
+        threads.emplace_back([writer] {
+            for (int message = 0; message < kMessages; ++message) {
+                Logger::Write(kLog, "thread %d message %d %s\n", writer, message,
                               "........................................");
             }
         });
@@ -150,10 +150,10 @@ std::set<std::string> wholeMessages(const std::string& file) {
     std::set<std::string> seen;
     std::string text;
     while (std::getline(log, text)) {
-        int t = -1;
-        int i = -1;
+        int writer = -1;
+        int message = -1;
         char dots[64] = {};
-        EXPECT_EQ(3, std::sscanf(text.c_str(), "thread %d message %d %63s", &t, &i, dots)) << text;
+        EXPECT_EQ(3, std::sscanf(text.c_str(), "thread %d message %d %63s", &writer, &message, dots)) << text;
         EXPECT_EQ(std::string(40, '.'), dots) << text;
         EXPECT_TRUE(seen.insert(text).second) << "twice: " << text;
     }

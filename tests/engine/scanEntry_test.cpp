@@ -34,11 +34,11 @@ const Line kLines[] = {
     {"hex, both cases", line("\\x01\\xfF\\x7e"), true, "\x01\xff\x7e", -50, 6, false},
     {"32 bytes", line(std::string(32, 'N')), true, std::string(32, 'N'), -50, 6, false},
     {"32 bytes all escaped", line([] {
-         std::string s;
+         std::string ssid;
          for (int i = 0; i < 32; ++i) {
-             s += "\\xc3";
+             ssid += "\\xc3";
          }
-         return s;
+         return ssid;
      }()),
      true, std::string(32, '\xc3'), -50, 6, false},
     {"33 bytes", line(std::string(33, 'N')), false, "", 0, 0, false},

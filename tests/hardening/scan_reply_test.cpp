@@ -16,12 +16,12 @@ namespace {
 const std::string KNOWN = apLine("02:00:00:00:00:aa", -50, "[WEP][ESS]", "known");
 const std::string HEADING = SCAN_HEADING;
 
-std::string ap(int n, std::size_t ssidLength = 8) {
+std::string numberedAPLine(int number, std::size_t ssidLength = 8) {
     char prefix[16];
-    std::snprintf(prefix, sizeof prefix, "ap%02d", n);
+    std::snprintf(prefix, sizeof prefix, "ap%02d", number);
     std::string ssid = std::string(prefix) + std::string(ssidLength > 4 ? ssidLength - 4 : 0, '-');
     char mac[32];
-    std::snprintf(mac, sizeof mac, "02:00:00:00:01:%02x", n);
+    std::snprintf(mac, sizeof mac, "02:00:00:00:01:%02x", number);
     return apLine(mac, -60, "[ESS]", ssid.substr(0, ssidLength));
 }
 
@@ -41,7 +41,7 @@ Sized sizedReply(std::size_t total, std::size_t limit) {
     Sized s{HEADING, {}};
     int n = 0;
     while (total - s.reply.size() > 2 * 66) {
-        std::string line = ap(n++, 20);
+        std::string line = numberedAPLine(n++, 20);
         s.reply += line;
         if (s.reply.size() <= limit) {
             s.fitting.push_back(ssidOf(line));
@@ -51,7 +51,7 @@ Sized sizedReply(std::size_t total, std::size_t limit) {
     std::size_t left = total - s.reply.size();
     std::size_t first = left / 2;
     for (std::size_t length : {first, left - first}) {
-        std::string line = ap(n++, length - 34);
+        std::string line = numberedAPLine(n++, length - 34);
         s.reply += line;
         if (s.reply.size() <= limit) {
             s.fitting.push_back(ssidOf(line));
@@ -95,43 +95,45 @@ std::vector<ReplyCase> cases() {
     const std::string line1960 =
         apLine("02:00:00:00:02:04", -60, std::string(1900, 'f'), std::string(32, 'q'));
     rows.push_back({"a line of 100 characters is read whole",
-                    HEADING + line100 + ap(1),
+                    HEADING + line100 + numberedAPLine(1),
                     {"known", std::string(32, 'o'), "ap01----"}});
     rows.push_back({"a line of 300 characters is read whole",
-                    HEADING + ap(1) + line300 + ap(2),
+                    HEADING + numberedAPLine(1) + line300 + numberedAPLine(2),
                     {"known", "ap01----", std::string(32, 'p'), "ap02----"}});
     rows.push_back(
         {"a line of 1960 characters is read whole", HEADING + line1960, {"known", std::string(32, 'q')}});
     rows.push_back({"a line ending past 2047 bytes is dropped whole",
-                    HEADING + ap(1) + line1960 + ap(2),
+                    HEADING + numberedAPLine(1) + line1960 + numberedAPLine(2),
                     {"known", "ap01----"}});
 
     rows.push_back({"control and high bytes in a name",
-                    HEADING + ap(1) + apLine("02:00:00:00:03:01", -60, "[ESS]", "a\x01\x1f\x7f") +
-                        apLine("02:00:00:00:03:02", -60, "[ESS]", "caf\xc3\xa9") + ap(2),
+                    HEADING + numberedAPLine(1) + apLine("02:00:00:00:03:01", -60, "[ESS]", "a\x01\x1f\x7f") +
+                        apLine("02:00:00:00:03:02", -60, "[ESS]", "caf\xc3\xa9") + numberedAPLine(2),
                     {"known", "ap01----", "ap02----"}});
     rows.push_back({"a line of binary garbage",
-                    HEADING + std::string("\xff\xfe\x01\x02\t\t\t\t\x80\n") + ap(1),
+                    HEADING + std::string("\xff\xfe\x01\x02\t\t\t\t\x80\n") + numberedAPLine(1),
                     {"known", "ap01----"}});
-    rows.push_back(
-        {"a NUL byte ends the reply", HEADING + ap(1) + std::string(1, '\0') + ap(2), {"known", "ap01----"}});
-    rows.push_back(
-        {"carriage returns before each newline",
-         "bssid / frequency / signal level / flags / ssid\r\n" + ap(1).substr(0, ap(1).size() - 1) + "\r\n",
-         {"known"}});
+    rows.push_back({"a NUL byte ends the reply",
+                    HEADING + numberedAPLine(1) + std::string(1, '\0') + numberedAPLine(2),
+                    {"known", "ap01----"}});
+    rows.push_back({"carriage returns before each newline",
+                    "bssid / frequency / signal level / flags / ssid\r\n" +
+                        numberedAPLine(1).substr(0, numberedAPLine(1).size() - 1) + "\r\n",
+                    {"known"}});
 
     rows.push_back({"a name cut inside an escape at the reply's end",
-                    HEADING + ap(1) + "02:00:00:00:04:01\t2412\t-60\t[ESS]\tname\\x4",
+                    HEADING + numberedAPLine(1) + "02:00:00:00:04:01\t2412\t-60\t[ESS]\tname\\x4",
                     {"known", "ap01----"}});
     rows.push_back({"bssid with a missing byte",
-                    HEADING + "02:00:00:00:04\t2412\t-60\t[ESS]\tshort\n" + ap(1),
+                    HEADING + "02:00:00:00:04\t2412\t-60\t[ESS]\tshort\n" + numberedAPLine(1),
                     {"known", "ap01----"}});
 
     // The 255th line is the last one read.
-    std::string manyLines = HEADING + std::string(253, '\n') + ap(1) + ap(2);
+    std::string manyLines = HEADING + std::string(253, '\n') + numberedAPLine(1) + numberedAPLine(2);
     rows.push_back({"the 255th line is read, the 256th is not", manyLines, {"known", "ap01----"}});
-    rows.push_back(
-        {"300 empty lines hide what follows", HEADING + std::string(300, '\n') + ap(1), {"known"}});
+    rows.push_back({"300 empty lines hide what follows",
+                    HEADING + std::string(300, '\n') + numberedAPLine(1),
+                    {"known"}});
     return rows;
 }
 

@@ -10,9 +10,9 @@
 namespace wctest {
 namespace {
 
-std::string ip(const UINT8 a[4]) {
-    return std::to_string(a[0]) + "." + std::to_string(a[1]) + "." + std::to_string(a[2]) + "." +
-           std::to_string(a[3]);
+std::string dottedQuad(const UINT8 address[4]) {
+    return std::to_string(address[0]) + "." + std::to_string(address[1]) + "." + std::to_string(address[2]) +
+           "." + std::to_string(address[3]);
 }
 
 const char* const ROUTE_HEADING =
@@ -52,7 +52,7 @@ TEST(InterfaceIPConfigTest, DefaultGatewayOfTheInterfaceFromTheRoutingTable) {
         writeFile(dir.file("route"), c.table);
         UINT8 gateway[4] = {9, 9, 9, 9};
         EXPECT_EQ(c.found, readDefaultGateway(dir.file("route").c_str(), "eth1", gateway));
-        EXPECT_EQ(c.found ? c.gateway : "9.9.9.9", ip(gateway));
+        EXPECT_EQ(c.found ? c.gateway : "9.9.9.9", dottedQuad(gateway));
     }
     UINT8 untouched[4] = {9, 9, 9, 9};
     EXPECT_FALSE(readDefaultGateway(dir.file("missing").c_str(), "eth1", untouched));
@@ -81,19 +81,19 @@ TEST(InterfaceIPConfigTest, FirstIPv4NameServerFromTheResolverConfiguration) {
         writeFile(dir.file("resolv.conf"), c.text);
         UINT8 server[4] = {9, 9, 9, 9};
         EXPECT_EQ(c.found, readNameServer(dir.file("resolv.conf").c_str(), server));
-        EXPECT_EQ(c.found ? c.server : "9.9.9.9", ip(server));
+        EXPECT_EQ(c.found ? c.server : "9.9.9.9", dottedQuad(server));
     }
 }
 
 TEST(InterfaceIPConfigTest, AddressesComeFromTheInterface) {
     UINT8 address[4] = {}, netmask[4] = {}, broadcast[4] = {};
     ASSERT_TRUE(readInterfaceAddresses("lo", address, netmask, broadcast)) << "the loopback has 127.0.0.1";
-    EXPECT_EQ("127.0.0.1", ip(address));
-    EXPECT_EQ("255.0.0.0", ip(netmask));
+    EXPECT_EQ("127.0.0.1", dottedQuad(address));
+    EXPECT_EQ("255.0.0.0", dottedQuad(netmask));
 
     UINT8 untouched[4] = {9, 9, 9, 9};
     EXPECT_FALSE(readInterfaceAddresses("nosuchif0", untouched, untouched, untouched));
-    EXPECT_EQ("9.9.9.9", ip(untouched));
+    EXPECT_EQ("9.9.9.9", dottedQuad(untouched));
 }
 
 }  // namespace

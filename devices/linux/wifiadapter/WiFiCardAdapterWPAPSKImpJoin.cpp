@@ -177,9 +177,9 @@ WiFiCmdResult WiFiCardAdapterWPAPSKImp::pollSupplicant() {
     m_startAuthTime = GET_SECONDS();
     // Selecting the network again keeps its failure count, so a rejected key
     // still shows; a join under way is left alone.
-    char select[48];
-    snprintf(select, sizeof(select), "SELECT_NETWORK %d", m_networkId);
-    if (!sendOK(select)) {
+    char selectCommand[48];
+    snprintf(selectCommand, sizeof(selectCommand), "SELECT_NETWORK %d", m_networkId);
+    if (!sendOK(selectCommand)) {
         Logger::Write(LOG_FILE, "SELECT_NETWORK %d failed \n", m_networkId);
     }
     return WIFICMD_WAIT;

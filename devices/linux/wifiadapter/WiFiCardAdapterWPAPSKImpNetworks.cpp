@@ -67,9 +67,9 @@ WiFiCmdResult WiFiCardAdapterWPAPSKImp::configureNetwork(int networkId, const CH
     // The supplicant keeps the key for the restarts; this copy is done.
     wipeKey();
 
-    char select[48];
-    snprintf(select, sizeof(select), "SELECT_NETWORK %d", networkId);
-    if (!sendOK(select)) {
+    char selectCommand[48];
+    snprintf(selectCommand, sizeof(selectCommand), "SELECT_NETWORK %d", networkId);
+    if (!sendOK(selectCommand)) {
         Logger::Write(LOG_FILE, "SELECT_NETWORK %d failed \n", networkId);
         return WIFICMD_FAILED;
     }
