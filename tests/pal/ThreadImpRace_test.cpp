@@ -1,9 +1,9 @@
 // Two callers at once on one ThreadImp, as the engine's worker threads have
 // them: the worker asks about itself, parks or exits while the engine starts,
 // waits for or deletes the object. Each row runs many rounds. The program is
-// linked with wrappers of the thread library (-Wl,--wrap): join, tryjoin and
-// detach linger to widen the windows, and a join of a thread that has
-// detached itself is counted instead of made.
+// linked with wrappers of the thread library (-Wl,--wrap): join and tryjoin
+// linger to widen the windows, a join of a thread that has detached itself is
+// counted instead of made, and the waits of Lock are counted.
 #include <gtest/gtest.h>
 
 #include <errno.h>
@@ -36,9 +36,18 @@ std::atomic<int> g_joinLinger{0};
 std::atomic<int> g_probeLinger{0};
 
 std::atomic<int> g_joinsStarted{0};
+
+// Threads whose identifiers are dead: detached, or joined already. Joining
+// one again is undefined (it may hang or free memory twice), so the wrappers
+// count such a join and refuse it.
+struct Released {
+    pthread_t thread;
+    int error;  // what a refused join answers: EINVAL detached, ESRCH joined
+};
+std::mutex g_releasedMutex;
+std::vector<Released> g_released;
 std::atomic<int> g_joinsOfDetached{0};
-std::mutex g_detachedMutex;
-std::vector<pthread_t> g_detached;
+std::atomic<int> g_joinsOfJoined{0};
 
 // Waits on this condition are counted: they show a thread parked in Lock.
 std::atomic<pthread_cond_t*> g_watchedCond{nullptr};
@@ -50,10 +59,21 @@ void linger(const std::atomic<int>& yields) {
     }
 }
 
-bool wasDetached(pthread_t thread) {
-    std::lock_guard<std::mutex> lock(g_detachedMutex);
-    return std::any_of(g_detached.begin(), g_detached.end(),
-                       [&](pthread_t d) { return pthread_equal(d, thread) != 0; });
+void release(pthread_t thread, int error) {
+    std::lock_guard<std::mutex> lock(g_releasedMutex);
+    g_released.push_back({thread, error});
+}
+
+// 0 when the thread may be joined, else the error that refuses it.
+int refusal(pthread_t thread) {
+    std::lock_guard<std::mutex> lock(g_releasedMutex);
+    for (const Released& r : g_released) {
+        if (pthread_equal(r.thread, thread)) {
+            (r.error == EINVAL ? g_joinsOfDetached : g_joinsOfJoined)++;
+            return r.error;
+        }
+    }
+    return 0;
 }
 
 }  // namespace
@@ -62,17 +82,17 @@ extern "C" int __wrap_pthread_create(pthread_t* thread, const pthread_attr_t* at
                                      void* arg) {
     size_t known;
     {
-        std::lock_guard<std::mutex> lock(g_detachedMutex);
-        known = g_detached.size();
+        std::lock_guard<std::mutex> lock(g_releasedMutex);
+        known = g_released.size();
     }
     const int rc = __real_pthread_create(thread, attr, start, arg);
     if (rc == 0) {
-        // The identifier of a detached thread that has ended passes to the new
-        // one; the new thread may already have detached itself.
-        std::lock_guard<std::mutex> lock(g_detachedMutex);
-        const auto old = std::remove_if(g_detached.begin(), g_detached.begin() + known,
-                                        [&](pthread_t d) { return pthread_equal(d, *thread) != 0; });
-        g_detached.erase(old, g_detached.begin() + known);
+        // A new thread may take over the identifier of one that has ended;
+        // it may also have detached itself already.
+        std::lock_guard<std::mutex> lock(g_releasedMutex);
+        const auto old = std::remove_if(g_released.begin(), g_released.begin() + known,
+                                        [&](const Released& r) { return pthread_equal(r.thread, *thread); });
+        g_released.erase(old, g_released.begin() + known);
     }
     return rc;
 }
@@ -80,24 +100,30 @@ extern "C" int __wrap_pthread_create(pthread_t* thread, const pthread_attr_t* at
 extern "C" int __wrap_pthread_join(pthread_t thread, void** result) {
     g_joinsStarted++;
     linger(g_joinLinger);
-    if (wasDetached(thread)) {
-        // Undefined if made; the library may answer so when it notices.
-        g_joinsOfDetached++;
-        return EINVAL;
+    if (const int error = refusal(thread)) {
+        return error;
     }
-    return __real_pthread_join(thread, result);
+    const int rc = __real_pthread_join(thread, result);
+    if (rc == 0) {
+        release(thread, ESRCH);
+    }
+    return rc;
 }
 
 extern "C" int __wrap_pthread_tryjoin_np(pthread_t thread, void** result) {
     linger(g_probeLinger);
-    return __real_pthread_tryjoin_np(thread, result);
+    if (const int error = refusal(thread)) {
+        return error;
+    }
+    const int rc = __real_pthread_tryjoin_np(thread, result);
+    if (rc == 0) {
+        release(thread, ESRCH);
+    }
+    return rc;
 }
 
 extern "C" int __wrap_pthread_detach(pthread_t thread) {
-    {
-        std::lock_guard<std::mutex> lock(g_detachedMutex);
-        g_detached.push_back(thread);
-    }
+    release(thread, EINVAL);
     return __real_pthread_detach(thread);
 }
 
@@ -260,8 +286,11 @@ protected:
         pthread_getaffinity_np(pthread_self(), sizeof(m_engineCpus), &m_engineCpus);
         pinTo(0);
         g_joinsOfDetached = 0;
+        g_joinsOfJoined = 0;
     }
     void TearDown() override {
+        EXPECT_EQ(g_joinsOfDetached, 0) << "joined a thread that had detached itself";
+        EXPECT_EQ(g_joinsOfJoined, 0) << "joined a thread that had been joined already";
         g_joinLinger = 0;
         g_probeLinger = 0;
         pthread_setaffinity_np(pthread_self(), sizeof(m_engineCpus), &m_engineCpus);
@@ -333,6 +362,7 @@ TEST_F(ThreadImpRace, AskingWhileTheEngineWaits) {
                 if (g_joinsStarted != joinsBefore && ++pollsDuringJoin == 20) {
                     w.stop = true;
                 }
+                sched_yield();  // leaves the engine its turns
             }
         });
         failedWaits += t.WaitThread(0) ? 0 : 1;
@@ -355,7 +385,7 @@ TEST_F(ThreadImpRace, ExitThreadAgainstDeleteAndWait) {
     const int ROUNDS = 200;
     for (const bool deleting : {true, false}) {
         const char* row = deleting ? "delete" : "WaitThread";
-        g_joinsOfDetached = 0;
+        const int joinsOfDetachedBefore = g_joinsOfDetached;
         int earlyReturns = 0;
         int refusedWaits = 0;
         testing::internal::CaptureStdout();
@@ -385,7 +415,8 @@ TEST_F(ThreadImpRace, ExitThreadAgainstDeleteAndWait) {
             expected += "Error in joining: 22\n";
         }
         EXPECT_EQ(testing::internal::GetCapturedStdout(), expected) << row;
-        EXPECT_EQ(g_joinsOfDetached, 0) << row << ": joined a thread that had detached itself";
+        EXPECT_EQ(g_joinsOfDetached, joinsOfDetachedBefore)
+            << row << ": joined a thread that had detached itself";
         EXPECT_EQ(earlyReturns, 0) << row << ": returned while the worker still ran";
     }
 }
