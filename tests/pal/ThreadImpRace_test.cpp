@@ -263,14 +263,26 @@ void* waitForItself(void* p) {
     return nullptr;
 }
 
-// Tells the worker to stop the moment the object's destruction begins.
+void spin(int yields) {
+    for (int i = 0; i < yields; i++) {
+        sched_yield();
+    }
+}
+
+// Tells the worker to stop the moment the object's destruction begins, and
+// lets the given number of yields pass before the rest of it.
 class WatchedThread : public ThreadImp {
 public:
-    explicit WatchedThread(std::atomic<bool>& destroying) : m_destroying(destroying) {}
-    ~WatchedThread() override { m_destroying = true; }
+    explicit WatchedThread(std::atomic<bool>& destroying, int delay = 0)
+        : m_destroying(destroying), m_delay(delay) {}
+    ~WatchedThread() override {
+        m_destroying = true;
+        spin(m_delay);
+    }
 
 private:
     std::atomic<bool>& m_destroying;
+    int m_delay;
 };
 
 // Makes the waits of Lock visible to the condition wrapper.
@@ -392,7 +404,10 @@ TEST_F(ThreadImpRace, ExitThreadAgainstDeleteAndWait) {
         for (int round = 0; round < ROUNDS; round++) {
             Worker w;
             w.exitThread = true;
-            ThreadImp* t = new WatchedThread(w.stop);
+            // Between the worker's signal and the engine's move pass 0 to 31
+            // yields: the engine comes first in some rounds, the worker in others.
+            const int delay = (1 << (round % 6)) - 1;
+            ThreadImp* t = new WatchedThread(w.stop, delay);
             w.pThread = t;
             ASSERT_EQ(t->CreateThread(asRoutine(endOnStop), 0, &w), THREAD_SUCCESS) << row;
             ASSERT_TRUE(waitUntil([&] { return w.runs == 1; })) << row;
@@ -400,6 +415,7 @@ TEST_F(ThreadImpRace, ExitThreadAgainstDeleteAndWait) {
                 delete t;
             } else {
                 w.stop = true;
+                spin(delay);
                 refusedWaits += t->WaitThread(0) ? 0 : 1;
             }
             earlyReturns += w.unwound ? 0 : 1;
@@ -409,7 +425,8 @@ TEST_F(ThreadImpRace, ExitThreadAgainstDeleteAndWait) {
                 delete t;
             }
         }
-        // The worker that detached itself first is reported as the spec has it.
+        // The wait that comes after the worker's own detach is refused as a
+        // wait for a detached thread.
         std::string expected;
         for (int i = 0; i < refusedWaits; i++) {
             expected += "Error in joining: 22\n";
