@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -144,6 +146,98 @@ TEST_F(FileStreamTest, RemoveFile) {
     EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_FALSE(fs.RemoveFile(file.c_str()));
     EXPECT_FALSE(fs.RemoveFile(nullptr));
+}
+
+// A link is removed, never what it points to. A name that ends in a slash
+// stands for the directory behind the link, and a directory is not removed.
+TEST_F(FileStreamTest, RemoveLinks) {
+    const std::string photos = path("Fotos – Übersicht");
+    const std::string empty = path("leer");
+    const std::string letter = path("grüße.txt");
+    ASSERT_TRUE(std::filesystem::create_directory(photos));
+    ASSERT_TRUE(std::filesystem::create_directory(empty));
+    writeText(photos + "/2024.jpg", "jpeg");
+    writeText(letter, "Liebe Grüße");
+    const struct {
+        const char* link;
+        std::string target;
+        const char* suffix;
+        BOOL removed;
+    } rows[] = {
+        {"to-photos", photos, "", TRUE},       {"to-empty", empty, "", TRUE},
+        {"to-letter", letter, "", TRUE},       {"dangling", path("nowhere"), "", TRUE},
+        {"to-empty-slash", empty, "/", FALSE},
+    };
+    FileStreamImp fs;
+    for (const auto& row : rows) {
+        const std::string link = path(row.link);
+        std::filesystem::create_symlink(row.target, link);
+        EXPECT_EQ(fs.RemoveFile((link + row.suffix).c_str()), row.removed) << row.link;
+        EXPECT_EQ(std::filesystem::is_symlink(std::filesystem::symlink_status(link)), !row.removed)
+            << row.link;
+    }
+    EXPECT_EQ(onDisk(photos + "/2024.jpg"), "jpeg");
+    EXPECT_TRUE(std::filesystem::is_directory(empty));
+    EXPECT_EQ(onDisk(letter), "Liebe Grüße");
+}
+
+// Lowers the process's file size limit for a scope; a write past it fails
+// with EFBIG instead of ending the process with SIGXFSZ.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        m_isSet = getrlimit(RLIMIT_FSIZE, &m_saved) == 0;
+        m_oldHandler = signal(SIGXFSZ, SIG_IGN);
+        struct rlimit lowered = m_saved;
+        lowered.rlim_cur = bytes;
+        m_isSet = m_isSet && setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~FileSizeLimit() {
+        if (m_isSet) {
+            setrlimit(RLIMIT_FSIZE, &m_saved);
+        }
+        signal(SIGXFSZ, m_oldHandler);
+    }
+    bool isSet() const { return m_isSet; }
+
+private:
+    struct rlimit m_saved;
+    sighandler_t m_oldHandler;
+    bool m_isSet;
+};
+
+// The bytes of a Write wait in the buffer; when the final flush fails, the
+// data is lost and Close says so. The file is closed all the same.
+TEST_F(FileStreamTest, CloseReportsAFailedFlush) {
+    char entry[] = "2024-05-01 12:00 verbunden mit »Café Zürich« (WEP, Kanal 6)\n";
+    const UINT32 size = sizeof(entry) - 1;
+    const std::string journal = path("journal.log");
+    FileStreamImp fs;
+
+    ASSERT_TRUE(fs.Open("/dev/full", 3));
+    EXPECT_EQ(fs.Write(entry, size), size) << "the bytes are only buffered yet";
+    EXPECT_FALSE(fs.Close()) << "a full device took nothing";
+    EXPECT_FALSE(fs.Close()) << "the failed Close closed the file";
+
+    ASSERT_TRUE(fs.Open(journal.c_str(), 3));
+    EXPECT_EQ(fs.Write(entry, size), size);
+    {
+        FileSizeLimit limit(16);
+        ASSERT_TRUE(limit.isSet());
+        EXPECT_FALSE(fs.Close()) << "the file may not grow past 16 bytes";
+    }
+    EXPECT_FALSE(fs.Close());
+    EXPECT_EQ(onDisk(journal), std::string(entry, 16));
+
+    // Within the limit the same Close succeeds.
+    ASSERT_TRUE(fs.Open(journal.c_str(), 3));
+    EXPECT_EQ(fs.Write(entry, size), size);
+    {
+        FileSizeLimit limit(size);
+        ASSERT_TRUE(limit.isSet());
+        EXPECT_TRUE(fs.Close());
+    }
+    EXPECT_EQ(onDisk(journal), entry);
 }
 
 // A directory is no file: not opened, measured or removed.

@@ -230,6 +230,24 @@ TEST(ThreadImp, FailedCreationStartsNothing) {
     EXPECT_EQ(w.runs, 1);
 }
 
+// A worker that deletes its own object and returns: nothing touches the
+// object afterwards, and the thread's resources are released.
+void* deleteOwnObject(void* p) {
+    Worker* w = static_cast<Worker*>(p);
+    w->runs++;
+    delete w->pThread;
+    w->finished = true;
+    return nullptr;
+}
+
+TEST(ThreadImp, WorkerDeletesItsOwnObject) {
+    Worker w;
+    w.pThread = new ThreadImp;
+    ASSERT_EQ(w.pThread->CreateThread(asRoutine(deleteOwnObject), 0, &w), THREAD_SUCCESS);
+    EXPECT_TRUE(waitUntil([&] { return w.finished.load(); }));
+    EXPECT_EQ(w.runs, 1);
+}
+
 // Marks the moment the object's destruction begins.
 class WatchedThread : public ThreadImp {
 public:

@@ -42,9 +42,11 @@ BOOL FileStreamImp::Close() {
     if (m_pFileStream == NULL) {
         return FALSE;
     }
-    fclose(m_pFileStream);
+    // The final flush may fail (disk full, I/O error): the data is then lost
+    // and the caller must hear so. The file is closed either way.
+    const int rc = fclose(m_pFileStream);
     m_pFileStream = NULL;
-    return TRUE;
+    return rc == 0 ? TRUE : FALSE;
 }
 
 UINT32 FileStreamImp::Write(void* pWriteBuf, UINT32 sizeBuf) {
@@ -66,9 +68,10 @@ BOOL FileStreamImp::RemoveFile(const CHAR* pFileName) {
     if (pFileName == NULL) {
         return FALSE;
     }
-    // remove() would also take an empty directory; only files go here.
+    // remove() would also take an empty directory; only files go here. A
+    // link is a file, whatever it points to: it goes, its target stays.
     struct stat st;
-    if (stat(pFileName, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (lstat(pFileName, &st) == 0 && S_ISDIR(st.st_mode)) {
         return FALSE;
     }
     return remove(pFileName) == 0 ? TRUE : FALSE;

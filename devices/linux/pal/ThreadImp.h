@@ -4,8 +4,6 @@
 
 #include <pthread.h>
 
-#include <atomic>
-
 #include "Thread.h"
 
 class ThreadImp : public Thread {
@@ -28,17 +26,31 @@ protected:
     pthread_mutex_t m_LockMutex;
     pthread_cond_t m_LockCond;
 
+private:
     // What became of the thread in m_hThread. Its identifier alone cannot
     // tell, and a joined or detached identifier must never be used again.
     enum ThreadState : UINT8 {
         STATE_NONE,     // nothing started
         STATE_RUNNING,  // started, neither joined nor detached
-        STATE_PROBING,  // running, and the engine is asking whether it has ended
-        STATE_JOINING,  // running, and the engine is waiting for its end
+        STATE_JOINING,  // someone waits in pthread_join for its end
+        STATE_EXITING,  // detached by ExitThread, still unwinding
         STATE_JOINED,
-        STATE_DETACHED,
+        STATE_DETACHED,  // detached and past its last touch of the object
     };
-    std::atomic<UINT8> m_ThreadState;
+
+    static void* Run(void* pSelf);
+    void Ended();
+    void WaitOutTransitions();
+    int Join();
+
+    // Guards m_hThread and everything below it but m_isWakeUp; m_StateCond
+    // is signalled when JOINING or EXITING ends.
+    pthread_mutex_t m_StateMutex;
+    pthread_cond_t m_StateCond;
+    UINT8 m_ThreadState;
+    BOOL m_isEnded;  // the worker has made its last touch of the object
+    void* m_pThreadFn;
+    void* m_pThreadData;
 
     // An Unlock not yet consumed by Lock; guarded by m_LockMutex.
     BOOL m_isWakeUp;
