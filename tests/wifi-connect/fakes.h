@@ -67,6 +67,7 @@ public:
     bool dhcpHangs = false;
     Millis replyBound{5000};
     Millis dhcpBound{12000};
+    Millis dhcpEndsEarly{0};  // the DHCP console's whole seconds, rounded down
 
     // What the tool did.
     std::vector<std::string> calls;
@@ -228,7 +229,7 @@ public:
             return WIFICMD_WAIT;
         }
         if (dhcpHangs) {
-            m_clock.advance(dhcpBound);
+            m_clock.advance(dhcpBound - dhcpEndsEarly);
             return WIFICMD_FAILED;
         }
         if (ipResult != WIFICMD_SUCCESS) {

@@ -806,6 +806,7 @@ TEST_F(SessionTest, TheTimeoutBoundsTheWaitsInsideTheDeviceLayer) {
         bool dhcpHangs;
         long long bound;  // ms
         const char* reason;
+        long long dhcpEndsEarly = 0;
     } cases[] = {
         {"scan, supplicant stopped",
          {"scan", "--timeout", "2"},
@@ -825,6 +826,13 @@ TEST_F(SessionTest, TheTimeoutBoundsTheWaitsInsideTheDeviceLayer) {
          true,
          4000,
          "no IP configuration within 4 s: no DHCP lease came"},
+        {"join, the DHCP run cut at the second below the bound",
+         {"join", "Cafe", "--timeout", "4"},
+         false,
+         true,
+         3600,
+         "no IP configuration within 4 s: no DHCP lease came",
+         400},
         {"hidden join, no DHCP answer",
          {"join", "Nowhere", "--hidden", "--timeout", "4"},
          false,
@@ -842,6 +850,7 @@ TEST_F(SessionTest, TheTimeoutBoundsTheWaitsInsideTheDeviceLayer) {
         caseAdapter.authPollsToAssociate = 5;  // 2.5 s: DHCP starts near the bound
         caseAdapter.supplicantStopped = c.supplicantStopped;
         caseAdapter.dhcpHangs = c.dhcpHangs;
+        caseAdapter.dhcpEndsEarly = Millis(c.dhcpEndsEarly);
         FakeBounds caseBounds(caseAdapter);
         DeviceHooks caseHooks;
         caseHooks.bounds = &caseBounds;

@@ -177,7 +177,7 @@ Outcome Session::scan(std::vector<WiFiScanCmdResult>& records) {
     std::memset(&request, 0, sizeof(request));
     for (int attempt = 1;; ++attempt) {
         if (pastDeadline()) {
-            return timedOut(scanRefusedReason());
+            return timedOut(attempt == 1 ? std::string("no time left to scan") : scanRefusedReason());
         }
         bound();
         WiFiCmdResult sent = m_adapter->SendScanCmd(&request);
@@ -429,7 +429,8 @@ Outcome Session::join(KeySource& keys, JoinSummary& summary, WiFiIPConfig& confi
     WiFiIPConfig* received = nullptr;
     WiFiCmdResult configured = poll([&] { return m_adapter->RecvIPConfigRsp(&received, FALSE); });
     // A DHCP run cut short by the deadline is the deadline's doing.
-    if (configured == WIFICMD_WAIT || (configured != WIFICMD_SUCCESS && pastDeadline())) {
+    bool cut = m_clock.now() + m_timing.boundSlack >= m_deadline;
+    if (configured == WIFICMD_WAIT || (configured != WIFICMD_SUCCESS && cut)) {
         return timedOut("no IP configuration within " + secondsText(o.timeout) + ": no DHCP lease came" +
                         whyNot);
     }

@@ -58,6 +58,9 @@ struct Timing {
     // console for a reply, the DHCP client for a lease.
     Millis replyWait{5000};
     Millis dhcpRun{12000};
+    // How far from its bound a bounded wait may end: the DHCP client's bound
+    // is a whole number of seconds.
+    Millis boundSlack{500};
 };
 
 // The waits inside the device layer that the time left must bound: the

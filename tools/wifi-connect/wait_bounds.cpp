@@ -11,7 +11,7 @@ void EngineWaitBounds::replyWithin(Millis bound) {
 }
 
 void EngineWaitBounds::dhcpWithin(Millis bound) {
-    long long seconds = (bound.count() + 999) / 1000;
+    long long seconds = (bound.count() + 500) / 1000;
     dhcp_console::setTimeout(static_cast<unsigned int>(std::max<long long>(seconds, 1)));
 }
 
