@@ -362,6 +362,8 @@ scenario_timeouts() {
     run_wc timeout-join join tb-open --timeout 3
     check_bound "join --timeout 3" 3000
     kill -CONT "$pid"
+    # The supplicant works off the scans it was asked for meanwhile.
+    wait_for 100 sh -c '[ "$(wpa_cli -i eth1 scan)" = OK ]' || problem "the supplicant stays busy after it was stopped"
     # A hidden network that is not there: its join reaches DHCP after a second.
     run_wc timeout-hidden join tb-nowhere --hidden --timeout 4
     check_bound "hidden join --timeout 4" 4000

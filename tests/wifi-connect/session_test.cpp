@@ -879,6 +879,18 @@ TEST_F(SessionTest, TheTimeoutBoundsTheWaitsInsideTheDeviceLayer) {
     }
 }
 
+TEST_F(SessionTest, AHiddenJoinIsNotStartedWhenItsSecondOfAuthenticationWouldPassTheBound) {
+    adapter.scans = {{makeAP("Other", 1, 60)}};
+    adapter.scanWaitPolls = 12;  // each scan takes 1.2 s
+    Millis start = clock.now();
+
+    EXPECT_EQ(3, join({"Secret", "--hidden", "--timeout", "4"}));
+
+    EXPECT_LE((clock.now() - start).count(), 4000);
+    EXPECT_EQ(0, adapter.authSends);
+    EXPECT_THAT(lastLine(), HasSubstr("no time left to authenticate"));
+}
+
 TEST_F(SessionTest, WithTimeToSpareTheDeviceLayerKeepsItsOwnWaits) {
     adapter.scans = {{makeAP("Cafe", 1, 60)}};
     ASSERT_EQ(0, join({"Cafe"}));

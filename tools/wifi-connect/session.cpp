@@ -354,7 +354,7 @@ Outcome Session::join(KeySource& keys, JoinSummary& summary, WiFiIPConfig& confi
     summary.adhoc = adhoc;
     summary.hidden = o.hidden;
 
-    if (pastDeadline()) {
+    if (pastDeadline() || (o.hidden && m_deadline - m_clock.now() < m_timing.hiddenAuthWait)) {
         return timedOut("no time left to authenticate");
     }
     m_progress.say(std::string("authenticating (") +

@@ -61,6 +61,8 @@ struct Timing {
     // How far from its bound a bounded wait may end: the DHCP client's bound
     // is a whole number of seconds.
     Millis boundSlack{500};
+    // The adapter answers a hidden network's authentication after this long, whatever the time left.
+    Millis hiddenAuthWait{1000};
 };
 
 // The waits inside the device layer that the time left must bound: the
