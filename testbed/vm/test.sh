@@ -157,7 +157,7 @@ scenario_join() {
     key=$4
     shift 4
     # Bounded below the default, so that a join that cannot work ends sooner.
-    run_wc "$name" join "$@" --timeout 15
+    run_wc "$name" join "$@" --timeout "${JOIN_TIMEOUT:-15}"
     [ "$RC" -eq 0 ] || problem "exit code $RC: $(tail -n 1 "$ERR")"
     expect_line "$OUT" "joined \"$shown\"" "no 'joined \"$shown\"' line"
     address=$(sed -n 's/^  address  *\(198\.18\.'"$net"'\.[0-9]*\)\/24$/\1/p' "$OUT")
@@ -298,7 +298,11 @@ scenario_shared() { # NAME SUMMARY ARGS...
     SUMMARY=$2
     shift 2
     AFTER_JOIN=check_shared_summary
+    # Under emulation a shared-key join at times associates only after the
+    # adapter's restarts (seen: after 12 s).
+    JOIN_TIMEOUT=30
     scenario_join "$name" 7 tb-shared "$KEY_SHARED" tb-shared --wep-key-file /tmp/keys/shared "$@"
+    JOIN_TIMEOUT=""
     AFTER_JOIN=""
 }
 check_shared_summary() {
