@@ -573,10 +573,11 @@ scenario_utf8_32
 scenario_join ssid-32-bytes 6 'Caf\xe9 & Bar  free WiFi 2.4GHz  #3' "" "$LONG_SSID"
 scenario_shared shared wep-shared --shared
 scenario_shared shared-either wep
+# The wrong key first: its association must be told from one with the same access point.
+scenario_wrong_key
 STDIN=/tmp/keys/wep40
 scenario_join wep-key-on-stdin 2 tb-wep40 "$KEY_WEP40" tb-wep40 --wep-key-file -
 STDIN=""
-scenario_wrong_key
 scenario_shared_wrong_key
 scenario_fails hidden-wrong-name 1 "the hidden network may be out of range or its name wrong" 25000 \
     join tb-hiddden --hidden
