@@ -67,10 +67,10 @@ fetch() {
     mv "$tmp"/*.deb "$cache/"
     rm -rf "$tmp"
 }
-unpack() { # PKG DIR [PATTERN...]: unpacks once, only the paths that match when patterns are given
+unpack() { # PKG DIR [PATTERN...]: unpacks once per set of patterns, only the paths that match when given
     local pkg="$1" dir="$2"
     shift 2
-    if [ ! -e "$dir/.unpacked" ]; then
+    if [ ! -e "$dir/.unpacked" ] || [ "$(cat "$dir/.unpacked")" != "$*" ]; then
         rm -rf "$dir"
         mkdir -p "$dir"
         local deb
@@ -91,7 +91,7 @@ done
 kernel_paths=('./boot/*' './lib/modules/*/modules.*' './lib/modules/*/kernel/net/wireless/*'
     './lib/modules/*/kernel/net/mac80211/*' './lib/modules/*/kernel/net/rfkill/*'
     './lib/modules/*/kernel/drivers/net/wireless/mac80211_hwsim.ko*' './lib/modules/*/kernel/drivers/virtio/*'
-    './lib/modules/*/kernel/lib/crypto/*')
+    './lib/modules/*/kernel/lib/crypto/*' './lib/modules/*/kernel/crypto/*')
 unpack "$kernel_pkg" "$cache/kernel" "${kernel_paths[@]}"
 unpack busybox-static "$cache/busybox-static"
 unpack wireless-regdb "$cache/wireless-regdb"
@@ -108,12 +108,14 @@ ln -s /run "$root/var/run"
 cp "$cache/busybox-static/bin/busybox" "$root/bin/busybox"
 ln -s busybox "$root/bin/sh"
 
-# Modules: mac80211_hwsim and everything it needs, found through modinfo.
+# Modules: mac80211_hwsim and everything it needs, found through modinfo, and
+# the ciphers that WPA2 and WPA3 access points need (the kernel asks for them by
+# algorithm name, which modinfo does not tell).
 moddir="$cache/kernel/lib/modules/$kver"
 declare -A seen=()
 module_closure() { # fills `seen`; fails when a module is not unpacked
     seen=()
-    local want=(mac80211_hwsim) m f deps more
+    local want=(mac80211_hwsim ctr ccm cmac) m f deps more
     while [ ${#want[@]} -gt 0 ]; do
         m="${want[0]}"
         want=("${want[@]:1}")

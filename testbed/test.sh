@@ -12,8 +12,9 @@ work="$1"
 image="$work/image"
 log="$work/console-test.log"
 
-expected=(radio open wep40 wep104 wep104-hex hidden ssid-32-bytes wep-key-on-stdin wrong-key
-    shared-wrong-key switched-off console-probe join-time)
+expected=(radio street-scan street-labels wep40 open wep104-hex hidden open-after-hidden adhoc open-after-adhoc
+    no-dhcp wep104-after-no-dhcp wpa2-refused cyrillic utf8-32-bytes ssid-32-bytes shared shared-either
+    wep-key-on-stdin wrong-key shared-wrong-key hidden-wrong-name timeouts switched-off console-probe join-time)
 
 "$here/build-image.sh" "$image" "$2" "$3" || { echo "testbed: building the image failed"; exit 1; }
 "$here/run-vm.sh" "$image" test "$log"

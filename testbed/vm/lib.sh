@@ -1,8 +1,10 @@
 # Helpers shared by the modes of the simulated radio (sourced by /init).
 
-# The networks of the main access point: interface, subnet number, SSID.
-# Each gets 198.18.N.0/24 (the range set aside for network test beds), its
-# own udhcpd, the router at .1 and a name server at .53.
+# The networks that a station can get an address on: interface, subnet
+# number, SSID. Each gets 198.18.N.0/24 (the range set aside for network test
+# beds), its own udhcpd, the router at .1 and a name server at .53. The
+# neighbours that are only seen (hostapd-street.conf, hostapd-far.conf, most of
+# hostapd-secure.conf) get none, and neither does tb-nodhcp.
 BSS_TABLE="wlan0 1 tb-open
 wlan0_1 2 tb-wep40
 wlan0_2 3 tb-wep104
@@ -10,13 +12,36 @@ wlan0_3 4 tb-wep104hex
 wlan0_4 5 tb-hidden
 wlan0_5 6 long
 wlan0_6 7 tb-shared
-wlan2 8 tb-switch"
+wlan2 8 tb-switch
+wlan4 9 cyrillic
+wlan4_1 10 utf8-32
+wlan6 11 tb-adhoc
+wlan3 12 tb-wpa2
+wlan3_1 13 tb-wpa2-hex
+wlan3_2 14 tb-sae"
+
+# hostapd's configurations, one per access-point radio.
+AP_CONFS_NEAR="hostapd.conf hostapd-switch.conf hostapd-secure.conf hostapd-street.conf"
+AP_CONFS_FAR="hostapd-far.conf"
 
 LONG_SSID="$(printf 'Caf\351 & Bar  free WiFi 2.4GHz  #3')"
+CYRILLIC_SSID="$(printf '\320\232\320\260\321\204\320\265 \320\243\321\216\321\202')"   # Кафе Уют
+CYRILLIC_HEX=d09ad0b0d184d0b520d0a3d18ed182
+CYRILLIC_SHOWN='\xd0\x9a\xd0\xb0\xd1\x84\xd0\xb5 \xd0\xa3\xd1\x8e\xd1\x82'   # on a terminal
+CYRILLIC_JSON='"\u041a\u0430\u0444\u0435 \u0423\u044e\u0442"'
+UTF8_32_SSID="$(printf '\343\202\253\343\203\225\343\202\247\346\235\261\344\272\254\342\230\225 Wi-Fi 24 \360\237\223\266')"   # カフェ東京☕ Wi-Fi 24 📶
+UTF8_32_HEX=e382abe38395e382a7e69db1e4baace298952057692d466920323420f09f93b6
+UTF8_32_JSON='"\u30ab\u30d5\u30a7\u6771\u4eac\u2615 Wi-Fi 24 \ud83d\udcf6"'
+ADHOC_SSID=tb-adhoc
+ADHOC_BSSID=02:00:00:00:06:01
 KEY_WEP40='k4Z!q'
 KEY_WEP104='Tb-104 secret'
 KEY_WEP104_HEX='d1e2f3a4b5c6d7e8f9000a1b2c'
 KEY_SHARED='s7Hrd'
+# The WPA networks' secrets (hostapd-secure.conf).
+KEY_WPA2='Corner shop 42!'
+KEY_WPA2_HEX=9df117eb2d60441bcf474ad13d7711be51a89dde8a1f0f979af29bbe7805e9d7
+KEY_SAE='Quiet street 7'
 # The engine's DHCP script, at its installed place.
 DHCP_SCRIPT=/usr/lib/wifi-connect/udhcpc-script
 
@@ -45,12 +70,21 @@ wait_for() { # TENTHS COMMAND...: polls COMMAND until it succeeds or TENTHS of a
 
 phy_of() { cat "/sys/class/net/$1/phy80211/name"; }
 
+# The radios: wlan1 becomes the station eth1; the others serve the street from
+# a network namespace of their own: wlan0 the networks the scenarios join
+# (hostapd.conf), wlan2 the one that a scenario switches off, wlan3 the WPA
+# family, wlan4 and wlan5 the neighbours, wlan6 an ad hoc cell.
+AP_RADIOS="wlan0 wlan2 wlan3 wlan4 wlan5 wlan6"
+
 radio_up() {
     t_start=$(now_ms)
-    modprobe mac80211_hwsim radios=3 || return 1
-    wait_for 50 test -e /sys/class/net/wlan2 || return 1
-    ap_phy0=$(phy_of wlan0)
-    ap_phy2=$(phy_of wlan2)
+    modprobe mac80211_hwsim radios=7 || return 1
+    # The ciphers of WPA2 and WPA3 (CCMP, and BIP for protected management
+    # frames): hostapd cannot set a group key without them.
+    for m in ctr ccm cmac; do modprobe "$m" || echo "TESTBED cannot load the kernel module $m"; done
+    wait_for 50 test -e /sys/class/net/wlan6 || return 1
+    ap_phys=""
+    for r in $AP_RADIOS; do ap_phys="$ap_phys $(phy_of "$r")"; done
     ip link set lo up
     ip link set wlan1 name eth1 || return 1
     t_modules=$(now_ms)
@@ -65,16 +99,20 @@ radio_up() {
     AP_NS=$!
     wait_for 20 test -e "/proc/$AP_NS/ns/net" || return 1
     usleep 50000
-    iw phy "$ap_phy0" set netns "$AP_NS" || return 1
-    iw phy "$ap_phy2" set netns "$AP_NS" || return 1
+    for p in $ap_phys; do iw phy "$p" set netns "$AP_NS" || return 1; done
     ap ip link set lo up
 
-    ap hostapd -B -P /run/hostapd.pid /etc/testbed/hostapd.conf >/tmp/hostapd.out 2>&1 ||
-        { cat /tmp/hostapd.out; return 1; }
-    ap hostapd -B -P /run/hostapd-switch.pid /etc/testbed/hostapd-switch.conf >/tmp/hostapd-switch.out 2>&1 ||
-        { cat /tmp/hostapd-switch.out; return 1; }
-
+    # The networks the scenarios join must come up; a neighbour that does not
+    # only fails the checks that look for it. The supplicant lists access
+    # points in the order it first saw them: the far end of the street comes
+    # on the air last, so that it is what a full reply leaves out.
+    start_aps $AP_CONFS_NEAR || return 1
+    # The ad hoc cell: a station of its own on the spare radio.
+    ap iw dev wlan6 set type ibss || return 1
+    ap ip link set wlan6 up || return 1
+    ap iw dev wlan6 ibss join "$ADHOC_SSID" 2412 fixed-freq "$ADHOC_BSSID" beacon-interval 50 || return 1
     while read -r ifname net _; do
+        ap ip link show "$ifname" >/dev/null 2>&1 || continue
         ap ip addr add "198.18.$net.1/24" dev "$ifname" || return 1
         cat >"/run/udhcpd-$ifname.conf" <<EOF
 interface $ifname
@@ -98,16 +136,71 @@ EOF
     wait_for 50 test -S /run/wpa_supplicant/eth1 || return 1
     # Without this the supplicant drops every association it did not make.
     [ "$(wpa_cli -i eth1 disconnect)" = OK ] || return 1
-    wait_for 150 all_on_air || echo "TESTBED not every access point answers a scan"
+    wait_for_street $AP_CONFS_NEAR
+    t_near=$(now_ms)
+    start_aps $AP_CONFS_FAR
+    wait_for_street $AP_CONFS_NEAR $AP_CONFS_FAR
     t_end=$(now_ms)
     echo "TESTBED radio: modules $((t_modules - t_start)) ms, access points $((t_aps - t_modules)) ms," \
-        "supplicant ready and all 8 networks in a scan $((t_end - t_aps)) ms"
+        "supplicant ready and $(count_aps $AP_CONFS_NEAR) access points in a scan $((t_near - t_aps)) ms," \
+        "the far end of the street $((t_end - t_near)) ms"
     return 0
 }
 
-all_on_air() { # a scan that sees all 8 access points
+start_aps() { # CONF...: one hostapd for each
+    for conf in "$@"; do
+        ap hostapd -B -P "/run/${conf%.conf}.pid" "/etc/testbed/$conf" >"/tmp/${conf%.conf}.out" 2>&1 && continue
+        echo "TESTBED hostapd did not start with $conf:"
+        sed 's/^/  | /' "/tmp/${conf%.conf}.out"
+        case "$conf" in hostapd.conf | hostapd-switch.conf) return 1 ;; esac
+    done
+}
+
+count_aps() { (cd /etc/testbed && cat "$@" | grep -cE '^(interface|bss)='); }
+
+wait_for_street() { # CONF...: until a scan sees every access point of them
+    N_APS=$(count_aps "$@")
+    wait_for 200 all_on_air || echo "TESTBED not every access point answers a scan: $(on_air) of $N_APS"
+}
+
+# Access points of the street in the supplicant's last scan (the ad hoc cell is not one).
+on_air() { wpa_cli -i eth1 scan_results | grep -c '^02:00:00:00:0[0-5]:'; }
+
+all_on_air() { # a scan that sees all N_APS access points
     [ "$(wpa_cli -i eth1 scan)" = OK ] || return 1
-    wait_for 30 sh -c '[ "$(wpa_cli -i eth1 scan_results | grep -c "^02:00:00:00:0[02]:0[0-6]")" -ge 8 ]'
+    wait_for 30 sh -c "[ \"\$(wpa_cli -i eth1 scan_results | grep -c '^02:00:00:00:0[0-5]:')\" -ge $N_APS ]"
+}
+
+# Under emulation the kernel's own search for a hidden network by name (a probe
+# on every channel of both bands, answered by hostapd within one dwell) takes
+# 9 s or misses; the adapter gives a hidden network 1 s before DHCP starts. A
+# directed probe beforehand lets the kernel know the name, as a real radio's
+# quicker search would.
+prime_hidden() {
+    for try in 1 2 3 4 5; do
+        iw dev eth1 scan freq 2412 ssid tb-hidden >/dev/null 2>&1
+        if iw dev eth1 scan dump 2>/dev/null | grep -q 'SSID: tb-hidden$'; then
+            echo "  the kernel knows tb-hidden after $try directed probe(s)"
+            return 0
+        fi
+        usleep 200000
+    done
+    echo "  tb-hidden did not answer 5 directed probes"
+}
+
+# The far end of the street goes quiet (after a scan that shows it all). The
+# supplicant lists networks in the order it first saw them, and the networks
+# that the joins need come first, but a scan that missed one would move it
+# behind the far end and out of the adapter's 2048-byte reply. Afterwards
+# every network fits.
+far_end_off() {
+    ap hostapd_cli -p /run/hostapd -i wlan5 disable >/dev/null
+    wait_for 100 far_gone || echo "TESTBED the far end of the street is still on the air"
+    echo "TESTBED the far end of the street is off: $(on_air) access points on the air"
+}
+far_gone() {
+    [ "$(wpa_cli -i eth1 scan)" = OK ] &&
+        wait_for 20 sh -c "! wpa_cli -i eth1 scan_results | grep -q '^02:00:00:00:05:'"
 }
 
 # Leaves the station as it was at start: not associated, no key, no address.
@@ -115,6 +208,7 @@ station_reset() {
     killall -q udhcpc
     iwconfig eth1 essid off 2>/dev/null
     iwconfig eth1 key off 2>/dev/null
+    iwconfig eth1 mode managed 2>/dev/null
     ip addr flush dev eth1 2>/dev/null
     wait_for 30 not_associated
     return 0

@@ -1,6 +1,8 @@
 # Mode "test": each scenario runs wifi-connect (or the console probe) as a user
 # would and checks what the user sees on its output, in its log and on the
-# station. One "RESULT name PASS|FAIL detail" line per scenario. Sourced by /init.
+# station. One "RESULT name PASS|FAIL detail" line per scenario. The scenarios
+# follow one another on one station, as on a device in one street: nothing is
+# reset between the joins. Sourced by /init.
 
 WC=/usr/bin/wifi-connect
 PROBE=/usr/bin/wext-probe
@@ -13,6 +15,37 @@ printf '%s\n' "$KEY_WEP104_HEX" >/tmp/keys/wep104hex
 printf '%s\n' "$KEY_SHARED" >/tmp/keys/shared
 printf '%s\n' 'wr0ng' >/tmp/keys/wrong
 umask 022
+
+# The security each access point of the street must show (hostapd*.conf).
+cat >/tmp/labels <<EOF
+02:00:00:00:00:00 open
+02:00:00:00:00:01 WEP
+02:00:00:00:00:02 WEP
+02:00:00:00:00:03 WEP
+02:00:00:00:00:04 open
+02:00:00:00:00:05 open
+02:00:00:00:00:06 WEP
+02:00:00:00:00:07 open
+02:00:00:00:02:00 open
+02:00:00:00:03:00 WPA2-PSK
+02:00:00:00:03:01 WPA2-PSK
+02:00:00:00:03:02 WPA3-SAE
+02:00:00:00:03:03 WPA2-EAP
+02:00:00:00:03:04 WPA/WPA2-PSK
+02:00:00:00:03:05 WPA2-PSK/WPA3-SAE
+02:00:00:00:03:06 WPA2-PSK
+02:00:00:00:03:07 OWE
+02:00:00:00:04:00 open
+02:00:00:00:04:01 open
+02:00:00:00:04:02 open
+02:00:00:00:04:03 open
+02:00:00:00:04:04 open
+02:00:00:00:04:05 open
+02:00:00:00:04:06 open
+02:00:00:00:04:07 WEP
+$(for i in 0 1 2 3 4 5 6 7 8 9 a b; do echo "02:00:00:00:05:0$i open"; done)
+$ADHOC_BSSID open, ad hoc
+EOF
 
 # Prints a file indented, so that the console keeps a record of what the user saw.
 show() { # LABEL FILE
@@ -52,9 +85,20 @@ run_wc() {
     echo "  exit code $RC after $MS ms${ASSOC_MS:+, the driver reported the association at $ASSOC_MS ms}"
 }
 
-# Writes when eth1 first reports an access point, in ms after START.
+# Writes when eth1 first reports an access point (or cell) in ms after START:
+# the station may still be with the network of the join before, so that one
+# counts only once the station has left it.
 watch_association() { # START FILE
-    while ! is_associated; do usleep 50000; done
+    before=$(associated_bssid)
+    while :; do
+        now=$(associated_bssid)
+        case "$now" in
+        "" | 00:00:00:00:00:00) before="" ;;
+        "$before") ;;
+        *) break ;;
+        esac
+        usleep 50000
+    done
     echo "$(($(now_ms) - $1))" >"$2"
 }
 
@@ -80,16 +124,40 @@ check_no_key() { # KEY
     done
 }
 
+# The station's network name, as bytes in hex.
+essid_hex() { iwgetid -r eth1 2>/dev/null | tr -d '\n' | hexdump -v -e '/1 "%02x"'; }
+
+# The gateway answers a ping over the simulated air (a few tries: the first
+# packet may wait for the neighbour's address).
+ping_gateway() { # ADDRESS
+    for try in 1 2 3; do
+        ping -c 1 -W 2 "$1" >/dev/null 2>&1 && return 0
+    done
+    return 1
+}
+
+# Says, on failure, whether the association was late or never came.
+explain_association() {
+    [ -n "$problems" ] || return 0
+    if [ -n "$ASSOC_MS" ]; then
+        problem "the driver reported the association at $ASSOC_MS ms"
+    elif wait_for 150 is_associated; then
+        problem "the driver reported the association only after wifi-connect ended, at $(($(now_ms) - t0)) ms"
+    else
+        problem "no association within $(($(now_ms) - t0)) ms"
+    fi
+}
+
 # scenario_join NAME NET SHOWN-SSID KEY ARGS...: a join that must end with the
-# lease of subnet 198.18.NET.0/24 applied and printed.
+# lease of subnet 198.18.NET.0/24 applied and printed, and its gateway answering.
 scenario_join() {
     name=$1
     net=$2
     shown=$3
     key=$4
     shift 4
-    station_reset
-    run_wc "$name" join "$@"
+    # Bounded below the default, so that a join that cannot work ends sooner.
+    run_wc "$name" join "$@" --timeout 15
     [ "$RC" -eq 0 ] || problem "exit code $RC: $(tail -n 1 "$ERR")"
     expect_line "$OUT" "joined \"$shown\"" "no 'joined \"$shown\"' line"
     address=$(sed -n 's/^  address  *\(198\.18\.'"$net"'\.[0-9]*\)\/24$/\1/p' "$OUT")
@@ -102,23 +170,142 @@ scenario_join() {
     if [ -n "$address" ] && ! ip -4 addr show dev eth1 | grep -qF "inet $address/24"; then
         problem "eth1 does not hold $address"
     fi
+    pinged=""
+    if [ -n "$address" ]; then
+        if ping_gateway "198.18.$net.1"; then pinged=", gateway answers"; else problem "198.18.$net.1 does not answer a ping"; fi
+    fi
     expect_line "$LOG" "connectResult: 0" "no 'connectResult: 0' in the log"
     [ -n "$key" ] && check_no_key "$key"
-    if [ -n "$problems" ]; then
-        # Whether the association was late or never came.
-        if [ -n "$ASSOC_MS" ]; then
-            problem "the driver reported the association at $ASSOC_MS ms"
-        elif wait_for 150 is_associated; then
-            problem "the driver reported the association only after wifi-connect ended, at $(($(now_ms) - t0)) ms"
-        else
-            problem "no association within $(($(now_ms) - t0)) ms"
-        fi
-    fi
-    verdict "$name" "$address in $MS ms, associated at $ASSOC_MS ms ($(associated_bssid))"
+    [ -z "${AFTER_JOIN:-}" ] || "$AFTER_JOIN"
+    explain_association
+    verdict "$name" "$address in $MS ms$pinged, associated at $ASSOC_MS ms ($(associated_bssid))"
+}
+
+# scenario_fails NAME CODE REASON MAX-MS ARGS...: wifi-connect must end with
+# exit code CODE within MAX-MS, its closing line holding REASON.
+scenario_fails() {
+    name=$1
+    code=$2
+    reason=$3
+    max=$4
+    shift 4
+    run_wc "$name" "$@"
+    [ "$RC" -eq "$code" ] || problem "exit code $RC, $code expected"
+    [ "$MS" -le "$max" ] || problem "ended after $MS ms, at most $max expected"
+    last=$(grep '^wifi-connect: ' "$ERR" | tail -n 1)
+    case "$last" in
+    *"$reason"*) ;;
+    *) problem "the reason does not say '$reason': '$last'" ;;
+    esac
+    verdict "$name" "exit code $RC after $MS ms: ${last#wifi-connect: }"
+}
+
+# --- The street as a scan shows it.
+
+# The supplicant's own reply to the scan that wifi-connect just made: nothing
+# scans in between.
+reply_after() { wpa_cli -i eth1 scan_results >"$1"; }
+
+scenario_neighbourhood() {
+    run_wc street-json scan --json
+    json_rc=$RC
+    json=$OUT
+    reply_after /tmp/sc/street-json/reply
+    run_wc street-table scan
+    table_rc=$RC
+    table=$OUT
+    reply_after /tmp/sc/street-table/reply
+    show "the supplicant's reply" /tmp/sc/street-json/reply
+    # Both scans must have seen the same street for one check to cover both.
+    cmp -s /tmp/sc/street-json/reply /tmp/sc/street-table/reply || echo "  (the two scans saw different streets)"
+
+    [ "$json_rc" -eq 0 ] || problem "scan --json: exit code $json_rc"
+    [ "$table_rc" -eq 0 ] || problem "scan: exit code $table_rc"
+    out=$(awk -v what=listing -f /etc/testbed/street.awk /tmp/labels /tmp/sc/street-json/reply "$json" "$table")
+    echo "$out" | sed 's/^/  /'
+    echo "$out" | grep '^problem' | sed 's/^problem //' >/tmp/sc/street-problems
+    while read -r p; do problem "$p"; done </tmp/sc/street-problems
+    for n in "$CYRILLIC_JSON" "$UTF8_32_JSON"; do
+        grep -qF "{\"ssid\":$n," "$json" || problem "the JSON lacks the exact name $n"
+    done
+    expect_line "$table" "$CYRILLIC_SHOWN  " "the table does not show $CYRILLIC_SHOWN escaped"
+    verdict street-scan "$(echo "$out" | sed -n 's/^summary //p')"
+
+    out=$(awk -v what=labels -f /etc/testbed/street.awk /tmp/labels /tmp/sc/street-json/reply "$json" "$table")
+    echo "$out" | sed 's/^/  /'
+    echo "$out" | grep '^problem' | sed 's/^problem //' >/tmp/sc/street-problems
+    while read -r p; do problem "$p"; done </tmp/sc/street-problems
+    for kind in WPA2-PSK WPA3-SAE WPA2-EAP WPA/WPA2-PSK WPA2-PSK/WPA3-SAE OWE WEP "open, ad hoc"; do
+        echo "$out" | grep -q "^summary.*kinds:.*$kind" || problem "no network labelled $kind was checked"
+    done
+    verdict street-labels "$(echo "$out" | sed -n 's/^summary //p')"
+}
+
+# --- Joins.
+
+scenario_no_dhcp() {
+    scenario_fails no-dhcp 1 "DHCP" 20000 join tb-nodhcp
+}
+
+scenario_wpa2_refused() {
+    run_wc wpa2-refused join tb-wpa2 --wep-key-file /tmp/keys/wep40
+    [ "$RC" -eq 1 ] || problem "exit code $RC, 1 expected"
+    # At once: one scan, no attempt to authenticate.
+    [ "$MS" -le 5000 ] || problem "ended after $MS ms"
+    ! grep -q 'authenticating' "$ERR" || problem "it tried to authenticate"
+    [ "$(associated_bssid)" != 02:00:00:00:03:00 ] || problem "the station is associated with tb-wpa2"
+    last=$(grep '^wifi-connect: ' "$ERR" | tail -n 1)
+    case "$last" in
+    *'"tb-wpa2" is a WPA2-PSK network'*) ;;
+    *) problem "no clear reason: '$last'" ;;
+    esac
+    check_no_key "$KEY_WEP40"
+    verdict wpa2-refused "exit code $RC after $MS ms: ${last#wifi-connect: }"
+}
+
+# A name in Cyrillic, joined by its bytes, shown escaped on the terminal; the
+# driver must hold exactly those bytes.
+scenario_cyrillic() {
+    AFTER_JOIN=check_cyrillic_essid
+    scenario_join cyrillic 9 "$CYRILLIC_SHOWN" "" "$CYRILLIC_SSID"
+    AFTER_JOIN=""
+}
+check_cyrillic_essid() {
+    got=$(essid_hex)
+    [ "$got" = "$CYRILLIC_HEX" ] || problem "the driver's ESSID is $got"
+}
+
+# A 32-byte UTF-8 name (CJK and emoji) joined with --json: the name exact in
+# JSON, its bytes exact in the driver.
+scenario_utf8_32() {
+    run_wc utf8-32-bytes join "$UTF8_32_SSID" --json
+    [ "$RC" -eq 0 ] || problem "exit code $RC: $(tail -n 1 "$ERR")"
+    expect_line "$OUT" "{\"ssid\":$UTF8_32_JSON,\"ssid_hex\":\"$UTF8_32_HEX\"," "the JSON does not carry the exact name"
+    expect_line "$OUT" "\"gateway\":\"198.18.10.1\"" "no gateway 198.18.10.1 in the JSON"
+    address=$(sed -n 's/.*"address":"\(198\.18\.10\.[0-9]*\)".*/\1/p' "$OUT")
+    [ -n "$address" ] || problem "no address in 198.18.10.0/24"
+    got=$(essid_hex)
+    [ "$got" = "$UTF8_32_HEX" ] || problem "the driver's ESSID is $got"
+    [ -z "$address" ] || ping_gateway 198.18.10.1 || problem "198.18.10.1 does not answer a ping"
+    explain_association
+    verdict utf8-32-bytes "$address in $MS ms, ESSID $got"
+}
+
+# A shared-key-only network with the right key, with and without --shared:
+# without it the driver may take either algorithm, and says so.
+scenario_shared() { # NAME SUMMARY ARGS...
+    name=$1
+    SUMMARY=$2
+    shift 2
+    AFTER_JOIN=check_shared_summary
+    scenario_join "$name" 7 tb-shared "$KEY_SHARED" tb-shared --wep-key-file /tmp/keys/shared "$@"
+    AFTER_JOIN=""
+}
+check_shared_summary() {
+    grep -q "^joined \"tb-shared\" (02:00:00:00:00:06), $SUMMARY, in" "$OUT" || problem "the summary does not say $SUMMARY"
 }
 
 scenario_wrong_key() {
-    station_reset
     run_wc wrong-key join tb-wep40 --wep-key-file /tmp/keys/wrong
     [ "$RC" -ne 0 ] || problem "exit code 0 with a wrong key"
     [ "$RC" -ne 2 ] || problem "exit code 2 (usage)"
@@ -127,8 +314,8 @@ scenario_wrong_key() {
     [ -n "$ASSOC_MS" ] || problem "the driver never reported an association"
     reason=$(grep '^wifi-connect: ' "$ERR" | tail -n 1)
     case "$reason" in
-    *"no IP address"* | *DHCP* | *lease*) ;;
-    *) problem "no clear reason about the missing address: '$reason'" ;;
+    *DHCP*) ;;
+    *) problem "the reason does not name the DHCP step: '$reason'" ;;
     esac
     [ -z "$(eth1_address)" ] || problem "eth1 holds $(eth1_address)"
     check_no_key wr0ng
@@ -136,10 +323,9 @@ scenario_wrong_key() {
 }
 
 scenario_shared_wrong_key() {
-    station_reset
     run_wc shared-wrong-key join tb-shared --shared --wep-key-file /tmp/keys/wrong --timeout 16
     [ "$RC" -eq 3 ] || problem "exit code $RC, 3 expected"
-    [ "$MS" -ge 16000 ] && [ "$MS" -lt 24000 ] || problem "ended after $MS ms, the time bound was 16 s"
+    [ "$MS" -ge 16000 ] && [ "$MS" -lt 18000 ] || problem "ended after $MS ms, the time bound was 16 s"
     grep -q '^wifi-connect: timed out after' "$ERR" || problem "no 'timed out' line"
     restarts=$(grep -c 'association not yet up: restarting' "$ERR")
     [ "$restarts" -ge 2 ] || problem "$restarts restarts shown on stderr, 2 or more expected"
@@ -156,6 +342,36 @@ scenario_shared_wrong_key() {
     verdict shared-wrong-key "exit code $RC after $MS ms, restarts after ${gaps} s"
 }
 
+# --timeout holds against a supplicant that is stopped (not dead) and against a
+# DHCP step that starts near the bound. The tool's own figure ("timed out after
+# N s") may pass the bound by the DHCP client's half second at most; the whole
+# run adds the start and end of a process under emulation.
+check_bound() { # WHAT BOUND-MS
+    tool=$(sed -n 's/^wifi-connect: timed out after \([0-9.]*\) s: .*/\1/p' "$ERR" | awk '{ printf "%d", $1 * 1000 }')
+    [ "$RC" -eq 3 ] || problem "$1: exit code $RC, 3 expected"
+    [ -n "$tool" ] && [ "$tool" -le $(($2 + 600)) ] || problem "$1: the tool says it timed out after ${tool:-?} ms"
+    [ "$MS" -le $(($2 + 2000)) ] || problem "$1: ended after $MS ms"
+    bounds="$bounds, $1 in ${tool:-?} ms (the process $MS ms)"
+}
+scenario_timeouts() {
+    bounds=""
+    pid=$(cat /run/wpa_supplicant.pid)
+    kill -STOP "$pid"
+    run_wc timeout-scan scan --timeout 2
+    check_bound "scan --timeout 2" 2000
+    run_wc timeout-join join tb-open --timeout 3
+    check_bound "join --timeout 3" 3000
+    kill -CONT "$pid"
+    # The supplicant works off the scans it was asked for meanwhile.
+    wait_for 100 sh -c '[ "$(wpa_cli -i eth1 scan)" = OK ]' || problem "the supplicant stays busy after it was stopped"
+    # A hidden network that is not there: its join reaches DHCP after a second.
+    run_wc timeout-hidden join tb-nowhere --hidden --timeout 4
+    check_bound "hidden join --timeout 4" 4000
+    grep -q 'DHCP' "$ERR" && grep -q 'the hidden network may be out of range or its name wrong' "$ERR" ||
+        problem "hidden join --timeout 4: no word of DHCP and the hidden network: '$(tail -n 1 "$ERR")'"
+    verdict timeouts "stopped supplicant and DHCP near the bound: ${bounds#, }"
+}
+
 # The access point on its own radio is switched off right after the first scan
 # of a wifi-connect session that lists it: the next scan still lists it (the
 # adapter keeps an access point that one scan missed), the one after does not.
@@ -169,7 +385,6 @@ listed_in() { # SSID FILE TABLE
         END { exit !f }' "$2"
 }
 scenario_switched_off() {
-    station_reset
     name=switched-off
     dir=/tmp/sc/$name
     rm -rf "$dir"
@@ -329,36 +544,41 @@ scenario_performance() {
     verdict join-time "wifi-connect $w ms, wpa_supplicant $s ms, ratio $ratio"
 }
 
-scenario_join open 1 tb-open "" tb-open
+t_scenarios=$(now_ms)
+
+# The whole street, more than the adapter's 2048-byte reply holds.
+scenario_neighbourhood
+
+# From here on every network fits the adapter's reply (lib.sh).
+far_end_off
+
+# One join after another, as a device goes from network to network.
 scenario_join wep40 2 tb-wep40 "$KEY_WEP40" tb-wep40 --wep-key-file /tmp/keys/wep40
-scenario_join wep104 3 tb-wep104 "$KEY_WEP104" tb-wep104 --wep-key-file /tmp/keys/wep104
+scenario_join open 1 tb-open "" tb-open
 scenario_join wep104-hex 4 tb-wep104hex "$KEY_WEP104_HEX" tb-wep104hex --wep-key-file /tmp/keys/wep104hex
-# Under emulation the kernel's own search for a hidden network by name (a probe
-# on every channel of both bands, answered by hostapd within one dwell) takes
-# 9 s or misses; the adapter gives a hidden network 1 s before DHCP starts. A
-# directed probe beforehand lets the kernel know the name, as a real radio's
-# quicker search would.
-prime_hidden() {
-    hex=$(printf tb-hidden | hexdump -v -e '/1 "%02x"')
-    for try in 1 2 3 4 5; do
-        wpa_cli -i eth1 scan ssid "$hex" >/dev/null
-        if wait_for 20 sh -c 'wpa_cli -i eth1 scan_results | grep -q "	tb-hidden$"'; then
-            echo "  the kernel knows tb-hidden after $try directed probe(s)"
-            return 0
-        fi
-    done
-    echo "  tb-hidden did not answer 5 directed probes"
-}
-station_reset
 prime_hidden
 scenario_join hidden 5 tb-hidden "" tb-hidden --hidden
+scenario_join open-after-hidden 1 tb-open "" tb-open
+scenario_join adhoc 11 tb-adhoc "" tb-adhoc --adhoc
+scenario_join open-after-adhoc 1 tb-open "" tb-open
+scenario_no_dhcp
+scenario_join wep104-after-no-dhcp 3 tb-wep104 "$KEY_WEP104" tb-wep104 --wep-key-file /tmp/keys/wep104
+scenario_wpa2_refused
+scenario_cyrillic
+scenario_utf8_32
 scenario_join ssid-32-bytes 6 'Caf\xe9 & Bar  free WiFi 2.4GHz  #3' "" "$LONG_SSID"
+scenario_shared shared wep-shared --shared
+scenario_shared shared-either wep
 STDIN=/tmp/keys/wep40
 scenario_join wep-key-on-stdin 2 tb-wep40 "$KEY_WEP40" tb-wep40 --wep-key-file -
 STDIN=""
 scenario_wrong_key
 scenario_shared_wrong_key
+scenario_fails hidden-wrong-name 1 "the hidden network may be out of range or its name wrong" 25000 \
+    join tb-hiddden --hidden
+scenario_timeouts
 scenario_switched_off
 scenario_probe
 scenario_performance
 station_reset
+echo "TESTBED scenarios took $(($(now_ms) - t_scenarios)) ms"

@@ -5,6 +5,7 @@
 #ifndef WIFI_CONNECT_TEST_FAKES_H
 #define WIFI_CONNECT_TEST_FAKES_H
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -13,6 +14,8 @@
 #include "AdapterStub.h"
 #include "WiFiCardAdapter.h"
 #include "clock.h"
+#include "security.h"
+#include "session.h"
 #include "wep_key.h"
 
 namespace wificonnect {
@@ -59,6 +62,13 @@ public:
     int ipWaitPolls = 1;
     WiFiIPConfig ipConfig;
     CHAR* deviceName = const_cast<CHAR*>("eth1");
+    // A supplicant that is stopped, not dead: every console call waits out its
+    // reply bound. A DHCP client that gets no answer runs until its bound.
+    bool supplicantStopped = false;
+    bool dhcpHangs = false;
+    Millis replyBound{5000};
+    Millis dhcpBound{12000};
+    Millis dhcpEndsEarly{0};  // the DHCP console's whole seconds, rounded down
 
     // What the tool did.
     std::vector<std::string> calls;
@@ -88,6 +98,10 @@ public:
         WiFiCmdResult guard = sendGuard(Executing_ReceiveScanCmd);
         if (guard != WIFICMD_SUCCESS) {
             return guard;
+        }
+        if (supplicantStopped) {
+            m_clock.advance(replyBound);
+            return WIFICMD_FAILED;
         }
         if (scanSendFailures > 0) {
             --scanSendFailures;
@@ -207,6 +221,10 @@ public:
         if (m_polls++ < ipWaitPolls) {
             return WIFICMD_WAIT;
         }
+        if (dhcpHangs) {
+            m_clock.advance(dhcpBound - dhcpEndsEarly);
+            return WIFICMD_FAILED;
+        }
         if (ipResult != WIFICMD_SUCCESS) {
             return ipResult;  // stays pending, as the real one does
         }
@@ -239,6 +257,52 @@ private:
     std::vector<WiFiScanCmdResult> m_results;
     BOOL m_connected = FALSE;
 };
+
+// Hands the bounds the tool sets to the adapter double, and keeps them.
+class FakeBounds : public WaitBounds {
+public:
+    explicit FakeBounds(FakeAdapter& adapter) : m_adapter(adapter) {}
+    void replyWithin(Millis bound) override {
+        m_adapter.replyBound = bound;
+        replies.push_back(bound);
+    }
+    void dhcpWithin(Millis bound) override {
+        m_adapter.dhcpBound = bound;
+        dhcps.push_back(bound);
+    }
+    std::vector<Millis> replies;
+    std::vector<Millis> dhcps;
+
+private:
+    FakeAdapter& m_adapter;
+};
+
+// The supplicant's scan flags: one set per read, the last one repeats.
+class FakeFlagReader : public FlagReader {
+public:
+    std::vector<std::vector<ScanFlags>> reads;
+    bool fails = false;
+    int count = 0;
+
+    bool read(std::vector<ScanFlags>& lines) override {
+        ++count;
+        if (fails) {
+            return false;
+        }
+        lines = reads.empty() ? std::vector<ScanFlags>()
+                              : reads[std::min<std::size_t>(count - 1, reads.size() - 1)];
+        return true;
+    }
+};
+
+inline ScanFlags flagsLine(const std::string& ssid, UINT8 lastByte, const std::string& flags) {
+    ScanFlags line;
+    UINT8 bssid[6] = {0x02, 0x00, 0x00, 0x00, 0x00, lastByte};
+    std::memcpy(line.bssid, bssid, 6);
+    line.ssid = ssid;
+    line.flags = flags;
+    return line;
+}
 
 // Keys from a script; records whether a prompt happened.
 class FakeKeySource : public KeySource {

@@ -48,14 +48,21 @@ protected:
         args.insert(args.begin(), "join");
         Options options = parse(args);
         Progress progress(clock, err);
-        return runJoin(options, &adapter, clock, progress, keys, out);
+        return runJoin(options, &adapter, clock, progress, keys, out, Timing(), hooks());
     }
 
     int scan(std::vector<const char*> args) {
         args.insert(args.begin(), "scan");
         Options options = parse(args);
         Progress progress(clock, err);
-        return runScan(options, &adapter, clock, progress, out);
+        return runScan(options, &adapter, clock, progress, out, Timing(), hooks());
+    }
+
+    DeviceHooks hooks() {
+        DeviceHooks h;
+        h.flags = &flags;
+        h.bounds = &bounds;
+        return h;
     }
 
     // The closing line of a failure.
@@ -80,6 +87,8 @@ protected:
     FakeClock clock;
     FakeAdapter adapter{clock};
     FakeKeySource keys;
+    FakeFlagReader flags;
+    FakeBounds bounds{adapter};
     std::ostringstream out;
     std::ostringstream err;
 };
@@ -135,28 +144,28 @@ TEST_F(SessionTest, SecurityAndNetworkTypeFollowTheOptionsAndTheKey) {
         {{"Net", "--wep-key-file", "k"},
          AuthType_WEP,
          "abcde",
-         SecurityType_Open,
+         SecurityType_Both,
          EncryptionType_WEP,
          WirelessNetworkType_Infrastructure,
          0},
         {{"Net", "--wep-key-file", "k"},
          AuthType_WEP,
          "abcdefghijklm",
-         SecurityType_Open,
+         SecurityType_Both,
          EncryptionType_WEP,
          WirelessNetworkType_Infrastructure,
          1},
         {{"Net", "--wep-key-file", "k"},
          AuthType_WEP,
          "0123456789",
-         SecurityType_Open,
+         SecurityType_Both,
          EncryptionType_WEP,
          WirelessNetworkType_Infrastructure,
          2},
         {{"Net", "--wep-key-file", "-"},
          AuthType_WEP,
          "0123456789abcdefABCDEF0123",
-         SecurityType_Open,
+         SecurityType_Both,
          EncryptionType_WEP,
          WirelessNetworkType_Infrastructure,
          2},
@@ -177,7 +186,7 @@ TEST_F(SessionTest, SecurityAndNetworkTypeFollowTheOptionsAndTheKey) {
         {{"Net", "--adhoc", "--wep-key-file", "k"},
          AuthType_None,
          "abcde",
-         SecurityType_Open,
+         SecurityType_Both,
          EncryptionType_WEP,
          WirelessNetworkType_AdHoc,
          0},
@@ -532,7 +541,7 @@ TEST_F(SessionTest, ScanPrintsATableStrongestFirstWithHostileNamesDefused) {
     EXPECT_THAT(header, HasSubstr("SSID"));
     EXPECT_THAT(header, HasSubstr("BSSID"));
     EXPECT_THAT(first, HasSubstr("\\x1b[2J\\x1b]0;owned\\x07"));
-    EXPECT_THAT(first, HasSubstr("02:00:00:00:00:02   88% [#####]  WEP"));
+    EXPECT_THAT(first, HasSubstr("02:00:00:00:00:02   88% [#####]  encrypted"));
     EXPECT_THAT(second, HasSubstr("mid\\x0d\\x0afake line"));
     EXPECT_THAT(second, HasSubstr(" 50% [###..]  open"));
     EXPECT_THAT(third, HasSubstr("(hidden)"));
@@ -559,8 +568,8 @@ TEST_F(SessionTest, ScanAsJsonIsValidAndKeepsEveryByteOfTheName) {
     nlohmann::json doc = nlohmann::json::parse(out.str());
     const nlohmann::json& aps = doc["access_points"];
     ASSERT_EQ(5u, aps.size());
-    EXPECT_EQ(50, aps[0]["signal"]);  // strongest first
-    EXPECT_EQ("wep", aps[0]["security"]);
+    EXPECT_EQ(50, aps[0]["signal"]);             // strongest first
+    EXPECT_EQ("encrypted", aps[0]["security"]);  // the record alone does not tell WEP from WPA
     EXPECT_EQ(true, aps[0]["infrastructure"]);
     for (const nlohmann::json& ap : aps) {
         std::string hex = ap["ssid_hex"];
@@ -629,6 +638,292 @@ TEST_F(SessionTest, DeviceOutputIsRelayedEscapedWithItsTime) {
     progress.finishDeviceOutput();
     EXPECT_THAT(err.str(), HasSubstr("[  1.5s] device: partial\n[  1.5s] device: tail!\n"));
     close(fd);
+}
+
+// A street as the supplicant shows it: the adapter's records call every
+// encrypted network encrypted, the flags tell how.
+class NeighbourhoodTest : public SessionTest {
+protected:
+    void SetUp() override {
+        SessionTest::SetUp();
+        adapter.scans = {{makeAP("tb-wpa2", 1, 90, AuthType_WEP), makeAP("tb-sae", 2, 80, AuthType_WEP),
+                          makeAP("tb-eap", 3, 70, AuthType_WEP), makeAP("tb-wep40", 4, 60, AuthType_WEP),
+                          makeAP("tb-adhoc", 5, 50), makeAP("tb-open", 6, 40),
+                          makeAP("\xd0\x9e\xd0\xb1\xd1\x89\xd0\xb0\xd0\xb3\xd0\xb0", 7, 30, AuthType_WEP)}};
+        flags.reads = {
+            {flagsLine("tb-wpa2", 1, "[WPA2-PSK-CCMP][ESS]"), flagsLine("tb-sae", 2, "[WPA2-SAE-CCMP][ESS]"),
+             flagsLine("tb-eap", 3, "[WPA2-EAP-CCMP][ESS]"), flagsLine("tb-wep40", 4, "[WEP][ESS]"),
+             flagsLine("tb-adhoc", 5, "[IBSS]"), flagsLine("tb-open", 6, "[ESS]"),
+             flagsLine("\xd0\x9e\xd0\xb1\xd1\x89\xd0\xb0\xd0\xb3\xd0\xb0", 7,
+                       "[WPA-PSK-CCMP+TKIP][WPA2-PSK-CCMP+TKIP][ESS]")}};
+    }
+};
+
+TEST_F(NeighbourhoodTest, ScanLabelsEachNetworkFromTheSupplicantsFlags) {
+    ASSERT_EQ(0, scan({})) << err.str();
+    std::string table = out.str();
+    // The column is as wide as the widest name shown: the escaped Cyrillic one, 48 characters.
+    const std::pair<std::string, const char*> expected[] = {
+        {"tb-wpa2", "02:00:00:00:00:01   90% [#####]  WPA2-PSK\n"},
+        {"tb-sae", "02:00:00:00:00:02   80% [####.]  WPA3-SAE\n"},
+        {"tb-eap", "02:00:00:00:00:03   70% [####.]  WPA2-EAP\n"},
+        {"tb-wep40", "02:00:00:00:00:04   60% [###..]  WEP\n"},
+        {"tb-adhoc", "02:00:00:00:00:05   50% [###..]  open, ad hoc\n"},
+        {"tb-open", "02:00:00:00:00:06   40% [##...]  open\n"},
+        {"\\xd0\\x9e\\xd0\\xb1\\xd1\\x89\\xd0\\xb0\\xd0\\xb3\\xd0\\xb0",
+         "02:00:00:00:00:07   30% [##...]  WPA/WPA2-PSK\n"},
+    };
+    for (const auto& line : expected) {
+        EXPECT_THAT(table, HasSubstr("\n" + line.first + std::string(48 - line.first.size(), ' ') + "  " +
+                                     line.second));
+    }
+
+    out.str("");
+    ASSERT_EQ(0, scan({"--json"}));
+    nlohmann::json aps = nlohmann::json::parse(out.str())["access_points"];
+    ASSERT_EQ(7u, aps.size());
+    const char* security[] = {"wpa2-psk", "wpa3-sae", "wpa2-eap", "wep", "open", "open", "wpa/wpa2-psk"};
+    for (std::size_t i = 0; i < 7; ++i) {
+        EXPECT_EQ(security[i], aps[i]["security"]) << i;
+        EXPECT_EQ(i != 4, aps[i]["infrastructure"]) << i;
+    }
+    EXPECT_EQ("[WPA2-SAE-CCMP][ESS]", aps[1]["flags"]);
+    EXPECT_EQ("\xd0\x9e\xd0\xb1\xd1\x89\xd0\xb0\xd0\xb3\xd0\xb0", aps[6]["ssid"]);
+}
+
+TEST_F(NeighbourhoodTest, ANetworkMissedOnceKeepsItsLabelAndFailedFlagsFallBackToEncrypted) {
+    // The adapter keeps tb-sae for one scan that missed it; the supplicant no longer lists it.
+    adapter.scans.push_back(adapter.scans[0]);
+    flags.reads.push_back({flagsLine("tb-wpa2", 1, "[WPA2-PSK-CCMP][ESS]")});
+
+    ASSERT_EQ(0, scan({"--repeat", "2", "--json"}));
+
+    std::istringstream lines(out.str());
+    std::string first, second;
+    std::getline(lines, first);
+    std::getline(lines, second);
+    EXPECT_EQ("wpa3-sae", nlohmann::json::parse(second)["access_points"][1]["security"]);
+
+    flags.fails = true;
+    out.str("");
+    ASSERT_EQ(0, scan({"--json"}));
+    nlohmann::json aps = nlohmann::json::parse(out.str())["access_points"];
+    EXPECT_EQ("encrypted", aps[1]["security"]);
+    EXPECT_TRUE(aps[1]["flags"].is_null());
+    EXPECT_EQ("open", aps[5]["security"]);
+    EXPECT_EQ(1, countOf("the supplicant's scan flags could not be read"));
+}
+
+TEST_F(NeighbourhoodTest, AJoinThatThisDeviceCannotMakeIsRefusedAtOnce) {
+    struct Case {
+        const char* ssid;
+        const char* reason;
+    } cases[] = {
+        {"tb-wpa2", "\"tb-wpa2\" is a WPA2-PSK network: this device joins only open and WEP networks"},
+        {"tb-sae", "\"tb-sae\" is a WPA3-SAE network"},
+        {"tb-eap", "\"tb-eap\" is a WPA2-EAP network"},
+        {"\xd0\x9e\xd0\xb1\xd1\x89\xd0\xb0\xd0\xb3\xd0\xb0",
+         "\"\\xd0\\x9e\\xd0\\xb1\\xd1\\x89\\xd0\\xb0\\xd0\\xb3\\xd0\\xb0\" is a WPA/WPA2-PSK network"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ssid);
+        FakeAdapter caseAdapter(clock);
+        caseAdapter.scans = adapter.scans;
+        FakeKeySource caseKeys;
+        caseKeys.interactive = true;
+        caseKeys.promptedKey = "abcde";
+        caseKeys.fileKey = "abcde";
+        FakeBounds caseBounds(caseAdapter);
+        DeviceHooks caseHooks;
+        caseHooks.flags = &flags;
+        caseHooks.bounds = &caseBounds;
+        for (bool withKey : {false, true}) {
+            std::ostringstream caseOut, caseErr;
+            std::vector<const char*> args = {"join", c.ssid, "--json"};
+            if (withKey) {
+                args.push_back("--wep-key-file");
+                args.push_back("k");
+            }
+            Progress progress(clock, caseErr);
+            Millis start = clock.now();
+
+            EXPECT_EQ(1, runJoin(parse(args), &caseAdapter, clock, progress, caseKeys, caseOut, Timing(),
+                                 caseHooks));
+
+            EXPECT_LT((clock.now() - start).count(), 1000);
+            EXPECT_THAT(caseErr.str(), HasSubstr(c.reason));
+            EXPECT_EQ("failed", nlohmann::json::parse(caseOut.str())["status"]);
+            EXPECT_EQ(0, caseAdapter.authSends);
+            EXPECT_EQ(0, caseAdapter.keySends);
+            EXPECT_EQ(0, caseKeys.prompts);
+        }
+    }
+}
+
+TEST_F(NeighbourhoodTest, AHiddenJoinPassesOverANamelessNetworkItCannotJoin) {
+    adapter.scans = {{makeAP("", 8, 95, AuthType_WEP), makeAP("", 9, 20)}};
+    flags.reads = {{flagsLine("", 8, "[WPA2-PSK-CCMP][ESS]"), flagsLine("", 9, "[ESS]")}};
+
+    EXPECT_EQ(0, join({"Secret", "--hidden"})) << err.str();
+
+    EXPECT_EQ(9, adapter.authRequest.m_BSSID[5]);
+    EXPECT_TRUE(adapter.authRequest.m_isHidden);
+}
+
+TEST_F(NeighbourhoodTest, AnAdHocCellIsJoinedInAdHocModeAndAnAccessPointIsNot) {
+    EXPECT_EQ(0, join({"tb-adhoc"})) << err.str();
+    EXPECT_EQ(WirelessNetworkType_AdHoc, adapter.authRequest.m_NetworkType);
+    EXPECT_THAT(out.str(), HasSubstr("joined \"tb-adhoc\" (02:00:00:00:00:05), open, ad hoc"));
+    EXPECT_THAT(err.str(),
+                HasSubstr("the scan shows \"tb-adhoc\" as an ad hoc network: joining it in ad hoc mode"));
+
+    FakeAdapter other(clock);
+    other.scans = adapter.scans;
+    adapter.calls.clear();
+    Progress progress(clock, err);
+    EXPECT_EQ(1, runJoin(parse({"join", "tb-open", "--adhoc"}), &other, clock, progress, keys, out, Timing(),
+                         hooks()));
+    EXPECT_EQ(0, other.authSends);
+    EXPECT_THAT(lastLine(), HasSubstr("\"tb-open\" is an access point's network, not an ad hoc one"));
+}
+
+TEST_F(NeighbourhoodTest, AWepJoinWithoutSharedLetsTheDriverTakeEitherAlgorithm) {
+    keys.fileKey = "k4Z!q";
+    ASSERT_EQ(0, join({"tb-wep40", "--wep-key-file", "k"})) << err.str();
+    EXPECT_EQ(SecurityType_Both, adapter.authRequest.m_SecurityType);
+    EXPECT_THAT(err.str(), HasSubstr("authenticating (WEP, open system or shared key)"));
+    EXPECT_THAT(out.str(), HasSubstr("joined \"tb-wep40\" (02:00:00:00:00:04), wep, in"));
+}
+
+// --timeout bounds every wait, also those inside the device layer: a stopped
+// supplicant holds each console call for its whole reply bound, a DHCP client
+// without an answer runs for its whole bound.
+TEST_F(SessionTest, TheTimeoutBoundsTheWaitsInsideTheDeviceLayer) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> args;
+        bool supplicantStopped;
+        bool dhcpHangs;
+        long long bound;  // ms
+        const char* reason;
+        long long dhcpEndsEarly = 0;
+    } cases[] = {
+        {"scan, supplicant stopped",
+         {"scan", "--timeout", "2"},
+         true,
+         false,
+         2000,
+         "the supplicant did not accept the scan"},
+        {"join, supplicant stopped",
+         {"join", "Cafe", "--timeout", "3"},
+         true,
+         false,
+         3000,
+         "the supplicant did not accept the scan"},
+        {"join, no DHCP answer",
+         {"join", "Cafe", "--timeout", "4"},
+         false,
+         true,
+         4000,
+         "no IP configuration within 4 s: no DHCP lease came"},
+        {"join, the DHCP run cut at the second below the bound",
+         {"join", "Cafe", "--timeout", "4"},
+         false,
+         true,
+         3600,
+         "no IP configuration within 4 s: no DHCP lease came",
+         400},
+        {"hidden join, no DHCP answer",
+         {"join", "Nowhere", "--hidden", "--timeout", "4"},
+         false,
+         true,
+         4000,
+         "no IP configuration within 4 s: no DHCP lease came: the hidden network may be out of range or its "
+         "name "
+         "wrong"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeClock caseClock;
+        FakeAdapter caseAdapter(caseClock);
+        caseAdapter.scans = {{makeAP("Cafe", 1, 60)}};
+        caseAdapter.authPollsToAssociate = 5;  // 2.5 s: DHCP starts near the bound
+        caseAdapter.supplicantStopped = c.supplicantStopped;
+        caseAdapter.dhcpHangs = c.dhcpHangs;
+        caseAdapter.dhcpEndsEarly = Millis(c.dhcpEndsEarly);
+        FakeBounds caseBounds(caseAdapter);
+        DeviceHooks caseHooks;
+        caseHooks.bounds = &caseBounds;
+        FakeKeySource caseKeys;
+        std::ostringstream caseOut, caseErr;
+        Options options = parse(c.args);
+        Progress progress(caseClock, caseErr);
+        Millis start = caseClock.now();
+
+        int code =
+            options.command == Command::Scan
+                ? runScan(options, &caseAdapter, caseClock, progress, caseOut, Timing(), caseHooks)
+                : runJoin(options, &caseAdapter, caseClock, progress, caseKeys, caseOut, Timing(), caseHooks);
+
+        EXPECT_EQ(3, code) << caseErr.str();
+        long long spent = (caseClock.now() - start).count();
+        EXPECT_GE(spent, c.bound);
+        EXPECT_LE(spent, c.bound + 100);
+        EXPECT_THAT(caseErr.str(), HasSubstr(c.reason));
+        for (Millis b : caseBounds.replies) {
+            EXPECT_LE(b.count(), 5000);
+        }
+        for (Millis b : caseBounds.dhcps) {
+            EXPECT_LE(b.count(), 12000);
+        }
+    }
+}
+
+TEST_F(SessionTest, AHiddenJoinIsNotStartedWhenItsSecondOfAuthenticationWouldPassTheBound) {
+    adapter.scans = {{makeAP("Other", 1, 60)}};
+    adapter.scanWaitPolls = 12;  // each scan takes 1.2 s
+    Millis start = clock.now();
+
+    EXPECT_EQ(3, join({"Secret", "--hidden", "--timeout", "4"}));
+
+    EXPECT_LE((clock.now() - start).count(), 4000);
+    EXPECT_EQ(0, adapter.authSends);
+    EXPECT_THAT(lastLine(), HasSubstr("no time left to authenticate"));
+}
+
+TEST_F(SessionTest, WithTimeToSpareTheDeviceLayerKeepsItsOwnWaits) {
+    adapter.scans = {{makeAP("Cafe", 1, 60)}};
+    ASSERT_EQ(0, join({"Cafe"}));
+    ASSERT_FALSE(bounds.replies.empty());
+    EXPECT_EQ(5000, bounds.replies.front().count());
+    EXPECT_EQ(12000, bounds.dhcps.back().count());
+}
+
+TEST_F(SessionTest, AJoinThatGetsNoLeaseNamesTheDhcpStepAndForAHiddenNetworkWhy) {
+    struct Case {
+        std::vector<const char*> args;
+        const char* reason;
+    } cases[] = {
+        {{"Cafe"}, "no IP address: \"Cafe\" gave no DHCP lease: WIFICMD_FAILED"},
+        {{"Nowhere", "--hidden"},
+         "no IP address: no DHCP lease from the hidden network \"Nowhere\": the hidden network may be out of "
+         "range "
+         "or its name wrong"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        FakeAdapter caseAdapter(clock);
+        caseAdapter.scans = {{makeAP("Cafe", 1, 60)}};
+        caseAdapter.ipResult = WIFICMD_FAILED;
+        std::vector<const char*> args = c.args;
+        args.insert(args.begin(), "join");
+        std::ostringstream caseOut, caseErr;
+        Progress progress(clock, caseErr);
+
+        EXPECT_EQ(1, runJoin(parse(args), &caseAdapter, clock, progress, keys, caseOut));
+
+        EXPECT_THAT(caseErr.str(), HasSubstr(c.reason));
+    }
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "EngineTime.h"
@@ -15,6 +17,7 @@
 #include "TestDoubles.h"
 #include "WiFiCardAdapterImp.h"
 #include "cli.h"
+#include "device_hooks.h"
 #include "session.h"
 #include "wpa_console.h"
 
@@ -62,9 +65,14 @@ protected:
         std::unique_ptr<WiFiCardAdapter> adapter(new WiFiCardAdapterImp());
         Progress progress(m_clock, m_err);
         SystemKeySource keys(-1, -1);
+        SupplicantFlags flags;
+        EngineWaitBounds bounds;
+        DeviceHooks hooks;
+        hooks.flags = &flags;
+        hooks.bounds = &bounds;
         return options.command == Command::Scan
-                   ? runScan(options, adapter.get(), m_clock, progress, m_out)
-                   : runJoin(options, adapter.get(), m_clock, progress, keys, m_out);
+                   ? runScan(options, adapter.get(), m_clock, progress, m_out, Timing(), hooks)
+                   : runJoin(options, adapter.get(), m_clock, progress, keys, m_out, Timing(), hooks);
     }
 
     std::string log() const { return wctest::readFile(m_workDir.path() + "/data/log.txt"); }
@@ -92,7 +100,8 @@ TEST_F(StackTest, ScanShowsTheSupplicantsAccessPointsStrongestFirstAndDefused) {
     EXPECT_THAT(lines[2], HasSubstr("72% [####.]  open"));
     EXPECT_THAT(lines[3], HasSubstr("weak one"));
     EXPECT_THAT(lines[3], HasSubstr("36% [##...]  open"));
-    EXPECT_EQ((std::vector<std::string>{"SCAN", "SCAN_RESULTS"}), m_supplicant->commands());
+    // The adapter's read, then the tool's own for the flags.
+    EXPECT_EQ((std::vector<std::string>{"SCAN", "SCAN_RESULTS", "SCAN_RESULTS"}), m_supplicant->commands());
 }
 
 TEST_F(StackTest, JoinsAWepNetworkWithTheKeyFromAFileAndKeepsTheKeyOutOfEveryOutput) {
@@ -146,6 +155,62 @@ TEST_F(StackTest, NoLeaseEndsTheJoinWithExitCode1) {
     EXPECT_EQ(1, wcdouble::dhcp().renewCalls);
     EXPECT_THAT(m_err.str(), HasSubstr("no IP address: \"weak one\" gave no DHCP lease"));
     EXPECT_THAT(log(), HasSubstr("connectResult: 1 \n"));
+}
+
+// Lines as wpa_supplicant 2.10 wrote them on the simulated radio.
+const char kStreet[] =
+    "02:00:00:00:03:00\t2412\t-30\t[WPA2-PSK-CCMP][ESS]\ttb-wpa2\n"
+    "02:00:00:00:03:02\t2412\t-30\t[WPA2-SAE-CCMP][ESS]\ttb-sae\n"
+    "02:00:00:00:03:04\t2412\t-30\t[WPA-PSK-CCMP+TKIP][WPA2-PSK-CCMP+TKIP][ESS]\ttb-wpa-mixed\n"
+    "02:00:00:00:00:01\t2412\t-30\t[WEP][ESS]\ttb-wep40\n"
+    "02:00:00:00:06:01\t2412\t-30\t[IBSS]\ttb-adhoc\n"
+    "02:00:00:00:04:02\t2412\t-30\t[ESS]\tJoe's \\\"Bar\\\"\n"
+    "02:00:00:00:00:04\t2412\t-30\t[ESS]\t\n";
+
+TEST_F(StackTest, TheSupplicantsFlagsLabelEveryNetworkAndAWpaJoinIsRefusedBeforeTheDriverHearsOfIt) {
+    m_supplicant->setReply("SCAN_RESULTS", std::string(kHeading) + kStreet);
+
+    ASSERT_EQ(0, run({"scan", "--json"})) << m_err.str();
+    nlohmann::json aps = nlohmann::json::parse(m_out.str())["access_points"];
+    std::map<std::string, std::string> labels;
+    for (const nlohmann::json& ap : aps) {
+        labels[ap["ssid"].get<std::string>()] =
+            ap["security"].get<std::string>() + (ap["infrastructure"] ? "" : ", ad hoc");
+    }
+    EXPECT_EQ((std::map<std::string, std::string>{{"tb-wpa2", "wpa2-psk"},
+                                                  {"tb-sae", "wpa3-sae"},
+                                                  {"tb-wpa-mixed", "wpa/wpa2-psk"},
+                                                  {"tb-wep40", "wep"},
+                                                  {"tb-adhoc", "open, ad hoc"},
+                                                  {"Joe's \"Bar\"", "open"},
+                                                  {"", "open"}}),
+              labels);
+
+    wctest::writeFile(m_workDir.path() + "/key", "k4Z!q\n", 0600);
+    m_err.str("");
+    EXPECT_EQ(1, run({"join", "tb-wpa2", "--wep-key-file", "key"}));
+    EXPECT_THAT(m_err.str(),
+                HasSubstr("\"tb-wpa2\" is a WPA2-PSK network: this device joins only open and WEP networks"));
+    EXPECT_TRUE(wcdouble::wext().ssids.empty());
+    EXPECT_TRUE(wcdouble::wext().keys.empty());
+}
+
+TEST(ScanFlagsTest, EveryWellFormedLineGivesItsBssidNameAndFlags) {
+    std::vector<ScanFlags> lines =
+        parseScanFlags(std::string(kHeading) + kStreet +
+                       "not a line\n"
+                       "02:00:00:00:00:09\t2412\t-30\n"
+                       "02:00:00:00:05:0b\t2412\t-30\t[ESS]\t\\xd0\\x81\\xd0\\xbb\\xd0\\xba\\xd0\\xb0");
+    ASSERT_EQ(8u, lines.size());
+    EXPECT_EQ("tb-wpa2", lines[0].ssid);
+    EXPECT_EQ("[WPA2-PSK-CCMP][ESS]", lines[0].flags);
+    EXPECT_EQ(0, lines[0].bssid[5]);
+    EXPECT_EQ(3, lines[0].bssid[4]);
+    EXPECT_EQ("[WPA-PSK-CCMP+TKIP][WPA2-PSK-CCMP+TKIP][ESS]", lines[2].flags);
+    EXPECT_EQ("Joe's \"Bar\"", lines[5].ssid);
+    EXPECT_EQ("", lines[6].ssid);
+    EXPECT_EQ("\xd0\x81\xd0\xbb\xd0\xba\xd0\xb0", lines[7].ssid);  // the last line, without its newline
+    EXPECT_EQ(0x0b, lines[7].bssid[5]);
 }
 
 }  // namespace

@@ -15,8 +15,9 @@
 #include "WiFiCardAdapter.h"
 #include "WiFiCardAdapterImp.h"
 #include "cli.h"
-#include "dhcp_console.h"
 #include "clock.h"
+#include "device_hooks.h"
+#include "dhcp_console.h"
 #include "session.h"
 #include "text.h"
 #include "wep_key.h"
@@ -135,10 +136,16 @@ int main(int argc, char** argv) {
     {
         std::unique_ptr<WiFiCardAdapter> adapter(new WiFiCardAdapterImp());
         progress.relayDeviceOutput();
+        SupplicantFlags flags;
+        EngineWaitBounds bounds;
+        DeviceHooks hooks;
+        hooks.flags = &flags;
+        hooks.bounds = &bounds;
+        const Timing timing;
         if (options.command == Command::Scan) {
-            code = runScan(options, adapter.get(), clock, progress, out);
+            code = runScan(options, adapter.get(), clock, progress, out, timing, hooks);
         } else {
-            code = runJoin(options, adapter.get(), clock, progress, keys, out);
+            code = runJoin(options, adapter.get(), clock, progress, keys, out, timing, hooks);
         }
     }
     progress.relayDeviceOutput();

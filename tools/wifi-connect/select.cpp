@@ -31,7 +31,8 @@ std::string seenCount(std::size_t n) {
 }  // namespace
 
 Selection selectAccessPoint(const std::vector<WiFiScanCmdResult>& records, const std::string& ssid,
-                            const UINT8* bssid, bool hidden) {
+                            const UINT8* bssid, bool hidden,
+                            const std::function<bool(const WiFiScanCmdResult&)>& mayStandIn) {
     Selection selection;
     auto sameBssid = [bssid](const WiFiScanCmdResult& r) { return std::memcmp(r.m_BSSID, bssid, 6) == 0; };
     const WiFiScanCmdResult* chosen = nullptr;
@@ -63,7 +64,9 @@ Selection selectAccessPoint(const std::vector<WiFiScanCmdResult>& records, const
     } else {
         chosen = strongest(records, [&](const WiFiScanCmdResult& r) { return ssidOf(r) == ssid; });
         if (!chosen && hidden) {
-            chosen = strongest(records, [](const WiFiScanCmdResult& r) { return ssidOf(r).empty(); });
+            chosen = strongest(records, [&](const WiFiScanCmdResult& r) {
+                return ssidOf(r).empty() && (!mayStandIn || mayStandIn(r));
+            });
         }
         if (!chosen) {
             selection.why =

@@ -2,6 +2,7 @@
 #ifndef WIFI_CONNECT_SELECT_H
 #define WIFI_CONNECT_SELECT_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,9 +24,11 @@ struct Selection {
 
 // The access point with `bssid` when one is given (null otherwise), else the
 // strongest with `ssid`. A hidden network's access point shows an empty name:
-// for --hidden, the strongest such one stands in when none shows the name.
+// for --hidden, the strongest such one that `mayStandIn` takes stands in when
+// none shows the name.
 Selection selectAccessPoint(const std::vector<WiFiScanCmdResult>& records, const std::string& ssid,
-                            const UINT8* bssid, bool hidden);
+                            const UINT8* bssid, bool hidden,
+                            const std::function<bool(const WiFiScanCmdResult&)>& mayStandIn = {});
 
 }  // namespace wificonnect
 

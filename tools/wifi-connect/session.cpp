@@ -43,13 +43,19 @@ std::string secondsText(Millis duration) {
 class Session {
 public:
     Session(const Options& options, WiFiCardAdapter* adapter, Clock& clock, Progress& progress,
-            const Timing& timing)
-        : m_options(options), m_adapter(adapter), m_clock(clock), m_progress(progress), m_timing(timing) {}
+            const Timing& timing, const DeviceHooks& hooks)
+        : m_options(options),
+          m_adapter(adapter),
+          m_clock(clock),
+          m_progress(progress),
+          m_timing(timing),
+          m_hooks(hooks) {}
 
     void startDeadline() { m_deadline = m_clock.now() + m_options.timeout; }
     bool pastDeadline() { return m_clock.now() >= m_deadline; }
 
     Outcome scan(std::vector<WiFiScanCmdResult>& records);
+    std::vector<ScanRow> rowsOf(const std::vector<WiFiScanCmdResult>& records) const;
     Outcome join(KeySource& keys, JoinSummary& summary, WiFiIPConfig& config);
 
 private:
@@ -57,6 +63,12 @@ private:
     // back only when the deadline passed first.
     WiFiCmdResult poll(const std::function<WiFiCmdResult()>& recv, const std::function<void()>& onWait = {});
     void relay() { m_progress.relayDeviceOutput(); }
+    // Before each call into the device layer: no wait inside it may outlast the deadline.
+    void bound();
+    void readFlags(const std::vector<WiFiScanCmdResult>& records);
+    Security securityOf(const WiFiScanCmdResult& record) const {
+        return wificonnect::securityOf(record, flagsOf(record, m_known));
+    }
     std::string scanRefusedReason();
 
     const Options& m_options;
@@ -64,11 +76,24 @@ private:
     Clock& m_clock;
     Progress& m_progress;
     const Timing& m_timing;
+    const DeviceHooks& m_hooks;
     Millis m_deadline{0};
+    std::vector<ScanFlags> m_known;  // flags of the access points the adapter lists
+    bool m_isFlagFailureShown = false;
 };
+
+void Session::bound() {
+    if (m_hooks.bounds == nullptr) {
+        return;
+    }
+    Millis left = std::max(m_deadline - m_clock.now(), Millis(1));
+    m_hooks.bounds->replyWithin(std::min(m_timing.replyWait, left));
+    m_hooks.bounds->dhcpWithin(std::min(m_timing.dhcpRun, left));
+}
 
 WiFiCmdResult Session::poll(const std::function<WiFiCmdResult()>& recv, const std::function<void()>& onWait) {
     for (;;) {
+        bound();
         WiFiCmdResult result = recv();
         relay();
         if (result != WIFICMD_WAIT) {
@@ -95,12 +120,67 @@ std::string Session::scanRefusedReason() {
     return reason + ")";
 }
 
+void Session::readFlags(const std::vector<WiFiScanCmdResult>& records) {
+    if (m_hooks.flags == nullptr) {
+        return;
+    }
+    std::vector<ScanFlags> fresh;
+    bound();
+    if (!m_hooks.flags->read(fresh)) {
+        if (!m_isFlagFailureShown) {
+            m_progress.say(
+                "the supplicant's scan flags could not be read: encrypted networks show as \"encrypted\"");
+            m_isFlagFailureShown = true;
+        }
+        fresh.clear();
+    }
+    // An access point that this scan missed but the adapter still lists keeps its last flags.
+    for (const ScanFlags& line : fresh) {
+        auto same = std::find_if(m_known.begin(), m_known.end(), [&](const ScanFlags& known) {
+            return std::memcmp(known.bssid, line.bssid, 6) == 0 && known.ssid == line.ssid;
+        });
+        if (same != m_known.end()) {
+            *same = line;
+        } else {
+            m_known.push_back(line);
+        }
+    }
+    m_known.erase(std::remove_if(m_known.begin(), m_known.end(),
+                                 [&](const ScanFlags& known) {
+                                     return std::none_of(
+                                         records.begin(), records.end(), [&](const WiFiScanCmdResult& r) {
+                                             return std::memcmp(r.m_BSSID, known.bssid, 6) == 0;
+                                         });
+                                 }),
+                  m_known.end());
+}
+
+std::vector<ScanRow> Session::rowsOf(const std::vector<WiFiScanCmdResult>& records) const {
+    std::vector<ScanRow> rows;
+    for (const WiFiScanCmdResult& record : records) {
+        ScanRow row;
+        row.record = record;
+        const ScanFlags* line = flagsOf(record, m_known);
+        row.security = wificonnect::securityOf(record, line);
+        if (line != nullptr) {
+            row.hasFlags = true;
+            row.flags = line->flags;
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
 Outcome Session::scan(std::vector<WiFiScanCmdResult>& records) {
     records.clear();
     m_progress.say("scanning...");
     WiFiScanCmdRequest request;
     std::memset(&request, 0, sizeof(request));
     for (int attempt = 1;; ++attempt) {
+        if (pastDeadline()) {
+            return timedOut(attempt == 1 ? std::string("no time left to scan") : scanRefusedReason());
+        }
+        bound();
         WiFiCmdResult sent = m_adapter->SendScanCmd(&request);
         relay();
         // An earlier scan still pending is as good as a new one.
@@ -120,7 +200,7 @@ Outcome Session::scan(std::vector<WiFiScanCmdResult>& records) {
         if (attempt == 1) {
             m_progress.say("the supplicant did not accept the scan: trying again for a few seconds");
         }
-        m_clock.sleepFor(m_timing.scanRetryPause);
+        m_clock.sleepFor(std::min(m_timing.scanRetryPause, m_deadline - m_clock.now()));
     }
 
     WiFiScanCmdResult* results = nullptr;
@@ -136,6 +216,7 @@ Outcome Session::scan(std::vector<WiFiScanCmdResult>& records) {
         return failed("the adapter reported scan results but handed none");
     }
     records.assign(results, results + count);
+    readFlags(records);
     m_progress.say(std::to_string(count) + (count == 1 ? " access point" : " access points") + " found");
     return Outcome();
 }
@@ -150,7 +231,9 @@ Outcome Session::join(KeySource& keys, JoinSummary& summary, WiFiIPConfig& confi
         }
     }
 
-    // The network to join.
+    // The network to join. A nameless access point that this device cannot
+    // join anyway is no stand-in for a hidden network.
+    auto mayStandIn = [this](const WiFiScanCmdResult& r) { return canJoin(securityOf(r)); };
     Selection selection;
     std::vector<WiFiScanCmdResult> records;
     for (int scanNo = 1;; ++scanNo) {
@@ -158,7 +241,7 @@ Outcome Session::join(KeySource& keys, JoinSummary& summary, WiFiIPConfig& confi
         if (scanned.status != Status::Done) {
             return scanned;
         }
-        selection = selectAccessPoint(records, o.ssid, o.hasBssid ? o.bssid : nullptr, o.hidden);
+        selection = selectAccessPoint(records, o.ssid, o.hasBssid ? o.bssid : nullptr, o.hidden, mayStandIn);
         if (selection.pick == Pick::Mismatch) {
             return failed(selection.why);
         }
@@ -177,14 +260,31 @@ Outcome Session::join(KeySource& keys, JoinSummary& summary, WiFiIPConfig& confi
     }
     bool found = selection.pick == Pick::Found;
     const WiFiScanCmdResult& ap = selection.record;
+    Security security;
+    bool adhoc = o.adhoc;
     if (found) {
+        security = securityOf(ap);
         std::string shown = ssidOf(ap).empty() ? std::string("a hidden network") : quoted(ssidOf(ap));
         m_progress.say("chose " + shown + " at " + formatMac(ap.m_BSSID) + " (" + std::to_string(ap.m_RSSI) +
-                       "%, " + securityLabel(ap.m_AuthType) + ")");
+                       "%, " + security.label + (security.adhoc ? ", ad hoc" : "") + ")");
+        if (!canJoin(security)) {
+            return failed(quoted(o.ssid) + " is a " + security.label +
+                          " network: this device joins only open and WEP networks");
+        }
+        if (security.adhoc && !o.adhoc) {
+            m_progress.say("the scan shows " + quoted(o.ssid) +
+                           " as an ad hoc network: joining it in ad hoc mode");
+            adhoc = true;
+        } else if (o.adhoc && !security.adhoc && flagsOf(ap, m_known) != nullptr) {
+            return failed(quoted(o.ssid) +
+                          " is an access point's network, not an ad hoc one: join it without --adhoc");
+        }
     }
+    const bool encrypted =
+        security.protection == Protection::Wep || security.protection == Protection::Encrypted;
 
     // Its key.
-    bool needsKey = !key.empty() || o.shared || (found && ap.m_AuthType == AuthType_WEP);
+    bool needsKey = !key.empty() || o.shared || (found && encrypted);
     if (needsKey && key.empty()) {
         std::string needs =
             o.shared ? "shared-key authentication needs a WEP key" : quoted(o.ssid) + " needs a WEP key";
@@ -200,8 +300,11 @@ Outcome Session::join(KeySource& keys, JoinSummary& summary, WiFiIPConfig& confi
             return failed(why);
         }
     }
-    if (!key.empty() && found && ap.m_AuthType == AuthType_None) {
+    if (!key.empty() && found && !encrypted) {
         m_progress.say("the scan shows " + quoted(o.ssid) + " as open: using the WEP key all the same");
+    }
+    if (found && security.protection == Protection::Encrypted) {
+        m_progress.say("the scan does not tell how " + quoted(o.ssid) + " is encrypted: joining it with WEP");
     }
     bool wep = !key.empty();
 
@@ -212,6 +315,7 @@ Outcome Session::join(KeySource& keys, JoinSummary& summary, WiFiIPConfig& confi
         request.m_KeyIndex = 0;
         request.m_KeySize = wepKeySizeKind(key.length());
         std::memcpy(request.m_WEPKey, key.data(), key.length());
+        bound();
         WiFiCmdResult sent = m_adapter->SendSetWEPKeyCmd(&request);
         wipeMemory(&request, sizeof(request));
         key.wipe();
@@ -228,11 +332,12 @@ Outcome Session::join(KeySource& keys, JoinSummary& summary, WiFiIPConfig& confi
         }
     }
 
-    // Authentication and association.
+    // Authentication and association. Without --shared a WEP network may take
+    // either algorithm: the driver tries open system, then shared key.
     WiFiAuthCmdRequest auth;
     std::memset(&auth, 0, sizeof(auth));
-    auth.m_NetworkType = o.adhoc ? WirelessNetworkType_AdHoc : WirelessNetworkType_Infrastructure;
-    auth.m_SecurityType = o.shared ? SecurityType_Shared_WEP : SecurityType_Open;
+    auth.m_NetworkType = adhoc ? WirelessNetworkType_AdHoc : WirelessNetworkType_Infrastructure;
+    auth.m_SecurityType = o.shared ? SecurityType_Shared_WEP : (wep ? SecurityType_Both : SecurityType_Open);
     auth.m_EncType = wep ? EncryptionType_WEP : EncryptionType_None;
     const UINT8* bssid = found ? ap.m_BSSID : (o.hasBssid ? o.bssid : nullptr);
     if (bssid) {
@@ -247,18 +352,19 @@ Outcome Session::join(KeySource& keys, JoinSummary& summary, WiFiIPConfig& confi
         std::memcpy(summary.bssid, bssid, 6);
     }
     summary.security = o.shared ? "wep-shared" : (wep ? "wep" : "open");
-    summary.adhoc = o.adhoc;
+    summary.adhoc = adhoc;
     summary.hidden = o.hidden;
 
-    if (pastDeadline()) {
+    if (pastDeadline() || (o.hidden && m_deadline - m_clock.now() < m_timing.hiddenAuthWait)) {
         return timedOut("no time left to authenticate");
     }
     m_progress.say(std::string("authenticating (") +
                    (o.shared ? "shared key, WEP"
-                    : wep    ? "open system, WEP"
+                    : wep    ? "WEP, open system or shared key"
                              : "open") +
-                   (o.adhoc ? ", ad hoc" : "") + (o.hidden ? ", hidden" : "") + ")...");
+                   (adhoc ? ", ad hoc" : "") + (o.hidden ? ", hidden" : "") + ")...");
     Millis authStart = m_clock.now();
+    bound();
     WiFiCmdResult sent = m_adapter->SendAuthCmd(&auth);
     relay();
     if (sent == WIFICMD_NOT_SUPPORTED) {
@@ -290,6 +396,7 @@ Outcome Session::join(KeySource& keys, JoinSummary& summary, WiFiIPConfig& confi
     std::memset(&assoc, 0, sizeof(assoc));
     assoc.m_CapInfo = found ? ap.m_CapInfo : 0;
     std::memcpy(assoc.m_BSSID, auth.m_BSSID, 6);
+    bound();
     sent = m_adapter->SendAssocCmd(&assoc);
     relay();
     if (sent != WIFICMD_SUCCESS) {
@@ -303,13 +410,18 @@ Outcome Session::join(KeySource& keys, JoinSummary& summary, WiFiIPConfig& confi
         return failed(std::string("association failed: ") + resultName(associated));
     }
 
-    // IP configuration.
+    // IP configuration. A hidden network's join gets here without any sign
+    // that the network is there at all.
+    const std::string keyHint = wep ? " (is the WEP key right?)" : "";
+    const std::string hiddenHint = ": the hidden network may be out of range or its name wrong";
+    const std::string whyNot = o.hidden ? hiddenHint : keyHint;
     if (pastDeadline()) {
-        return timedOut("no time left for DHCP");
+        return timedOut("no time left for DHCP" + (o.hidden ? hiddenHint : std::string()));
     }
     m_progress.say("requesting an IP configuration (DHCP)...");
     WiFiIPConfig request;
     std::memset(&request, 0, sizeof(request));
+    bound();
     sent = m_adapter->SendIPConfigCmd(&request);
     relay();
     if (sent != WIFICMD_SUCCESS) {
@@ -317,12 +429,19 @@ Outcome Session::join(KeySource& keys, JoinSummary& summary, WiFiIPConfig& confi
     }
     WiFiIPConfig* received = nullptr;
     WiFiCmdResult configured = poll([&] { return m_adapter->RecvIPConfigRsp(&received, FALSE); });
-    if (configured == WIFICMD_WAIT) {
-        return timedOut("no IP configuration within " + secondsText(o.timeout));
+    // A DHCP run cut short by the deadline is the deadline's doing.
+    bool cut = m_clock.now() + m_timing.boundSlack >= m_deadline;
+    if (configured == WIFICMD_WAIT || (configured != WIFICMD_SUCCESS && cut)) {
+        return timedOut("no IP configuration within " + secondsText(o.timeout) + ": no DHCP lease came" +
+                        whyNot);
     }
     if (configured != WIFICMD_SUCCESS) {
-        return failed("no IP address: " + quoted(o.ssid) + " gave no DHCP lease" +
-                      (wep ? " (is the WEP key right?)" : "") + ": " + resultName(configured));
+        if (o.hidden) {
+            return failed("no IP address: no DHCP lease from the hidden network " + quoted(o.ssid) +
+                          hiddenHint + (wep ? " (or the WEP key wrong)" : ""));
+        }
+        return failed("no IP address: " + quoted(o.ssid) + " gave no DHCP lease" + keyHint + ": " +
+                      resultName(configured));
     }
     if (!received) {
         return failed("the adapter reported an IP configuration but handed none");
@@ -417,8 +536,8 @@ void Progress::finishDeviceOutput() {
 }
 
 int runScan(const Options& options, WiFiCardAdapter* adapter, Clock& clock, Progress& progress,
-            std::ostream& out, const Timing& timing) {
-    Session session(options, adapter, clock, progress, timing);
+            std::ostream& out, const Timing& timing, const DeviceHooks& hooks) {
+    Session session(options, adapter, clock, progress, timing, hooks);
     std::vector<WiFiScanCmdResult> records;
     for (unsigned round = 1; round <= options.repeat; ++round) {
         if (round > 1 && options.interval.count() > 0) {
@@ -430,7 +549,7 @@ int runScan(const Options& options, WiFiCardAdapter* adapter, Clock& clock, Prog
             out.flush();
             return finish(progress, out, options.json, outcome);
         }
-        std::vector<WiFiScanCmdResult> sorted = strongestFirst(records);
+        std::vector<ScanRow> sorted = strongestFirst(session.rowsOf(records));
         if (options.json) {
             printScanJson(out, sorted);
         } else {
@@ -448,8 +567,8 @@ int runScan(const Options& options, WiFiCardAdapter* adapter, Clock& clock, Prog
 }
 
 int runJoin(const Options& options, WiFiCardAdapter* adapter, Clock& clock, Progress& progress,
-            KeySource& keys, std::ostream& out, const Timing& timing) {
-    Session session(options, adapter, clock, progress, timing);
+            KeySource& keys, std::ostream& out, const Timing& timing, const DeviceHooks& hooks) {
+    Session session(options, adapter, clock, progress, timing, hooks);
     session.startDeadline();
     JoinSummary summary;
     WiFiIPConfig config;

@@ -11,6 +11,7 @@
 #include "WiFiCardAdapter.h"
 #include "cli.h"
 #include "clock.h"
+#include "security.h"
 #include "wep_key.h"
 
 namespace wificonnect {
@@ -53,14 +54,39 @@ struct Timing {
     int scanSendTries = 10;  // the supplicant refuses a scan while one runs (a full one takes ~4 s)
     int joinScans = 3;       // scans before a network counts as absent
     Millis restartEvery{5000};
+    // How long the device layer waits when nothing bounds it: the supplicant
+    // console for a reply, the DHCP client for a lease.
+    Millis replyWait{5000};
+    Millis dhcpRun{12000};
+    // How far from its bound a bounded wait may end: the DHCP client's bound
+    // is a whole number of seconds.
+    Millis boundSlack{500};
+    // The adapter answers a hidden network's authentication after this long, whatever the time left.
+    Millis hiddenAuthWait{1000};
+};
+
+// The waits inside the device layer that the time left must bound: the
+// supplicant console's wait for a reply and the DHCP client's run.
+class WaitBounds {
+public:
+    virtual ~WaitBounds() = default;
+    virtual void replyWithin(Millis bound) = 0;
+    virtual void dhcpWithin(Millis bound) = 0;
+};
+
+// What the tool reaches beside the adapter; either may be missing.
+struct DeviceHooks {
+    FlagReader* flags = nullptr;  // the supplicant's scan flags, for the security of each network
+    WaitBounds* bounds = nullptr;
 };
 
 // Each returns the exit code, after printing the results to `out` and, on
 // failure, one line with the reason to the progress stream.
 int runScan(const Options& options, WiFiCardAdapter* adapter, Clock& clock, Progress& progress,
-            std::ostream& out, const Timing& timing = Timing());
+            std::ostream& out, const Timing& timing = Timing(), const DeviceHooks& hooks = DeviceHooks());
 int runJoin(const Options& options, WiFiCardAdapter* adapter, Clock& clock, Progress& progress,
-            KeySource& keys, std::ostream& out, const Timing& timing = Timing());
+            KeySource& keys, std::ostream& out, const Timing& timing = Timing(),
+            const DeviceHooks& hooks = DeviceHooks());
 
 const char* resultName(WiFiCmdResult result);
 

@@ -177,59 +177,53 @@ int prefixLength(const UINT8 mask[4]) {
     return value == expected ? length : -1;
 }
 
-const char* securityLabel(AuthType_SSID authType) {
-    switch (authType) {
-        case AuthType_None:
-            return "open";
-        case AuthType_WEP:
-            return "WEP";
-        case AuthType_WPA_EAP:
-            return "WPA-EAP";
-        case AuthType_WPA_PSK:
-            return "WPA-PSK";
-    }
-    return "unknown";
-}
-
 std::string signalBar(UINT8 percent) {
     unsigned cells = percent >= 100 ? 5 : (percent + 19u) / 20u;
     return "[" + std::string(cells, '#') + std::string(5 - cells, '.') + "]";
 }
 
-std::vector<WiFiScanCmdResult> strongestFirst(std::vector<WiFiScanCmdResult> records) {
-    std::stable_sort(
-        records.begin(), records.end(),
-        [](const WiFiScanCmdResult& a, const WiFiScanCmdResult& b) { return a.m_RSSI > b.m_RSSI; });
-    return records;
+std::vector<ScanRow> strongestFirst(std::vector<ScanRow> rows) {
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const ScanRow& a, const ScanRow& b) { return a.record.m_RSSI > b.record.m_RSSI; });
+    return rows;
 }
 
-void printScanTable(std::ostream& os, const std::vector<WiFiScanCmdResult>& records) {
+void printScanTable(std::ostream& os, const std::vector<ScanRow>& rows) {
     std::size_t width = 4;
-    for (const WiFiScanCmdResult& record : records) {
-        width = std::max(width, displaySsid(ssidOf(record)).size());
+    for (const ScanRow& row : rows) {
+        width = std::max(width, displaySsid(ssidOf(row.record)).size());
     }
     os << padRight("SSID", width) << "  BSSID              SIGNAL        SECURITY\n";
-    for (const WiFiScanCmdResult& record : records) {
+    for (const ScanRow& row : rows) {
+        const WiFiScanCmdResult& record = row.record;
         char percent[8];
         std::snprintf(percent, sizeof(percent), "%3u%%", static_cast<unsigned>(record.m_RSSI));
         os << padRight(displaySsid(ssidOf(record)), width) << "  " << formatMac(record.m_BSSID) << "  "
-           << percent << " " << signalBar(record.m_RSSI) << "  " << securityLabel(record.m_AuthType) << "\n";
+           << percent << " " << signalBar(record.m_RSSI) << "  " << row.security.label
+           << (row.security.adhoc ? ", ad hoc" : "") << "\n";
     }
-    if (records.empty()) {
+    if (rows.empty()) {
         os << "(no access points found)\n";
     }
 }
 
-void printScanJson(std::ostream& os, const std::vector<WiFiScanCmdResult>& records) {
+void printScanJson(std::ostream& os, const std::vector<ScanRow>& rows) {
     os << "{\"access_points\":[";
     bool first = true;
-    for (const WiFiScanCmdResult& record : records) {
+    for (const ScanRow& row : rows) {
+        const WiFiScanCmdResult& record = row.record;
         std::string ssid = ssidOf(record);
         os << (first ? "" : ",") << "{\"ssid\":" << jsonString(ssid) << ",\"ssid_hex\":\"" << hexOf(ssid)
            << "\",\"bssid\":\"" << formatMac(record.m_BSSID)
            << "\",\"signal\":" << static_cast<unsigned>(record.m_RSSI) << ",\"security\":\""
-           << lowerCase(securityLabel(record.m_AuthType))
-           << "\",\"infrastructure\":" << (record.m_IsInfrastructure ? "true" : "false") << "}";
+           << lowerCase(row.security.label.c_str())
+           << "\",\"infrastructure\":" << (row.security.adhoc ? "false" : "true") << ",\"flags\":";
+        if (row.hasFlags) {
+            os << jsonString(row.flags);
+        } else {
+            os << "null";
+        }
+        os << "}";
         first = false;
     }
     os << "]}\n";

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "WiFiEngineTypes.h"
+#include "security.h"
 
 namespace wificonnect {
 
@@ -30,15 +31,22 @@ std::string formatIPv4(const UINT8 address[4]);
 // Length of a contiguous netmask, -1 for any other mask.
 int prefixLength(const UINT8 mask[4]);
 
-const char* securityLabel(AuthType_SSID authType);
 // Five cells, one per started 20 %: "[###..]".
 std::string signalBar(UINT8 percent);
 
-// Strongest first; equal signals keep the adapter's order.
-std::vector<WiFiScanCmdResult> strongestFirst(std::vector<WiFiScanCmdResult> records);
+// One access point of a scan as it is shown.
+struct ScanRow {
+    WiFiScanCmdResult record = {};
+    Security security;
+    bool hasFlags = false;  // the supplicant's flags for it were at hand
+    std::string flags;
+};
 
-void printScanTable(std::ostream& os, const std::vector<WiFiScanCmdResult>& records);
-void printScanJson(std::ostream& os, const std::vector<WiFiScanCmdResult>& records);
+// Strongest first; equal signals keep the adapter's order.
+std::vector<ScanRow> strongestFirst(std::vector<ScanRow> rows);
+
+void printScanTable(std::ostream& os, const std::vector<ScanRow>& rows);
+void printScanJson(std::ostream& os, const std::vector<ScanRow>& rows);
 
 struct JoinSummary {
     std::string ssid;

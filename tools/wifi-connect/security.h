@@ -1,0 +1,58 @@
+// What a network asks of a station that joins it: read from the supplicant's
+// scan flags ("[WPA2-PSK-CCMP][ESS]") where they are at hand, else from the
+// adapter's access-point record, which tells only encrypted or not.
+#ifndef WIFI_CONNECT_SECURITY_H
+#define WIFI_CONNECT_SECURITY_H
+
+#include <string>
+#include <vector>
+
+#include "WiFiEngineTypes.h"
+
+namespace wificonnect {
+
+enum class Protection {
+    Open,
+    Wep,
+    Encrypted,  // of a kind the adapter's record does not tell
+    Beyond,     // WPA, WPA2, WPA3, 802.1X, OWE: nothing this device can join
+};
+
+struct Security {
+    Protection protection = Protection::Open;
+    std::string label = "open";  // "open", "WEP", "WPA2-PSK", "WPA2-PSK/WPA3-SAE", "encrypted", ...
+    bool adhoc = false;
+};
+
+inline bool canJoin(const Security& security) {
+    return security.protection != Protection::Beyond;
+}
+
+Security securityFromFlags(const std::string& flags);
+Security securityFromRecord(const WiFiScanCmdResult& record);
+
+// One line of the supplicant's scan results, as far as security goes.
+struct ScanFlags {
+    UINT8 bssid[6] = {};
+    std::string ssid;  // the name's bytes
+    std::string flags;
+};
+
+class FlagReader {
+public:
+    virtual ~FlagReader() = default;
+    // The lines of the supplicant's latest scan results; false when they could not be read.
+    virtual bool read(std::vector<ScanFlags>& lines) = 0;
+};
+
+// The line of `record` among `lines`: the one with its BSSID and name, else
+// one with its BSSID (the same access point under a name decoded otherwise).
+const ScanFlags* flagsOf(const WiFiScanCmdResult& record, const std::vector<ScanFlags>& lines);
+
+// The flags of its line when there is one, else the record. A network that
+// the record calls encrypted is never shown as open, whatever a stale line says.
+Security securityOf(const WiFiScanCmdResult& record, const ScanFlags* line);
+
+}  // namespace wificonnect
+
+#endif

@@ -1,0 +1,18 @@
+#include <algorithm>
+
+#include "device_hooks.h"
+#include "dhcp_console.h"
+#include "wpa_console.h"
+
+namespace wificonnect {
+
+void EngineWaitBounds::replyWithin(Millis bound) {
+    wpa_console::setReplyTimeout(static_cast<unsigned int>(std::max<long long>(bound.count(), 1)));
+}
+
+void EngineWaitBounds::dhcpWithin(Millis bound) {
+    long long seconds = (bound.count() + 500) / 1000;
+    dhcp_console::setTimeout(static_cast<unsigned int>(std::max<long long>(seconds, 1)));
+}
+
+}  // namespace wificonnect
