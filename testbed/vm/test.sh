@@ -315,6 +315,7 @@ scenario_wpa2_wrong() {
     kill "$seer" 2>/dev/null
     wait "$seer" 2>/dev/null
     verdict_ms=$(cat /tmp/sc/verdict-ms 2>/dev/null)
+    echo "  the supplicant's log showed its verdict at ${verdict_ms:-?} ms"
     [ "$RC" -eq 1 ] || problem "exit code $RC, 1 expected"
     last=$(grep '^wifi-connect: ' "$ERR" | tail -n 1)
     case "$last" in
@@ -327,7 +328,10 @@ scenario_wpa2_wrong() {
         problem "ended $((MS - verdict_ms)) ms after the supplicant's verdict"
     fi
     ! wpa_cli -i eth1 list_networks | grep -q 'tb-wpa2' || problem "the network block stays with the supplicant"
-    [ -z "$(eth1_address)" ] || problem "eth1 holds $(eth1_address)"
+    # No lease from tb-wpa2. The address of the join before stays, as after any failed authentication.
+    case "$(eth1_address)" in
+    198.18.12.*) problem "eth1 holds $(eth1_address) of tb-wpa2" ;;
+    esac
     check_no_key 'Corner shop 43!'
     verdict wpa2-wrong-key "exit code $RC after $MS ms, the supplicant's verdict at ${verdict_ms:-?} ms: ${last#wifi-connect: }"
 }
