@@ -379,12 +379,25 @@ check_shared_summary() {
 }
 
 scenario_wrong_key() {
+    # The join before was with tb-wep40 too: the station leaves it and comes
+    # back within a few milliseconds, which polling the driver may miss; the
+    # kernel's own events tell it.
+    iw event -t >/tmp/sc/wrong-key-events 2>&1 &
+    events=$!
+    usleep 300000
     run_wc wrong-key join tb-wep40 --wep-key-file /tmp/keys/wrong
+    kill "$events"
+    wait "$events" 2>/dev/null
+    show "kernel events" /tmp/sc/wrong-key-events
     [ "$RC" -ne 0 ] || problem "exit code 0 with a wrong key"
     [ "$RC" -ne 2 ] || problem "exit code 2 (usage)"
     # Open-system authentication lets the station in whatever its key.
     grep -q '\] associated$' "$ERR" || problem "wifi-connect did not report the association"
-    [ -n "$ASSOC_MS" ] || problem "the driver never reported an association"
+    if [ -z "$ASSOC_MS" ]; then
+        grep -q 'eth1.*connected to 02:00:00:00:00:01' /tmp/sc/wrong-key-events ||
+            problem "the driver never reported an association"
+        ASSOC_MS="a time the polling missed (the kernel's event)"
+    fi
     reason=$(grep '^wifi-connect: ' "$ERR" | tail -n 1)
     case "$reason" in
     *DHCP*) ;;
