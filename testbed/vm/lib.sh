@@ -206,6 +206,9 @@ far_gone() {
 # Leaves the station as it was at start: not associated, no key, no address.
 station_reset() {
     killall -q udhcpc
+    # A WPA join leaves its association with the supplicant.
+    wpa_cli -i eth1 remove_network all >/dev/null 2>&1
+    wpa_cli -i eth1 disconnect >/dev/null 2>&1
     iwconfig eth1 essid off 2>/dev/null
     iwconfig eth1 key off 2>/dev/null
     iwconfig eth1 mode managed 2>/dev/null

@@ -14,6 +14,9 @@ printf '%s\n' "$KEY_WEP104" >/tmp/keys/wep104
 printf '%s\n' "$KEY_WEP104_HEX" >/tmp/keys/wep104hex
 printf '%s\n' "$KEY_SHARED" >/tmp/keys/shared
 printf '%s\n' 'wr0ng' >/tmp/keys/wrong
+printf '%s\n' "$KEY_WPA2" >/tmp/keys/wpa2
+printf '%s\n' "$KEY_WPA2_HEX" >/tmp/keys/wpa2hex
+printf '%s\n' 'Corner shop 43!' >/tmp/keys/wpa2wrong
 umask 022
 
 # The security each access point of the street must show (hostapd*.conf).
@@ -247,20 +250,90 @@ scenario_no_dhcp() {
     scenario_fails no-dhcp 1 "DHCP" 20000 join tb-nodhcp
 }
 
-scenario_wpa2_refused() {
-    run_wc wpa2-refused join tb-wpa2 --wep-key-file /tmp/keys/wep40
+# A network that this device cannot join is refused at once: one scan, no
+# attempt to authenticate, a clear reason.
+scenario_refused() { # NAME SSID BSSID LABEL ARGS...
+    name=$1
+    ssid=$2
+    bssid=$3
+    label=$4
+    shift 4
+    run_wc "$name" join "$ssid" "$@"
     [ "$RC" -eq 1 ] || problem "exit code $RC, 1 expected"
-    # At once: one scan, no attempt to authenticate.
     [ "$MS" -le 5000 ] || problem "ended after $MS ms"
     ! grep -q 'authenticating' "$ERR" || problem "it tried to authenticate"
-    [ "$(associated_bssid)" != 02:00:00:00:03:00 ] || problem "the station is associated with tb-wpa2"
+    [ "$(associated_bssid)" != "$bssid" ] || problem "the station is associated with $ssid"
     last=$(grep '^wifi-connect: ' "$ERR" | tail -n 1)
     case "$last" in
-    *'"tb-wpa2" is a WPA2-PSK network'*) ;;
+    *"\"$ssid\" is a $label network: this device joins only"*) ;;
     *) problem "no clear reason: '$last'" ;;
     esac
-    check_no_key "$KEY_WEP40"
-    verdict wpa2-refused "exit code $RC after $MS ms: ${last#wifi-connect: }"
+    check_no_key "$KEY_WPA2"
+    verdict "$name" "exit code $RC after $MS ms: ${last#wifi-connect: }"
+}
+
+# A WPA2 join leaves the association to the supplicant: it must hold the
+# network, and the summary say so.
+check_wpa2() {
+    grep -q "^joined \"$WPA2_SSID\" ($WPA2_BSSID), wpa2-psk, in" "$OUT" || problem "the summary does not say wpa2-psk"
+    wpa_cli -i eth1 status | grep -qx "ssid=$WPA2_SSID" || problem "the supplicant does not hold $WPA2_SSID"
+    [ "$(associated_bssid)" = "$WPA2_BSSID" ] || problem "the driver is with $(associated_bssid), not $WPA2_BSSID"
+    for f in "$OUT" "$ERR" "$LOG"; do
+        ! grep -qiF -- "$KEY_WPA2_HEX" "$f" || problem "the pre-shared key shows in $(basename "$f")"
+    done
+}
+scenario_wpa2() { # NAME NET SSID BSSID KEY ARGS...
+    wpa2_name=$1
+    wpa2_net=$2
+    WPA2_SSID=$3
+    WPA2_BSSID=$4
+    wpa2_key=$5
+    shift 5
+    AFTER_JOIN=check_wpa2
+    scenario_join "$wpa2_name" "$wpa2_net" "$WPA2_SSID" "$wpa2_key" "$WPA2_SSID" "$@"
+    AFTER_JOIN=""
+}
+
+# A passphrase the access point does not take: exit code 1 with a clear
+# reason, within seconds of the supplicant's verdict, not at the time-out.
+scenario_wpa2_wrong() {
+    rm -f /tmp/sc/verdict-ms
+    logged=$(wc -c </tmp/wpa_supplicant.log)
+    t_start=$(now_ms)
+    (
+        while :; do
+            if tail -c +$((logged + 1)) /tmp/wpa_supplicant.log |
+                grep -qE 'TEMP-DISABLED|pre-shared key may be incorrect'; then
+                echo "$(($(now_ms) - t_start))" >/tmp/sc/verdict-ms
+                break
+            fi
+            usleep 50000
+        done
+    ) &
+    seer=$!
+    run_wc wpa2-wrong-key join tb-wpa2 --psk-file /tmp/keys/wpa2wrong --timeout 60
+    kill "$seer" 2>/dev/null
+    wait "$seer" 2>/dev/null
+    verdict_ms=$(cat /tmp/sc/verdict-ms 2>/dev/null)
+    echo "  the supplicant's log showed its verdict at ${verdict_ms:-?} ms"
+    [ "$RC" -eq 1 ] || problem "exit code $RC, 1 expected"
+    last=$(grep '^wifi-connect: ' "$ERR" | tail -n 1)
+    case "$last" in
+    *'"tb-wpa2" did not take the key (is the passphrase right?)'*) ;;
+    *) problem "no clear reason: '$last'" ;;
+    esac
+    if [ -z "$verdict_ms" ]; then
+        problem "the supplicant's log shows no verdict on the key"
+    elif [ $((MS - verdict_ms)) -gt 3000 ]; then
+        problem "ended $((MS - verdict_ms)) ms after the supplicant's verdict"
+    fi
+    ! wpa_cli -i eth1 list_networks | grep -q 'tb-wpa2' || problem "the network block stays with the supplicant"
+    # No lease from tb-wpa2. The address of the join before stays, as after any failed authentication.
+    case "$(eth1_address)" in
+    198.18.12.*) problem "eth1 holds $(eth1_address) of tb-wpa2" ;;
+    esac
+    check_no_key 'Corner shop 43!'
+    verdict wpa2-wrong-key "exit code $RC after $MS ms, the supplicant's verdict at ${verdict_ms:-?} ms: ${last#wifi-connect: }"
 }
 
 # A name in Cyrillic, joined by its bytes, shown escaped on the terminal; the
@@ -310,12 +383,25 @@ check_shared_summary() {
 }
 
 scenario_wrong_key() {
+    # The join before was with tb-wep40 too: the station leaves it and comes
+    # back within a few milliseconds, which polling the driver may miss; the
+    # kernel's own events tell it.
+    iw event -t >/tmp/sc/wrong-key-events 2>&1 &
+    events=$!
+    usleep 300000
     run_wc wrong-key join tb-wep40 --wep-key-file /tmp/keys/wrong
+    kill "$events"
+    wait "$events" 2>/dev/null
+    show "kernel events" /tmp/sc/wrong-key-events
     [ "$RC" -ne 0 ] || problem "exit code 0 with a wrong key"
     [ "$RC" -ne 2 ] || problem "exit code 2 (usage)"
     # Open-system authentication lets the station in whatever its key.
     grep -q '\] associated$' "$ERR" || problem "wifi-connect did not report the association"
-    [ -n "$ASSOC_MS" ] || problem "the driver never reported an association"
+    if [ -z "$ASSOC_MS" ]; then
+        grep -q 'eth1.*connected to 02:00:00:00:00:01' /tmp/sc/wrong-key-events ||
+            problem "the driver never reported an association"
+        ASSOC_MS="a time the polling missed (the kernel's event)"
+    fi
     reason=$(grep '^wifi-connect: ' "$ERR" | tail -n 1)
     case "$reason" in
     *DHCP*) ;;
@@ -462,11 +548,16 @@ scan_ms() { # IW-EVENTS
 # script as wifi-connect's run. Prints "lease-ms associated-ms", or nothing.
 # The network is configured first; the time runs from select_network (enable
 # it and leave the disconnected state) on.
-supplicant_join() { # SSID
+supplicant_join() { # SSID [PASSPHRASE]
     station_reset
     id=$(wpa_cli -i eth1 add_network)
     wpa_cli -i eth1 set_network "$id" ssid "\"$1\"" >/dev/null
-    wpa_cli -i eth1 set_network "$id" key_mgmt NONE >/dev/null
+    if [ -n "${2:-}" ]; then
+        wpa_cli -i eth1 set_network "$id" key_mgmt WPA-PSK >/dev/null
+        wpa_cli -i eth1 set_network "$id" psk "\"$2\"" >/dev/null
+    else
+        wpa_cli -i eth1 set_network "$id" key_mgmt NONE >/dev/null
+    fi
     t0=$(now_ms)
     wpa_cli -i eth1 select_network "$id" >/dev/null
     ok=0
@@ -548,6 +639,30 @@ scenario_performance() {
     verdict join-time "wifi-connect $w ms, wpa_supplicant $s ms, ratio $ratio"
 }
 
+# The WPA2 join against wpa_supplicant joining tb-wpa2 by itself (its psk set
+# from the passphrase, as wifi-connect's is), alternately, three times each.
+scenario_wpa2_time() {
+    wc_ms=""
+    sup_ms=""
+    for round in 1 2 3; do
+        station_reset
+        run_wc "wpa2-perf-$round" join tb-wpa2 --psk-file /tmp/keys/wpa2
+        [ "$RC" -eq 0 ] || problem "wifi-connect round $round: exit code $RC"
+        wc_ms="$wc_ms $MS"
+        r=$(supplicant_join tb-wpa2 "$KEY_WPA2")
+        [ -n "$r" ] || problem "wpa_supplicant round $round did not join"
+        echo "  wpa_supplicant round $round: lease after ${r% *} ms (associated after ${r#* } ms)"
+        sup_ms="$sup_ms ${r% *}"
+    done
+    station_reset
+    w=$(median $wc_ms)
+    s=$(median $sup_ms)
+    ratio=$(awk -v w="$w" -v s="$s" 'BEGIN { if (s > 0) printf "%.2f", w / s }')
+    [ -n "$problems" ] || echo "INFO WPA2 join time, median of 3: wifi-connect $w ms (runs:$wc_ms)," \
+        "wpa_supplicant $s ms (runs:$sup_ms), ratio $ratio"
+    verdict wpa2-join-time "wifi-connect $w ms, wpa_supplicant $s ms, ratio $ratio"
+}
+
 t_scenarios=$(now_ms)
 
 # The whole street, more than the adapter's 2048-byte reply holds.
@@ -567,7 +682,18 @@ scenario_join adhoc 11 tb-adhoc "" tb-adhoc --adhoc
 scenario_join open-after-adhoc 1 tb-open "" tb-open
 scenario_no_dhcp
 scenario_join wep104-after-no-dhcp 3 tb-wep104 "$KEY_WEP104" tb-wep104 --wep-key-file /tmp/keys/wep104
-scenario_wpa2_refused
+# WPA2 by passphrase, then WEP, open and WPA2 by its hexadecimal key: the road
+# switches between the supplicant and the Wireless Extensions.
+scenario_wpa2 wpa2 12 tb-wpa2 02:00:00:00:03:00 "$KEY_WPA2" --psk-file /tmp/keys/wpa2
+scenario_join wep40-after-wpa2 2 tb-wep40 "$KEY_WEP40" tb-wep40 --wep-key-file /tmp/keys/wep40
+scenario_join open-after-wpa2 1 tb-open "" tb-open
+STDIN=/tmp/keys/wpa2hex
+scenario_wpa2 wpa2-hex 13 tb-wpa2-hex 02:00:00:00:03:01 "$KEY_WPA2_HEX" --psk-file -
+STDIN=""
+scenario_wpa2_wrong
+scenario_refused wpa3-refused tb-sae 02:00:00:00:03:02 WPA3-SAE --psk-file /tmp/keys/wpa2
+scenario_refused eap-refused tb-eap 02:00:00:00:03:03 WPA2-EAP
+scenario_join open-after-wpa2-wrong 1 tb-open "" tb-open
 scenario_cyrillic
 scenario_utf8_32
 scenario_join ssid-32-bytes 6 'Caf\xe9 & Bar  free WiFi 2.4GHz  #3' "" "$LONG_SSID"
@@ -585,5 +711,6 @@ scenario_timeouts
 scenario_switched_off
 scenario_probe
 scenario_performance
+scenario_wpa2_time
 station_reset
 echo "TESTBED scenarios took $(($(now_ms) - t_scenarios)) ms"

@@ -43,6 +43,15 @@ TEST(CliTest, BadCommandLinesAreRefusedWithAReason) {
         {{"join", "a", "--hidden=yes"}, "--hidden takes no value"},
         {{"join", "a", "--wep-key", "abcde"}, "a key is never taken from the command line"},
         {{"join", "a", "--key=abcde"}, "a key is never taken from the command line"},
+        {{"join", "a", "--passphrase", "correct horse"}, "use --wep-key-file FILE or --psk-file FILE"},
+        {{"join", "a", "--psk=0123456789"}, "a key is never taken from the command line"},
+        {{"join", "a", "--psk-file"}, "--psk-file needs a value"},
+        {{"join", "a", "--psk-file="}, "--psk-file needs a file name"},
+        {{"join", "a", "--psk-file", "p", "--psk-file", "q"}, "--psk-file is given twice"},
+        {{"join", "a", "--psk-file", "p", "--wep-key-file", "k"}, "--psk-file is for WPA networks"},
+        {{"join", "a", "--psk-file", "-", "--shared"}, "--shared for WEP ones"},
+        {{"join", "a", "--psk-file", "p", "--adhoc"}, "not an ad hoc one"},
+        {{"scan", "--psk-file", "p"}, "--psk-file is not an option of scan"},
         {{"join", "a", "--repeat", "2"}, "--repeat is not an option of join"},
         {{"scan", "--bssid", "02:00:00:00:00:01"}, "--bssid is not an option of scan"},
         {{"scan", "--hidden"}, "--hidden is not an option of scan"},
@@ -84,6 +93,17 @@ TEST(CliTest, AFullJoinLineIsRead) {
     EXPECT_EQ(2500, options.timeout.count());
     EXPECT_EQ("/run/x", options.ctrlDir);
     EXPECT_EQ("/x/s", options.dhcpScript);
+}
+
+TEST(CliTest, APassphraseFileIsTakenForAJoin) {
+    Options options;
+    std::string error;
+    ASSERT_TRUE(
+        parse({"join", "\xd0\x9e\xd0\xb1\xd1\x89\xd0\xb0\xd0\xb3\xd0\xb0", "--psk-file=-"}, options, error))
+        << error;
+    EXPECT_TRUE(options.hasPskFile);
+    EXPECT_EQ("-", options.pskFile);
+    EXPECT_FALSE(options.hasKeyFile);
 }
 
 TEST(CliTest, DefaultsAndScanOptions) {

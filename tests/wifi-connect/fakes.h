@@ -57,7 +57,8 @@ public:
     int scanWaitPolls = 2;                              // WIFICMD_WAIT answers before the results
     WiFiCmdResult scanRecvResult = WIFICMD_SUCCESS;
     WiFiCmdResult authSendResult = WIFICMD_SUCCESS;
-    int authPollsToAssociate = 2;  // -1: never
+    int authPollsToAssociate = 2;                 // -1: never
+    WiFiCmdResult authVerdict = WIFICMD_SUCCESS;  // WIFICMD_FAILED: the supplicant rejected the key
     WiFiCmdResult ipResult = WIFICMD_SUCCESS;
     int ipWaitPolls = 1;
     WiFiIPConfig ipConfig;
@@ -75,6 +76,8 @@ public:
     int scansStarted = 0;
     int keySends = 0;
     WiFiSetWEPKeyCmdRequest keyRequest;
+    int pskSends = 0;
+    WiFiSetWPAPSKKeyCmdRequest pskRequest{};
     int authSends = 0;
     WiFiAuthCmdRequest authRequest;
     WiFiAssocCmdRequest assocRequest{};
@@ -150,6 +153,24 @@ public:
         return complete(Executing_ReceiveWEPKeyCmd);
     }
 
+    // The key as the engine hands it: 32 bytes, no text of the passphrase.
+    WiFiCmdResult SendSetWPAPSKKeyCmd(WiFiSetWPAPSKKeyCmdRequest* request) override {
+        calls.push_back("SendSetWPAPSKKeyCmd");
+        WiFiCmdResult guard = sendGuard(Executing_ReceiveWPAPSKKeyCmd);
+        if (guard != WIFICMD_SUCCESS) {
+            return guard;
+        }
+        pskRequest = *request;
+        ++pskSends;
+        m_pending = Executing_ReceiveWPAPSKKeyCmd;
+        return WIFICMD_SUCCESS;
+    }
+
+    WiFiCmdResult RecvSetWPAPSKKeyRsp() override {
+        calls.push_back("RecvSetWPAPSKKeyRsp");
+        return complete(Executing_ReceiveWPAPSKKeyCmd);
+    }
+
     WiFiCmdResult SendAuthCmd(WiFiAuthCmdRequest* request) override {
         calls.push_back("SendAuthCmd");
         WiFiCmdResult guard = sendGuard(Executing_ReceiveAuthCmd);
@@ -180,7 +201,7 @@ public:
         }
         if (authPollsToAssociate >= 0 && m_polls++ >= authPollsToAssociate) {
             m_pending = Executing_ReceiveIdle;
-            return WIFICMD_SUCCESS;
+            return authVerdict;
         }
         m_clock.advance(Millis(500));
         return WIFICMD_WAIT;
@@ -330,6 +351,22 @@ public:
             onPrompt();
         }
         return key.assign(promptedKey.data(), promptedKey.size());
+    }
+    // The WPA passphrase: the same file and prompt, the same script.
+    bool fromFile(const std::string& path, Passphrase& passphrase, std::string& why) override {
+        lastPath = path;
+        if (fileFails) {
+            why = "cannot open the key file " + path + ": No such file or directory";
+            return false;
+        }
+        return passphrase.assign(fileKey.data(), fileKey.size());
+    }
+    bool prompt(const std::string&, Passphrase& passphrase, std::string&) override {
+        ++prompts;
+        if (onPrompt) {
+            onPrompt();
+        }
+        return passphrase.assign(promptedKey.data(), promptedKey.size());
     }
 };
 

@@ -18,14 +18,14 @@ TEST(SecurityTest, LabelsFromTheSupplicantsFlags) {
         {"[ESS]", "open", Protection::Open, false},
         {"", "open", Protection::Open, false},
         {"[WEP][ESS]", "WEP", Protection::Wep, false},
-        {"[WPA-PSK-TKIP][ESS]", "WPA-PSK", Protection::Beyond, false},
-        {"[WPA2-PSK-CCMP][ESS]", "WPA2-PSK", Protection::Beyond, false},
-        {"[WPA2-PSK-CCMP][WPS][ESS]", "WPA2-PSK", Protection::Beyond, false},
-        {"[WPA-PSK-CCMP+TKIP][WPA2-PSK-CCMP+TKIP][ESS]", "WPA/WPA2-PSK", Protection::Beyond, false},
-        {"[WPA2-PSK+FT/PSK-CCMP][ESS]", "WPA2-PSK", Protection::Beyond, false},
-        {"[WPA2-PSK-SHA256-CCMP][ESS]", "WPA2-PSK", Protection::Beyond, false},
+        {"[WPA-PSK-TKIP][ESS]", "WPA-PSK", Protection::Psk, false},
+        {"[WPA2-PSK-CCMP][ESS]", "WPA2-PSK", Protection::Psk, false},
+        {"[WPA2-PSK-CCMP][WPS][ESS]", "WPA2-PSK", Protection::Psk, false},
+        {"[WPA-PSK-CCMP+TKIP][WPA2-PSK-CCMP+TKIP][ESS]", "WPA/WPA2-PSK", Protection::Psk, false},
+        {"[WPA2-PSK+FT/PSK-CCMP][ESS]", "WPA2-PSK", Protection::Psk, false},
+        {"[WPA2-PSK-SHA256-CCMP][ESS]", "WPA2-PSK", Protection::Psk, false},
         {"[WPA2-SAE-CCMP][ESS]", "WPA3-SAE", Protection::Beyond, false},
-        {"[WPA2-PSK+SAE-CCMP][ESS]", "WPA2-PSK/WPA3-SAE", Protection::Beyond, false},
+        {"[WPA2-PSK+SAE-CCMP][ESS]", "WPA2-PSK/WPA3-SAE", Protection::Psk, false},
         {"[WPA2-EAP-CCMP][ESS]", "WPA2-EAP", Protection::Beyond, false},
         {"[WPA-EAP-TKIP][WPA2-EAP-CCMP+TKIP-preauth][ESS]", "WPA/WPA2-EAP", Protection::Beyond, false},
         {"[WPA2-EAP+FT/EAP-CCMP][ESS]", "WPA2-EAP", Protection::Beyond, false},
@@ -36,10 +36,11 @@ TEST(SecurityTest, LabelsFromTheSupplicantsFlags) {
         {"[WPA2-DPP-CCMP][ESS]", "DPP", Protection::Beyond, false},
         {"[OSEN-OSEN-CCMP][ESS]", "OSEN", Protection::Beyond, false},
         {"[WPA2-?][ESS]", "WPA2", Protection::Beyond, false},  // an element the supplicant could not parse
-        {"[WPA2-PSK-CCMP", "WPA2-PSK", Protection::Beyond, false},
+        {"[WPA2-PSK-CCMP", "WPA2-PSK", Protection::Psk, false},
         {"[IBSS]", "open", Protection::Open, true},
         {"[WEP][IBSS]", "WEP", Protection::Wep, true},
         {"[RSN-SAE-CCMP][MESH]", "WPA3-SAE", Protection::Beyond, false},
+        {"[WPA2-PSK-CCMP][IBSS]", "WPA2-PSK", Protection::Beyond, true},  // no network block for it
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
@@ -48,6 +49,24 @@ TEST(SecurityTest, LabelsFromTheSupplicantsFlags) {
         EXPECT_EQ(c.protection, security.protection);
         EXPECT_EQ(c.adhoc, security.adhoc);
         EXPECT_EQ(c.protection != Protection::Beyond, canJoin(security));
+    }
+}
+
+TEST(SecurityTest, OnlyAnRsnElementWithAPreSharedKeyMakesAWpa2Join) {
+    struct Case {
+        const char* flags;
+        bool overRsn;
+    } cases[] = {
+        {"[WPA-PSK-TKIP][ESS]", false},
+        {"[WPA-PSK-CCMP+TKIP][WPA2-EAP-CCMP][ESS]", false},
+        {"[WPA-PSK-CCMP+TKIP][WPA2-PSK-CCMP+TKIP][ESS]", true},
+        {"[WPA2-PSK+SAE-CCMP][ESS]", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        Security security = securityFromFlags(c.flags);
+        EXPECT_EQ(Protection::Psk, security.protection);
+        EXPECT_EQ(c.overRsn, security.pskOverRsn);
     }
 }
 
@@ -69,10 +88,10 @@ TEST(SecurityTest, ANetworkTheRecordCallsEncryptedIsNeverShownAsOpen) {
          Protection::Encrypted, true},
         {"encrypted, WPA3 line", AuthType_WEP, TRUE, "[WPA2-SAE-CCMP][ESS]", "WPA3-SAE", Protection::Beyond,
          false},
-        {"called open, WPA2 line", AuthType_None, TRUE, "[WPA2-PSK-CCMP][ESS]", "WPA2-PSK",
-         Protection::Beyond, false},
+        {"called open, WPA2 line", AuthType_None, TRUE, "[WPA2-PSK-CCMP][ESS]", "WPA2-PSK", Protection::Psk,
+         false},
         {"WEP both ways", AuthType_WEP, TRUE, "[WEP][ESS]", "WEP", Protection::Wep, false},
-        {"a WPA record", AuthType_WPA_PSK, TRUE, nullptr, "WPA-PSK", Protection::Beyond, false},
+        {"a WPA record", AuthType_WPA_PSK, TRUE, nullptr, "WPA-PSK", Protection::Psk, false},
         {"an 802.1X record", AuthType_WPA_EAP, TRUE, nullptr, "WPA-EAP", Protection::Beyond, false},
         {"ad hoc by the record", AuthType_None, FALSE, nullptr, "open", Protection::Open, true},
         {"ad hoc by the line", AuthType_None, TRUE, "[IBSS]", "open", Protection::Open, true},

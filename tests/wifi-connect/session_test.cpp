@@ -719,11 +719,9 @@ TEST_F(NeighbourhoodTest, AJoinThatThisDeviceCannotMakeIsRefusedAtOnce) {
         const char* ssid;
         const char* reason;
     } cases[] = {
-        {"tb-wpa2", "\"tb-wpa2\" is a WPA2-PSK network: this device joins only open and WEP networks"},
-        {"tb-sae", "\"tb-sae\" is a WPA3-SAE network"},
+        {"tb-sae",
+         "\"tb-sae\" is a WPA3-SAE network: this device joins only open, WEP, WPA-PSK and WPA2-PSK networks"},
         {"tb-eap", "\"tb-eap\" is a WPA2-EAP network"},
-        {"\xd0\x9e\xd0\xb1\xd1\x89\xd0\xb0\xd0\xb3\xd0\xb0",
-         "\"\\xd0\\x9e\\xd0\\xb1\\xd1\\x89\\xd0\\xb0\\xd0\\xb3\\xd0\\xb0\" is a WPA/WPA2-PSK network"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ssid);
@@ -741,7 +739,7 @@ TEST_F(NeighbourhoodTest, AJoinThatThisDeviceCannotMakeIsRefusedAtOnce) {
             std::ostringstream caseOut, caseErr;
             std::vector<const char*> args = {"join", c.ssid, "--json"};
             if (withKey) {
-                args.push_back("--wep-key-file");
+                args.push_back("--psk-file");
                 args.push_back("k");
             }
             Progress progress(clock, caseErr);
@@ -755,6 +753,7 @@ TEST_F(NeighbourhoodTest, AJoinThatThisDeviceCannotMakeIsRefusedAtOnce) {
             EXPECT_EQ("failed", nlohmann::json::parse(caseOut.str())["status"]);
             EXPECT_EQ(0, caseAdapter.authSends);
             EXPECT_EQ(0, caseAdapter.keySends);
+            EXPECT_EQ(0, caseAdapter.pskSends);
             EXPECT_EQ(0, caseKeys.prompts);
         }
     }
@@ -785,6 +784,137 @@ TEST_F(NeighbourhoodTest, AnAdHocCellIsJoinedInAdHocModeAndAnAccessPointIsNot) {
                          hooks()));
     EXPECT_EQ(0, other.authSends);
     EXPECT_THAT(lastLine(), HasSubstr("\"tb-open\" is an access point's network, not an ad hoc one"));
+}
+
+// The scan's label decides the road: the supplicant's for WPA-PSK kinds, the
+// driver's for the rest; a passphrase for a network that takes none is refused.
+TEST_F(NeighbourhoodTest, TheLabelChoosesTheJoinsRoad) {
+    adapter.scans[0].push_back(makeAP("tb-wpa1", 8, 20, AuthType_WEP));
+    adapter.scans[0].push_back(makeAP("unflagged", 9, 15, AuthType_WEP));
+    flags.reads[0].push_back(flagsLine("tb-wpa1", 8, "[WPA-PSK-TKIP][ESS]"));
+    struct Case {
+        std::vector<const char*> args;
+        int code;
+        SecurityType type;
+        const char* shown;  // the summary's label, or the failure's reason
+    } cases[] = {
+        {{"tb-wpa2", "--psk-file", "p"}, 0, SecurityType_WPA2_PSK, "), wpa2-psk, in"},
+        {{"\xd0\x9e\xd0\xb1\xd1\x89\xd0\xb0\xd0\xb3\xd0\xb0", "--psk-file", "-"},
+         0,
+         SecurityType_WPA2_PSK,
+         "), wpa2-psk, in"},
+        {{"tb-wpa1", "--psk-file", "p"}, 0, SecurityType_WPA_PSK, "), wpa-psk, in"},
+        // Without flags the record tells only "encrypted": the passphrase says WPA, the supplicant picks.
+        {{"unflagged", "--psk-file", "p"}, 0, SecurityType_WPA_PSK, "), wpa-psk, in"},
+        {{"tb-wpa-hidden", "--hidden", "--psk-file", "p"},
+         0,
+         SecurityType_WPA_PSK,
+         "joined \"tb-wpa-hidden\", wpa-psk, hidden, in"},
+        {{"tb-wep40", "--psk-file", "p"},
+         1,
+         SecurityType_Open,
+         "\"tb-wep40\" is a WEP network: --psk-file is for WPA-PSK and WPA2-PSK networks"},
+        {{"tb-open", "--psk-file", "p"}, 1, SecurityType_Open, "\"tb-open\" is an open network: --psk-file"},
+        {{"tb-wpa2", "--wep-key-file", "p"},
+         1,
+         SecurityType_Open,
+         "\"tb-wpa2\" is a WPA2-PSK network: give its passphrase with --psk-file, not a WEP key"},
+        {{"tb-wpa2", "--shared"}, 1, SecurityType_Open, "give its passphrase with --psk-file, not a WEP key"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + std::string(" ") + c.args[1]);
+        FakeAdapter caseAdapter(clock);
+        caseAdapter.scans = adapter.scans;
+        caseAdapter.ipConfig = adapter.ipConfig;
+        FakeKeySource caseKeys;
+        caseKeys.fileKey = c.args[1] == std::string("--wep-key-file") ? "k4Z!q" : "correct horse";
+        std::ostringstream caseOut, caseErr;
+        std::vector<const char*> args = c.args;
+        args.insert(args.begin(), "join");
+        Progress progress(clock, caseErr);
+        FakeFlagReader caseFlags;
+        caseFlags.reads = flags.reads;
+        DeviceHooks caseHooks;
+        caseHooks.flags = &caseFlags;
+
+        EXPECT_EQ(c.code, runJoin(parse(args), &caseAdapter, clock, progress, caseKeys, caseOut, Timing(),
+                                  caseHooks));
+
+        if (c.code == 0) {
+            EXPECT_THAT(caseOut.str(), HasSubstr(c.shown));
+            EXPECT_EQ(c.type, caseAdapter.authRequest.m_SecurityType);
+            EXPECT_EQ(1, caseAdapter.pskSends);
+            EXPECT_EQ(0, caseAdapter.keySends);
+            EXPECT_EQ(
+                (std::vector<std::string>{"SendSetWPAPSKKeyCmd", "RecvSetWPAPSKKeyRsp", "SendAuthCmd"}),
+                std::vector<std::string>(
+                    std::find(caseAdapter.calls.begin(), caseAdapter.calls.end(), "SendSetWPAPSKKeyCmd"),
+                    std::find(caseAdapter.calls.begin(), caseAdapter.calls.end(), "RecvAuthRsp")));
+        } else {
+            EXPECT_THAT(caseErr.str(), HasSubstr(c.shown));
+            EXPECT_EQ(0, caseAdapter.authSends);
+            EXPECT_EQ(0, caseAdapter.pskSends);
+        }
+        EXPECT_EQ(std::string::npos, (caseOut.str() + caseErr.str()).find("correct horse"));
+    }
+}
+
+// IEEE 802.11's test vector: the adapter gets the derived key, the request is
+// not left to hold it, and no output holds the passphrase.
+TEST_F(NeighbourhoodTest, APassphraseBecomesTheKeyOrIsAskedForWithoutEcho) {
+    adapter.scans[0].push_back(makeAP("IEEE", 9, 20, AuthType_WEP));
+    flags.reads[0].push_back(flagsLine("IEEE", 9, "[WPA2-PSK-CCMP][ESS]"));
+    const UINT8 expected[32] = {0xf4, 0x2c, 0x6f, 0xc5, 0x2d, 0xf0, 0xeb, 0xef, 0x9e, 0xbb, 0x4b,
+                                0x90, 0xb3, 0x8a, 0x5f, 0x90, 0x2e, 0x83, 0xfe, 0x1b, 0x13, 0x5a,
+                                0x70, 0xe2, 0x3a, 0xed, 0x76, 0x2e, 0x97, 0x10, 0xa1, 0x2e};
+    keys.interactive = true;
+    keys.promptedKey = "password";
+    Millis typing{20000};
+    keys.onPrompt = [&] { clock.advance(typing); };
+
+    ASSERT_EQ(0, join({"IEEE", "--timeout", "10"})) << err.str();
+
+    EXPECT_EQ(1, keys.prompts);
+    EXPECT_EQ(0, std::memcmp(expected, adapter.pskRequest.m_WPAPSKKey, 32));
+    EXPECT_EQ(std::string::npos, (out.str() + err.str()).find("password"));
+
+    // Without a terminal nothing is asked, and nothing reaches the adapter.
+    FakeAdapter other(clock);
+    other.scans = adapter.scans;
+    FakeKeySource noTerminal;
+    Progress progress(clock, err);
+    EXPECT_EQ(
+        1, runJoin(parse({"join", "tb-wpa2"}), &other, clock, progress, noTerminal, out, Timing(), hooks()));
+    EXPECT_THAT(lastLine(),
+                HasSubstr("\"tb-wpa2\" is a WPA2-PSK network and needs its passphrase: give it with "
+                          "--psk-file FILE, or --psk-file - on standard input"));
+    EXPECT_EQ(0, other.pskSends);
+
+    // A passphrase of the wrong shape is refused before the adapter hears of it; its text is not quoted.
+    for (const char* bad : {"short", "\xd0\x9f\xd0\xb0\xd1\x80\xd0\xbe\xd0\xbb\xd1\x8c!!",
+                            "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdeg"}) {
+        SCOPED_TRACE(bad);
+        FakeAdapter third(clock);
+        third.scans = adapter.scans;
+        FakeKeySource file;
+        file.fileKey = bad;
+        std::ostringstream badErr;
+        Progress badProgress(clock, badErr);
+        EXPECT_EQ(1, runJoin(parse({"join", "tb-wpa2", "--psk-file", "p"}), &third, clock, badProgress, file,
+                             out, Timing(), hooks()));
+        EXPECT_EQ(0, third.pskSends);
+        EXPECT_EQ(std::string::npos, badErr.str().find(bad));
+    }
+}
+
+TEST_F(NeighbourhoodTest, AKeyTheAccessPointRejectsEndsTheJoinAsAFailureWithAHint) {
+    keys.fileKey = "not the passphrase";
+    adapter.authVerdict = WIFICMD_FAILED;
+
+    EXPECT_EQ(1, join({"tb-wpa2", "--psk-file", "p"}));
+
+    EXPECT_THAT(lastLine(), HasSubstr("\"tb-wpa2\" did not take the key (is the passphrase right?)"));
+    EXPECT_EQ(0, countOf("requesting an IP configuration"));
 }
 
 TEST_F(NeighbourhoodTest, AWepJoinWithoutSharedLetsTheDriverTakeEitherAlgorithm) {

@@ -6,16 +6,20 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "EngineTime.h"
+#include "FakeNetworkBlocks.h"
 #include "FakeSupplicant.h"
 #include "Logger.h"
 #include "TestDoubles.h"
-#include "WiFiCardAdapterImp.h"
+#include "WiFiCardAdapterWPAPSKImp.h"
 #include "cli.h"
 #include "device_hooks.h"
 #include "session.h"
@@ -43,12 +47,34 @@ protected:
     void SetUp() override {
         wcdouble::resetAdapterSeams();
         m_supplicant.reset(new wctest::FakeSupplicant(m_socketDir.path()));
+        // The supplicant's network blocks too: the tool's adapter joins WPA networks through them.
+        m_supplicant->setHandler([this](const std::string& command) -> std::string {
+            std::string reply = m_blocks.reply(command);
+            if (m_isKeyWrong && command.compare(0, 15, "SELECT_NETWORK ") == 0) {
+                m_blocks.rejectKey();
+            }
+            if (!reply.empty()) {
+                return reply;
+            }
+            if (command == "SCAN") {
+                return "OK\n";
+            }
+            if (command == "SCAN_RESULTS") {
+                std::lock_guard<std::mutex> lock(m_scanMutex);
+                return m_scanReply;
+            }
+            return "UNKNOWN COMMAND\n";
+        });
         wpa_console::setControlDirectory(m_socketDir.path().c_str());
-        m_supplicant->setReply("SCAN_RESULTS",
-                               std::string(kHeading) +
-                                   "02:00:00:00:00:01\t2412\t-80\t[ESS]\tweak one\n"
-                                   "02:00:00:00:00:02\t2412\t-50\t[WEP][ESS]\tCafe\n"
-                                   "02:00:00:00:00:03\t2412\t-60\t[ESS]\t\\x1b[2J\\x1b]0;pwned\\x07\n");
+        setScanResults(std::string(kHeading) +
+                       "02:00:00:00:00:01\t2412\t-80\t[ESS]\tweak one\n"
+                       "02:00:00:00:00:02\t2412\t-50\t[WEP][ESS]\tCafe\n"
+                       "02:00:00:00:00:03\t2412\t-60\t[ESS]\t\\x1b[2J\\x1b]0;pwned\\x07\n");
+    }
+
+    void setScanResults(const std::string& reply) {
+        std::lock_guard<std::mutex> lock(m_scanMutex);
+        m_scanReply = reply;
     }
 
     void TearDown() override {
@@ -62,7 +88,7 @@ protected:
         Options options;
         std::string error;
         EXPECT_TRUE(parseArguments(static_cast<int>(args.size()), args.data(), options, error)) << error;
-        std::unique_ptr<WiFiCardAdapter> adapter(new WiFiCardAdapterImp());
+        std::unique_ptr<WiFiCardAdapter> adapter(new WiFiCardAdapterWPAPSKImp());
         Progress progress(m_clock, m_err);
         SystemKeySource keys(-1, -1);
         SupplicantFlags flags;
@@ -79,6 +105,10 @@ protected:
 
     wctest::ScopedWorkingDir m_workDir;
     wctest::TempDir m_socketDir;
+    wctest::FakeNetworkBlocks m_blocks;
+    std::mutex m_scanMutex;
+    std::string m_scanReply;
+    std::atomic<bool> m_isKeyWrong{false};  // the access point fails every 4-way handshake
     std::unique_ptr<wctest::FakeSupplicant> m_supplicant;
     EngineClock m_clock;
     std::ostringstream m_out;
@@ -101,7 +131,9 @@ TEST_F(StackTest, ScanShowsTheSupplicantsAccessPointsStrongestFirstAndDefused) {
     EXPECT_THAT(lines[3], HasSubstr("weak one"));
     EXPECT_THAT(lines[3], HasSubstr("36% [##...]  open"));
     // The adapter's read, then the tool's own for the flags.
-    EXPECT_EQ((std::vector<std::string>{"SCAN", "SCAN_RESULTS", "SCAN_RESULTS"}), m_supplicant->commands());
+    // The adapter reads the results, then each for the WPA kinds and the tool for the labels.
+    EXPECT_EQ((std::vector<std::string>{"SCAN", "SCAN_RESULTS", "SCAN_RESULTS", "SCAN_RESULTS"}),
+              m_supplicant->commands());
 }
 
 TEST_F(StackTest, JoinsAWepNetworkWithTheKeyFromAFileAndKeepsTheKeyOutOfEveryOutput) {
@@ -167,8 +199,8 @@ const char kStreet[] =
     "02:00:00:00:04:02\t2412\t-30\t[ESS]\tJoe's \\\"Bar\\\"\n"
     "02:00:00:00:00:04\t2412\t-30\t[ESS]\t\n";
 
-TEST_F(StackTest, TheSupplicantsFlagsLabelEveryNetworkAndAWpaJoinIsRefusedBeforeTheDriverHearsOfIt) {
-    m_supplicant->setReply("SCAN_RESULTS", std::string(kHeading) + kStreet);
+TEST_F(StackTest, TheSupplicantsFlagsLabelEveryNetworkAndAJoinBeyondPskIsRefusedBeforeTheDriverHearsOfIt) {
+    setScanResults(std::string(kHeading) + kStreet);
 
     ASSERT_EQ(0, run({"scan", "--json"})) << m_err.str();
     nlohmann::json aps = nlohmann::json::parse(m_out.str())["access_points"];
@@ -187,12 +219,100 @@ TEST_F(StackTest, TheSupplicantsFlagsLabelEveryNetworkAndAWpaJoinIsRefusedBefore
               labels);
 
     wctest::writeFile(m_workDir.path() + "/key", "k4Z!q\n", 0600);
-    m_err.str("");
-    EXPECT_EQ(1, run({"join", "tb-wpa2", "--wep-key-file", "key"}));
-    EXPECT_THAT(m_err.str(),
-                HasSubstr("\"tb-wpa2\" is a WPA2-PSK network: this device joins only open and WEP networks"));
+    struct Refusal {
+        const char* ssid;
+        const char* keyOption;
+        const char* reason;
+    } refusals[] = {
+        {"tb-wpa2", "--wep-key-file",
+         "\"tb-wpa2\" is a WPA2-PSK network: give its passphrase with --psk-file"},
+        {"tb-sae", "--psk-file",
+         "\"tb-sae\" is a WPA3-SAE network: this device joins only open, WEP, WPA-PSK and WPA2-PSK networks"},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.ssid);
+        m_err.str("");
+        EXPECT_EQ(1, run({"join", r.ssid, r.keyOption, "key"}));
+        EXPECT_THAT(m_err.str(), HasSubstr(r.reason));
+    }
     EXPECT_TRUE(wcdouble::wext().ssids.empty());
     EXPECT_TRUE(wcdouble::wext().keys.empty());
+    EXPECT_TRUE(m_blocks.networks().empty());
+}
+
+std::size_t countOf(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// IEEE 802.11's test vector for the passphrase; a Cyrillic name with its key in hexadecimal.
+TEST_F(StackTest, AWpa2JoinHandsTheSupplicantOnlyTheKeyAndNoOutputShowsEitherSecret) {
+    const std::string ieeeKey = "f42c6fc52df0ebef9ebb4b90b38a5f902e83fe1b135a70e23aed762e9710a12e";
+    const std::string hexKey = "00FF0102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e";
+    struct Case {
+        const char* ssid;
+        const char* line;
+        std::string secret;
+        std::string psk;  // what the network block must get
+        const char* joined;
+    } cases[] = {
+        {"IEEE", "02:00:00:00:03:08\t2412\t-40\t[WPA2-PSK-CCMP][ESS]\tIEEE\n", "password", ieeeKey,
+         "joined \"IEEE\" (02:00:00:00:03:08), wpa2-psk, in "},
+        {"\xd0\x9e\xd0\xb1\xd1\x89\xd0\xb0\xd0\xb3\xd0\xb0",
+         "02:00:00:00:03:06\t2412\t-45\t[WPA-PSK-CCMP+TKIP][WPA2-PSK-CCMP+TKIP][ESS]\t"
+         "\\xd0\\x9e\\xd0\\xb1\\xd1\\x89\\xd0\\xb0\\xd0\\xb3\\xd0\\xb0\n",
+         hexKey, "00ff0102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e",
+         "joined \"\\xd0\\x9e\\xd0\\xb1\\xd1\\x89\\xd0\\xb0\\xd0\\xb3\\xd0\\xb0\" (02:00:00:00:03:06), "
+         "wpa2-psk"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.secret);
+        setScanResults(std::string(kHeading) + kStreet + c.line);
+        wctest::writeFile(m_workDir.path() + "/passphrase", c.secret + "\n", 0600);
+        m_out.str("");
+        m_err.str("");
+        const std::size_t mark = m_supplicant->commands().size();
+        m_blocks.associateAtStatus(2);
+        testing::internal::CaptureStdout();
+
+        EXPECT_EQ(0, run({"join", c.ssid, "--psk-file", "passphrase"})) << m_err.str();
+
+        const std::string deviceOut = testing::internal::GetCapturedStdout();
+        EXPECT_THAT(m_out.str(), HasSubstr(c.joined));
+        std::vector<std::string> commands = m_supplicant->commands();
+        commands.erase(commands.begin(), commands.begin() + static_cast<std::ptrdiff_t>(mark));
+        std::size_t withKey = 0;
+        for (const std::string& command : commands) {
+            EXPECT_EQ(0u, countOf(command, "password"));
+            withKey += countOf(command, c.psk);
+        }
+        EXPECT_EQ(1u, withKey);
+        EXPECT_EQ(1u,
+                  std::count(commands.begin(), commands.end(),
+                             "SET_NETWORK " + std::to_string(m_blocks.networks()[0].id) + " psk " + c.psk));
+        for (const std::string& text : {m_out.str(), m_err.str(), deviceOut, log()}) {
+            EXPECT_EQ(0u, countOf(text, c.secret));
+            EXPECT_EQ(0u, countOf(text, c.psk.substr(0, 16)));
+        }
+        EXPECT_TRUE(wcdouble::wext().keys.empty()) << "a WPA join sets no WEP key in the driver";
+    }
+}
+
+TEST_F(StackTest, AWrongPassphraseFailsOnTheSupplicantsVerdictLongBeforeTheTimeout) {
+    setScanResults(std::string(kHeading) + kStreet);
+    wctest::writeFile(m_workDir.path() + "/passphrase", "not the passphrase\n", 0600);
+    m_isKeyWrong = true;
+    const Millis start = m_clock.now();
+
+    EXPECT_EQ(1, run({"join", "tb-wpa2", "--psk-file", "passphrase", "--timeout", "30"}));
+
+    EXPECT_LT((m_clock.now() - start).count(), 3000);
+    EXPECT_THAT(m_err.str(), HasSubstr("\"tb-wpa2\" did not take the key (is the passphrase right?)"));
+    EXPECT_TRUE(m_out.str().empty());
+    EXPECT_TRUE(m_blocks.networks().empty()) << "the supplicant would try the wrong key again and again";
 }
 
 TEST(ScanFlagsTest, EveryWellFormedLineGivesItsBssidNameAndFlags) {

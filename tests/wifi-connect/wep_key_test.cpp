@@ -86,6 +86,51 @@ TEST_F(WepKeyTest, DashReadsStandardInputAndAMissingFileIsNamed) {
     EXPECT_THAT(why, HasSubstr("cannot read the key"));
 }
 
+// The passphrase's line holds up to 64 characters: 63 of a passphrase or the key's 64 digits.
+TEST_F(WepKeyTest, APassphraseIsTheFirstLineOfItsFileOrOfStandardInput) {
+    const std::string digits(64, 'a');
+    struct Case {
+        std::string content;
+        bool ok;
+        std::string text;  // or the reason
+    } cases[] = {
+        {"correct horse battery staple\n", true, "correct horse battery staple"},
+        {"  blanks kept  \r\n", true, "  blanks kept  "},
+        {digits + "\n", true, digits},
+        {digits + "b\n", false, "the key is longer than 64 characters"},
+        {std::string(100000, 'p'), false, "the key is longer than 64 characters"},
+        {"\n", false, "the key is empty"},
+    };
+    SystemKeySource source(-1, -1);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n);
+        std::string path = file("passphrase" + std::to_string(n++), c.content);
+        Passphrase passphrase;
+        std::string why;
+        ASSERT_EQ(c.ok, source.fromFile(path, passphrase, why));
+        if (c.ok) {
+            EXPECT_EQ(c.text, std::string(passphrase.data(), passphrase.length()));
+        } else {
+            EXPECT_TRUE(passphrase.empty());
+            EXPECT_THAT(why, HasSubstr(c.text));
+            EXPECT_EQ(std::string::npos, why.find("ppppppppp")) << "the text is never quoted";
+        }
+    }
+
+    int pipeFds[2];
+    ASSERT_EQ(0, pipe(pipeFds));
+    const std::string typed = "\xd0\x9f\xd0\xb0\xd1\x80\xd0\xbe\xd0\xbb\xd1\x8c 2024\nnext\n";
+    ASSERT_EQ(static_cast<ssize_t>(typed.size()), write(pipeFds[1], typed.data(), typed.size()));
+    close(pipeFds[1]);
+    SystemKeySource input(pipeFds[0], -1);
+    Passphrase passphrase;
+    std::string why;
+    ASSERT_TRUE(input.fromFile("-", passphrase, why)) << why;
+    EXPECT_EQ(typed.substr(0, typed.find('\n')), std::string(passphrase.data(), passphrase.length()));
+    close(pipeFds[0]);
+}
+
 TEST(WepKeyShapeTest, LengthsAndHexDigitsDecideTheKind) {
     struct Case {
         std::string key;

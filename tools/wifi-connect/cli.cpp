@@ -72,7 +72,7 @@ const OptionRule kOptions[] = {
     {"--interval", Takes::Value, true, false},     {"--bssid", Takes::Value, false, true},
     {"--hidden", Takes::Flag, false, true},        {"--adhoc", Takes::Flag, false, true},
     {"--wep-key-file", Takes::Value, false, true}, {"--shared", Takes::Flag, false, true},
-    {"--dhcp-script", Takes::Value, false, true},
+    {"--dhcp-script", Takes::Value, false, true},  {"--psk-file", Takes::Value, false, true},
 };
 
 const OptionRule* findOption(const std::string& name) {
@@ -148,7 +148,7 @@ bool parseArguments(int argc, const char* const* argv, Options& options, std::st
                 error =
                     "a key is never taken from the command line, where every user of the machine can read "
                     "it: "
-                    "use --wep-key-file FILE, or --wep-key-file - for standard input";
+                    "use --wep-key-file FILE or --psk-file FILE, or - as FILE for standard input";
                 return false;
             }
             const OptionRule* rule = findOption(name);
@@ -268,6 +268,13 @@ bool parseArguments(int argc, const char* const* argv, Options& options, std::st
             }
             options.keyFile = value;
             options.hasKeyFile = true;
+        } else if (name == "--psk-file") {
+            if (value.empty()) {
+                error = "--psk-file needs a file name, or - for standard input";
+                return false;
+            }
+            options.pskFile = value;
+            options.hasPskFile = true;
         }
     }
 
@@ -278,6 +285,15 @@ bool parseArguments(int argc, const char* const* argv, Options& options, std::st
         }
         if (options.ssid.empty() || options.ssid.size() > 32) {
             error = "an SSID has 1 to 32 bytes";
+            return false;
+        }
+        if (options.hasPskFile && (options.hasKeyFile || options.shared)) {
+            error = std::string("--psk-file is for WPA networks; ") +
+                    (options.shared ? "--shared" : "--wep-key-file") + " for WEP ones: give one or the other";
+            return false;
+        }
+        if (options.hasPskFile && options.adhoc) {
+            error = "--psk-file joins an access point's WPA network, not an ad hoc one";
             return false;
         }
     }
@@ -296,7 +312,7 @@ void printUsage(std::ostream& os, const std::string& logPath) {
     os << "Usage:\n"
           "  wifi-connect scan [--json] [--repeat N] [--interval SECONDS] [--timeout SECONDS]\n"
           "  wifi-connect join SSID [--bssid MAC] [--hidden] [--adhoc] [--wep-key-file FILE|-]\n"
-          "                         [--shared] [--timeout SECONDS] [--json]\n"
+          "                         [--shared] [--psk-file FILE|-] [--timeout SECONDS] [--json]\n"
           "  wifi-connect --help\n"
           "\n"
           "Drives the wireless interface "
@@ -306,7 +322,7 @@ void printUsage(std::ostream& os, const std::string& logPath) {
           "  scan   lists the access points, strongest first. SSID bytes outside printable\n"
           "         ASCII are shown as \\xNN, a backslash as \\\\.\n"
           "  join   scans, picks the access point (the given BSSID, else the strongest with\n"
-          "         that SSID), sets the WEP key, authenticates, associates, obtains an IP\n"
+          "         that SSID), sets the WEP or WPA key, authenticates, associates, obtains an IP\n"
           "         configuration by DHCP and prints it.\n"
           "\n"
           "Options:\n"
@@ -321,7 +337,12 @@ void printUsage(std::ostream& os, const std::string& logPath) {
           "                        Without it, a WEP network's key is asked for on the terminal,\n"
           "                        without echo. A key is never taken from the command line.\n"
           "                        5 or 13 characters, or 10 or 26 hexadecimal digits.\n"
-          "  --shared              shared-key WEP authentication (default: open system)\n"
+          "  --shared              shared-key WEP authentication only (default with a WEP key:\n"
+          "                        open system or shared key, as the access point takes it)\n"
+          "  --psk-file FILE       a WPA-PSK or WPA2-PSK network's passphrase (8 to 63\n"
+          "                        characters) or key (64 hexadecimal digits) is the first line\n"
+          "                        of FILE; - reads standard input. Without it, it is asked for\n"
+          "                        on the terminal, without echo. Never on the command line.\n"
           "  --ctrl-dir DIR        wpa_supplicant's control socket folder (default "
        << kDefaultCtrlDir
        << ")\n"

@@ -30,6 +30,8 @@ struct Options {
     bool shared = false;
     bool hasKeyFile = false;
     std::string keyFile;  // "-" is standard input
+    bool hasPskFile = false;
+    std::string pskFile;  // the WPA passphrase's; "-" is standard input
 
     // environment
     std::string ctrlDir;     // empty: the console's default

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "WiFiCardAdapter.h"
-#include "WiFiCardAdapterImp.h"
+#include "WiFiCardAdapterWPAPSKImp.h"
 #include "cli.h"
 #include "clock.h"
 #include "device_hooks.h"
@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
 
     int code;
     {
-        std::unique_ptr<WiFiCardAdapter> adapter(new WiFiCardAdapterImp());
+        std::unique_ptr<WiFiCardAdapter> adapter(new WiFiCardAdapterWPAPSKImp());
         progress.relayDeviceOutput();
         SupplicantFlags flags;
         EngineWaitBounds bounds;

@@ -117,8 +117,14 @@ Security securityFromFlags(const std::string& flags) {
 
     Security security;
     security.adhoc = adhoc;
-    if (!kinds.empty()) {
+    // The supplicant's IBSS RSN is not what the adapter's network block sets up.
+    if (psk != 0 && !adhoc) {
+        security.protection = Protection::Psk;
+        security.pskOverRsn = (psk & kRsn) != 0;
+    } else if (!kinds.empty()) {
         security.protection = Protection::Beyond;
+    }
+    if (!kinds.empty()) {
         security.label.clear();
         for (const std::string& kind : kinds) {
             security.label += (security.label.empty() ? "" : "/") + kind;
@@ -142,7 +148,8 @@ Security securityFromRecord(const WiFiScanCmdResult& record) {
             security.label = "encrypted";
             break;
         case AuthType_WPA_PSK:
-            security.protection = Protection::Beyond;
+            // WPA or WPA2: the record does not tell.
+            security.protection = Protection::Psk;
             security.label = "WPA-PSK";
             break;
         case AuthType_WPA_EAP:

@@ -15,13 +15,15 @@ enum class Protection {
     Open,
     Wep,
     Encrypted,  // of a kind the adapter's record does not tell
-    Beyond,     // WPA, WPA2, WPA3, 802.1X, OWE: nothing this device can join
+    Psk,        // WPA-PSK or WPA2-PSK, maybe beside WPA3-SAE: joined with a pre-shared key
+    Beyond,     // 802.1X, WPA3-SAE alone, OWE: nothing this device can join
 };
 
 struct Security {
     Protection protection = Protection::Open;
     std::string label = "open";  // "open", "WEP", "WPA2-PSK", "WPA2-PSK/WPA3-SAE", "encrypted", ...
     bool adhoc = false;
+    bool pskOverRsn = false;  // Psk: the network offers it over RSN (WPA2)
 };
 
 inline bool canJoin(const Security& security) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "EngineNames.h"
+#include "psk.h"
 #include "select.h"
 #include "text.h"
 
@@ -70,6 +71,7 @@ private:
         return wificonnect::securityOf(record, flagsOf(record, m_known));
     }
     std::string scanRefusedReason();
+    Outcome setPreSharedKey(KeySource& keys, const Security& security);
 
     const Options& m_options;
     WiFiCardAdapter* m_adapter;
@@ -221,6 +223,58 @@ Outcome Session::scan(std::vector<WiFiScanCmdResult>& records) {
     return Outcome();
 }
 
+// The passphrase lives only until the key is derived, the key only until the
+// adapter holds it.
+Outcome Session::setPreSharedKey(KeySource& keys, const Security& security) {
+    const Options& o = m_options;
+    Passphrase passphrase;
+    std::string why;
+    if (o.hasPskFile) {
+        if (!keys.fromFile(o.pskFile, passphrase, why)) {
+            return failed(why);
+        }
+    } else {
+        std::string needs = quoted(o.ssid) + " is a " + security.label + " network and needs its passphrase";
+        if (!keys.canPrompt()) {
+            return failed(needs + ": give it with --psk-file FILE, or --psk-file - on standard input");
+        }
+        Millis asked = m_clock.now();
+        bool typed = keys.prompt("WPA passphrase for " + quoted(o.ssid) + ": ", passphrase, why);
+        m_deadline += m_clock.now() - asked;
+        if (!typed) {
+            return failed(why);
+        }
+    }
+    PreSharedKey key;
+    bool derived =
+        derivePreSharedKey(passphrase.data(), passphrase.length(),
+                           reinterpret_cast<const unsigned char*>(o.ssid.data()), o.ssid.size(), key, why);
+    passphrase.wipe();
+    if (!derived) {
+        return failed(why);
+    }
+    m_progress.say("setting the WPA pre-shared key");
+    WiFiSetWPAPSKKeyCmdRequest request;
+    std::memset(&request, 0, sizeof(request));
+    std::memcpy(request.m_WPAPSKKey, key.data(), sizeof(request.m_WPAPSKKey));
+    key.wipe();
+    bound();
+    WiFiCmdResult sent = m_adapter->SendSetWPAPSKKeyCmd(&request);
+    wipeSecret(&request, sizeof(request));
+    relay();
+    if (sent != WIFICMD_SUCCESS) {
+        return failed(std::string("the adapter refused the WPA key: ") + resultName(sent));
+    }
+    WiFiCmdResult done = poll([&] { return m_adapter->RecvSetWPAPSKKeyRsp(); });
+    if (done == WIFICMD_WAIT) {
+        return timedOut("the WPA key was not taken within " + secondsText(o.timeout));
+    }
+    if (done != WIFICMD_SUCCESS) {
+        return failed(std::string("setting the WPA key failed: ") + resultName(done));
+    }
+    return Outcome();
+}
+
 Outcome Session::join(KeySource& keys, JoinSummary& summary, WiFiIPConfig& config) {
     const Options& o = m_options;
     WepKey key;
@@ -233,7 +287,11 @@ Outcome Session::join(KeySource& keys, JoinSummary& summary, WiFiIPConfig& confi
 
     // The network to join. A nameless access point that this device cannot
     // join anyway is no stand-in for a hidden network.
-    auto mayStandIn = [this](const WiFiScanCmdResult& r) { return canJoin(securityOf(r)); };
+    // A WPA one stands in only when a passphrase is given for it.
+    auto mayStandIn = [this, &o](const WiFiScanCmdResult& r) {
+        Security security = securityOf(r);
+        return canJoin(security) && (security.protection != Protection::Psk || o.hasPskFile);
+    };
     Selection selection;
     std::vector<WiFiScanCmdResult> records;
     for (int scanNo = 1;; ++scanNo) {
@@ -269,7 +327,17 @@ Outcome Session::join(KeySource& keys, JoinSummary& summary, WiFiIPConfig& confi
                        "%, " + security.label + (security.adhoc ? ", ad hoc" : "") + ")");
         if (!canJoin(security)) {
             return failed(quoted(o.ssid) + " is a " + security.label +
-                          " network: this device joins only open and WEP networks");
+                          " network: this device joins only open, WEP, WPA-PSK and WPA2-PSK networks");
+        }
+        if (security.protection == Protection::Psk && (o.hasKeyFile || o.shared)) {
+            return failed(quoted(o.ssid) + " is a " + security.label +
+                          " network: give its passphrase with --psk-file, not a WEP key");
+        }
+        if (o.hasPskFile && security.protection != Protection::Psk &&
+            security.protection != Protection::Encrypted) {
+            return failed(quoted(o.ssid) + " is a" +
+                          (security.protection == Protection::Wep ? " WEP" : "n open") +
+                          " network: --psk-file is for WPA-PSK and WPA2-PSK networks");
         }
         if (security.adhoc && !o.adhoc) {
             m_progress.say("the scan shows " + quoted(o.ssid) +
@@ -280,11 +348,23 @@ Outcome Session::join(KeySource& keys, JoinSummary& summary, WiFiIPConfig& confi
                           " is an access point's network, not an ad hoc one: join it without --adhoc");
         }
     }
+    // A network that the record alone calls encrypted is WPA when a passphrase is given.
+    const bool wpa = security.protection == Protection::Psk || o.hasPskFile;
     const bool encrypted =
-        security.protection == Protection::Wep || security.protection == Protection::Encrypted;
+        !wpa && (security.protection == Protection::Wep || security.protection == Protection::Encrypted);
+    // WPA2 where the scan's flags show it; where they do not tell, WPA-PSK lets
+    // the supplicant take either.
+    const SecurityType wpaType = found && security.pskOverRsn ? SecurityType_WPA2_PSK : SecurityType_WPA_PSK;
+    const char* wpaLabel = wpaType == SecurityType_WPA2_PSK ? "wpa2-psk" : "wpa-psk";
 
     // Its key.
-    bool needsKey = !key.empty() || o.shared || (found && encrypted);
+    if (wpa) {
+        Outcome keyed = setPreSharedKey(keys, security);
+        if (keyed.status != Status::Done) {
+            return keyed;
+        }
+    }
+    bool needsKey = !wpa && (!key.empty() || o.shared || (found && encrypted));
     if (needsKey && key.empty()) {
         std::string needs =
             o.shared ? "shared-key authentication needs a WEP key" : quoted(o.ssid) + " needs a WEP key";
@@ -337,8 +417,10 @@ Outcome Session::join(KeySource& keys, JoinSummary& summary, WiFiIPConfig& confi
     WiFiAuthCmdRequest auth;
     std::memset(&auth, 0, sizeof(auth));
     auth.m_NetworkType = adhoc ? WirelessNetworkType_AdHoc : WirelessNetworkType_Infrastructure;
-    auth.m_SecurityType = o.shared ? SecurityType_Shared_WEP : (wep ? SecurityType_Both : SecurityType_Open);
-    auth.m_EncType = wep ? EncryptionType_WEP : EncryptionType_None;
+    auth.m_SecurityType =
+        wpa ? wpaType : (o.shared ? SecurityType_Shared_WEP : (wep ? SecurityType_Both : SecurityType_Open));
+    auth.m_EncType = wpa ? (wpaType == SecurityType_WPA2_PSK ? EncryptionType_AES : EncryptionType_TKIP)
+                         : (wep ? EncryptionType_WEP : EncryptionType_None);
     const UINT8* bssid = found ? ap.m_BSSID : (o.hasBssid ? o.bssid : nullptr);
     if (bssid) {
         std::memcpy(auth.m_BSSID, bssid, 6);
@@ -351,7 +433,7 @@ Outcome Session::join(KeySource& keys, JoinSummary& summary, WiFiIPConfig& confi
     if (bssid) {
         std::memcpy(summary.bssid, bssid, 6);
     }
-    summary.security = o.shared ? "wep-shared" : (wep ? "wep" : "open");
+    summary.security = wpa ? wpaLabel : (o.shared ? "wep-shared" : (wep ? "wep" : "open"));
     summary.adhoc = adhoc;
     summary.hidden = o.hidden;
 
@@ -359,9 +441,10 @@ Outcome Session::join(KeySource& keys, JoinSummary& summary, WiFiIPConfig& confi
         return timedOut("no time left to authenticate");
     }
     m_progress.say(std::string("authenticating (") +
-                   (o.shared ? "shared key, WEP"
-                    : wep    ? "WEP, open system or shared key"
-                             : "open") +
+                   (wpa        ? (wpaType == SecurityType_WPA2_PSK ? "WPA2-PSK" : "WPA-PSK or WPA2-PSK")
+                    : o.shared ? "shared key, WEP"
+                    : wep      ? "WEP, open system or shared key"
+                               : "open") +
                    (adhoc ? ", ad hoc" : "") + (o.hidden ? ", hidden" : "") + ")...");
     Millis authStart = m_clock.now();
     bound();
@@ -385,10 +468,16 @@ Outcome Session::join(KeySource& keys, JoinSummary& summary, WiFiIPConfig& confi
                                        });
     if (authenticated == WIFICMD_WAIT) {
         return timedOut("no association with " + quoted(o.ssid) + " within " + secondsText(o.timeout) +
-                        (o.shared ? " (shared-key authentication: is the WEP key right?)" : ""));
+                        (o.shared ? " (shared-key authentication: is the WEP key right?)"
+                         : wpa    ? " (is the passphrase right?)"
+                                  : ""));
     }
     if (authenticated != WIFICMD_SUCCESS) {
-        return failed(std::string("authentication failed: ") + resultName(authenticated));
+        // The WPA road fails only on the supplicant's verdict: the 4-way handshake did not complete.
+        return failed(
+            wpa ? "authentication failed: " + quoted(o.ssid) +
+                      " did not take the key (is the passphrase right?): " + resultName(authenticated)
+                : std::string("authentication failed: ") + resultName(authenticated));
     }
     m_progress.say(o.hidden ? "authenticated (a hidden network's association is not checked)" : "associated");
 

@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -40,21 +41,6 @@ void wipeMemory(void* data, std::size_t size) {
     }
 }
 
-bool WepKey::assign(const char* text, std::size_t length) {
-    wipe();
-    if (length > kMaxLength) {
-        return false;
-    }
-    std::memcpy(m_text, text, length);
-    m_length = length;
-    return true;
-}
-
-void WepKey::wipe() {
-    wipeMemory(m_text, sizeof(m_text));
-    m_length = 0;
-}
-
 bool checkWepKey(const WepKey& key, std::string& why) {
     std::size_t length = key.length();
     if (length == 5 || length == 13) {
@@ -84,14 +70,16 @@ UINT8 wepKeySizeKind(std::size_t length) {
     return 2;
 }
 
-bool readKeyLine(int fd, WepKey& key, std::string& why) {
-    key.wipe();
-    char buffer[WepKey::kMaxLength + 8];
+bool readSecretLine(int fd, char* out, std::size_t capacity, std::size_t& length, std::string& why) {
+    length = 0;
+    const std::size_t kRoom = 72;  // the longest secret and a few more, to tell a long line
+    char buffer[kRoom];
+    const std::size_t size = std::min(kRoom, capacity + 8);
     std::size_t used = 0;
     bool lineEnded = false;
     bool atEnd = false;
-    while (!lineEnded && !atEnd && used < sizeof(buffer)) {
-        ssize_t n = read(fd, buffer + used, sizeof(buffer) - used);
+    while (!lineEnded && !atEnd && used < size) {
+        ssize_t n = read(fd, buffer + used, size - used);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -107,26 +95,29 @@ bool readKeyLine(int fd, WepKey& key, std::string& why) {
         used += static_cast<std::size_t>(n);
     }
     const char* newline = static_cast<const char*>(std::memchr(buffer, '\n', used));
-    std::size_t length = newline ? static_cast<std::size_t>(newline - buffer) : used;
+    std::size_t found = newline ? static_cast<std::size_t>(newline - buffer) : used;
     if (!newline && !atEnd) {
-        length = sizeof(buffer);  // no end in sight: too long
+        found = size;  // no end in sight: too long
     }
-    if (length > 0 && buffer[length - 1] == '\r') {
-        --length;
+    if (found > 0 && buffer[found - 1] == '\r') {
+        --found;
     }
     bool ok = false;
-    if (length == 0) {
+    if (found == 0) {
         why = "the key is empty";
-    } else if (length > WepKey::kMaxLength) {
-        why = "the key is longer than " + std::to_string(WepKey::kMaxLength) + " characters";
+    } else if (found > capacity) {
+        why = "the key is longer than " + std::to_string(capacity) + " characters";
     } else {
-        ok = key.assign(buffer, length);
+        std::memcpy(out, buffer, found);
+        length = found;
+        ok = true;
     }
     wipeMemory(buffer, sizeof(buffer));
     return ok;
 }
 
-bool SystemKeySource::fromFile(const std::string& path, WepKey& key, std::string& why) {
+template <typename Secret>
+bool SystemKeySource::readFile(const std::string& path, Secret& key, std::string& why) {
     if (path == "-") {
         if (!readKeyLine(m_inFd, key, why)) {
             why = "standard input: " + why;
@@ -147,11 +138,20 @@ bool SystemKeySource::fromFile(const std::string& path, WepKey& key, std::string
     return ok;
 }
 
+bool SystemKeySource::fromFile(const std::string& path, WepKey& key, std::string& why) {
+    return readFile(path, key, why);
+}
+
+bool SystemKeySource::fromFile(const std::string& path, Passphrase& passphrase, std::string& why) {
+    return readFile(path, passphrase, why);
+}
+
 bool SystemKeySource::canPrompt() {
     return isatty(m_inFd) == 1;
 }
 
-bool SystemKeySource::prompt(const std::string& text, WepKey& key, std::string& why) {
+template <typename Secret>
+bool SystemKeySource::readQuietly(const std::string& text, Secret& key, std::string& why) {
     struct termios saved;
     if (tcgetattr(m_inFd, &saved) != 0) {
         why = std::string("cannot read the terminal's settings: ") + std::strerror(errno);
@@ -187,6 +187,14 @@ bool SystemKeySource::prompt(const std::string& text, WepKey& key, std::string& 
     }
     g_terminalFd = -1;
     return ok;
+}
+
+bool SystemKeySource::prompt(const std::string& text, WepKey& key, std::string& why) {
+    return readQuietly(text, key, why);
+}
+
+bool SystemKeySource::prompt(const std::string& text, Passphrase& passphrase, std::string& why) {
+    return readQuietly(text, passphrase, why);
 }
 
 }  // namespace wificonnect

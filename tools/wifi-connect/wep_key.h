@@ -4,6 +4,7 @@
 #define WIFI_CONNECT_WEP_KEY_H
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 
 #include "Platform.h"
@@ -13,27 +14,46 @@ namespace wificonnect {
 // Zeroes memory in a way the compiler cannot drop as a dead store.
 void wipeMemory(void* data, std::size_t size);
 
-class WepKey {
+// A secret typed or read as one line: at most `Capacity` characters, wiped
+// when replaced and when it goes.
+template <std::size_t Capacity>
+class SecretText {
 public:
-    static const std::size_t kMaxLength = 32;  // what the adapter's key record holds
+    static const std::size_t kMaxLength = Capacity;
 
-    WepKey() = default;
-    ~WepKey() { wipe(); }
-    WepKey(const WepKey&) = delete;
-    WepKey& operator=(const WepKey&) = delete;
+    SecretText() = default;
+    ~SecretText() { wipe(); }
+    SecretText(const SecretText&) = delete;
+    SecretText& operator=(const SecretText&) = delete;
 
-    // False (and the key left empty) when `length` is over kMaxLength.
-    bool assign(const char* text, std::size_t length);
-    void wipe();
+    // False (and the text left empty) when `length` is over kMaxLength.
+    bool assign(const char* text, std::size_t length) {
+        wipe();
+        if (length > kMaxLength) {
+            return false;
+        }
+        std::memcpy(m_text, text, length);
+        m_length = length;
+        return true;
+    }
+    void wipe() {
+        wipeMemory(m_text, sizeof(m_text));
+        m_length = 0;
+    }
 
     const char* data() const { return m_text; }
     std::size_t length() const { return m_length; }
     bool empty() const { return m_length == 0; }
 
 private:
-    char m_text[kMaxLength + 1] = {};
+    char m_text[Capacity + 1] = {};
     std::size_t m_length = 0;
 };
+
+// What the adapter's key record holds.
+using WepKey = SecretText<32>;
+// A WPA passphrase (8 to 63 characters) or the key's 64 hexadecimal digits.
+using Passphrase = SecretText<64>;
 
 // A key is 5 or 13 characters, or 10 or 26 hexadecimal digits. `why` never
 // quotes the key.
@@ -43,9 +63,19 @@ bool checkWepKey(const WepKey& key, std::string& why);
 // else (the hexadecimal forms, which the adapter converts itself).
 UINT8 wepKeySizeKind(std::size_t length);
 
-// Reads the first line of `fd` (without its "\n" or "\r\n") into `key`, with
+// Reads the first line of `fd` (without its "\n" or "\r\n") into `out`, with
 // read(2) into a buffer that is wiped afterwards, so no stdio buffer keeps a copy.
-bool readKeyLine(int fd, WepKey& key, std::string& why);
+bool readSecretLine(int fd, char* out, std::size_t capacity, std::size_t& length, std::string& why);
+
+template <std::size_t Capacity>
+bool readKeyLine(int fd, SecretText<Capacity>& key, std::string& why) {
+    key.wipe();
+    char line[Capacity];
+    std::size_t length = 0;
+    bool ok = readSecretLine(fd, line, Capacity, length, why) && key.assign(line, length);
+    wipeMemory(line, sizeof(line));
+    return ok;
+}
 
 class KeySource {
 public:
@@ -55,6 +85,9 @@ public:
     // Whether a key may be asked for interactively.
     virtual bool canPrompt() = 0;
     virtual bool prompt(const std::string& text, WepKey& key, std::string& why) = 0;
+    // The same for a WPA passphrase.
+    virtual bool fromFile(const std::string& path, Passphrase& passphrase, std::string& why) = 0;
+    virtual bool prompt(const std::string& text, Passphrase& passphrase, std::string& why) = 0;
 };
 
 // Files, standard input, and a prompt without echo on the terminal at `inFd`.
@@ -65,8 +98,15 @@ public:
     bool fromFile(const std::string& path, WepKey& key, std::string& why) override;
     bool canPrompt() override;
     bool prompt(const std::string& text, WepKey& key, std::string& why) override;
+    bool fromFile(const std::string& path, Passphrase& passphrase, std::string& why) override;
+    bool prompt(const std::string& text, Passphrase& passphrase, std::string& why) override;
 
 private:
+    template <typename Secret>
+    bool readFile(const std::string& path, Secret& secret, std::string& why);
+    template <typename Secret>
+    bool readQuietly(const std::string& text, Secret& secret, std::string& why);
+
     int m_inFd;
     int m_promptFd;
 };
