@@ -9,46 +9,10 @@
 #include <string>
 
 #include "FuzzCheck.h"
+#include "SupplicantEscape.h"
 #include "scanEntry.h"
 
 namespace {
-
-// The supplicant's escaping of SSID bytes in its text replies.
-std::string escapeSsid(const std::string& ssid) {
-    static const char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : ssid) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case 0x1b:
-                out += "\\e";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (c >= 32 && c <= 126) {
-                    out += static_cast<char>(c);
-                } else {
-                    out += "\\x";
-                    out += kHex[c >> 4];
-                    out += kHex[c & 15];
-                }
-        }
-    }
-    return out;
-}
 
 void checkRawLine(const std::string& line) {
     scanEntry entry(line.c_str());
@@ -94,8 +58,8 @@ void checkRoundTrip(const uint8_t* data, size_t size) {
         if (spelled >= 64 && spelled == level) {
             continue;  // a positive level that high is the unsigned form by definition
         }
-        std::string line =
-            "02:1a:ff:00:9c:e4\t2437\t" + std::to_string(spelled) + "\t" + flags + "\t" + escapeSsid(ssid);
+        std::string line = "02:1a:ff:00:9c:e4\t2437\t" + std::to_string(spelled) + "\t" + flags + "\t" +
+                           wcsupport::supplicantEscaped(ssid);
         scanEntry entry(line.c_str());
         FUZZ_CHECK(entry.m_isValid);
         FUZZ_CHECK(ssid == entry.m_ssid);

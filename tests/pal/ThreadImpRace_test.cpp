@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "ThreadImp.h"
+#include "ThreadWait.h"
 
 extern "C" {
 int __real_pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*), void* arg);
@@ -136,24 +137,8 @@ extern "C" int __wrap_pthread_cond_wait(pthread_cond_t* cond, pthread_mutex_t* m
 
 namespace {
 
-// Bounds every wait on another thread: long enough for a loaded machine,
-// short enough that a fault fails the test instead of hanging it.
-const int MAX_YIELDS = 20000000;
-
-template <typename Pred>
-bool waitUntil(Pred done) {
-    for (int i = 0; i < MAX_YIELDS; i++) {
-        if (done()) {
-            return true;
-        }
-        std::this_thread::yield();
-    }
-    return done();
-}
-
-void* asRoutine(void* (*fn)(void*)) {
-    return reinterpret_cast<void*>(fn);
-}
+using wctest::asRoutine;
+using wctest::waitUntil;
 
 // The processors the program may use, read before anything is pinned.
 const cpu_set_t g_processCpus = [] {

@@ -5,27 +5,12 @@
 #include <thread>
 
 #include "ThreadImp.h"
+#include "ThreadWait.h"
 
 namespace {
 
-// Bounds every wait on another thread: long enough for a loaded machine,
-// short enough that a fault fails the test instead of hanging it.
-const int MAX_YIELDS = 20000000;
-
-template <typename Pred>
-bool waitUntil(Pred done) {
-    for (int i = 0; i < MAX_YIELDS; i++) {
-        if (done()) {
-            return true;
-        }
-        std::this_thread::yield();
-    }
-    return done();
-}
-
-void* asRoutine(void* (*fn)(void*)) {
-    return reinterpret_cast<void*>(fn);
-}
+using wctest::asRoutine;
+using wctest::waitUntil;
 
 // ThreadImp that can wake its own condition without an Unlock, as a
 // spurious wake-up would.

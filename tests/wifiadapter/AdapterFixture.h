@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "FakeSupplicant.h"
+#include "SupplicantEscape.h"
 #include "Logger.h"
 #include "TestDoubles.h"
 #include "WiFiCardAdapterImp.h"
@@ -32,49 +33,14 @@ struct WiFiCardAdapterImpPeer {
 
 namespace wctest {
 
+using wcsupport::supplicantEscaped;
+
 const char* const SCAN_HEADING = "bssid / frequency / signal level / flags / ssid\n";
 
 // One line of a "SCAN_RESULTS" reply.
 inline std::string apLine(const std::string& bssid, int signal, const std::string& flags,
                           const std::string& ssid) {
     return bssid + "\t2412\t" + std::to_string(signal) + "\t" + flags + "\t" + ssid + "\n";
-}
-
-// A name as the supplicant writes it in its replies: printable ASCII as it
-// is, every other byte as \xNN, with \\, \", \e, \n, \r and \t.
-inline std::string supplicantEscaped(const std::string& ssid) {
-    static const char hex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : ssid) {
-        switch (c) {
-            case '\\':
-            case '"':
-                out += '\\';
-                out += static_cast<char>(c);
-                break;
-            case 0x1b:
-                out += "\\e";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (c >= 32 && c <= 126) {
-                    out += static_cast<char>(c);
-                } else {
-                    out += "\\x";
-                    out += hex[c >> 4];
-                    out += hex[c & 15];
-                }
-        }
-    }
-    return out;
 }
 
 inline std::vector<std::string> splitLines(const std::string& text) {
