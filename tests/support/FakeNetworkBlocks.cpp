@@ -209,4 +209,24 @@ std::string FakeNetworkBlocks::reply(const std::string& command) {
     return "";
 }
 
+std::function<std::string(const std::string&)> FakeNetworkBlocks::scanningHandler(
+    std::function<std::string()> scanReply, std::function<void(const std::string&)> seen) {
+    return [this, scanReply, seen](const std::string& command) -> std::string {
+        std::string answer = reply(command);
+        if (seen) {
+            seen(command);
+        }
+        if (!answer.empty()) {
+            return answer;
+        }
+        if (command == "SCAN") {
+            return "OK\n";
+        }
+        if (command == "SCAN_RESULTS") {
+            return scanReply();
+        }
+        return "UNKNOWN COMMAND\n";
+    };
+}
+
 }  // namespace wctest

@@ -3,6 +3,7 @@
 #ifndef FAKENETWORKBLOCKS_H
 #define FAKENETWORKBLOCKS_H
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -26,6 +27,12 @@ public:
 
     // The reply to `command`, or "" when it is none of the commands above.
     std::string reply(const std::string& command);
+
+    // A whole supplicant's handler: these blocks, "OK" to SCAN, `scanReply()`
+    // to SCAN_RESULTS, "UNKNOWN COMMAND" to the rest. `seen` (may be empty)
+    // sees every command after the blocks have answered it.
+    std::function<std::string(const std::string&)> scanningHandler(
+        std::function<std::string()> scanReply, std::function<void(const std::string&)> seen = {});
 
     // A network block that is already there (another run's, or the system's).
     int add(const std::map<std::string, std::string>& fields);

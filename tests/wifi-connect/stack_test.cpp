@@ -48,23 +48,16 @@ protected:
         wcdouble::resetAdapterSeams();
         m_supplicant.reset(new wctest::FakeSupplicant(m_socketDir.path()));
         // The supplicant's network blocks too: the tool's adapter joins WPA networks through them.
-        m_supplicant->setHandler([this](const std::string& command) -> std::string {
-            std::string reply = m_blocks.reply(command);
-            if (m_isKeyWrong && command.compare(0, 15, "SELECT_NETWORK ") == 0) {
-                m_blocks.rejectKey();
-            }
-            if (!reply.empty()) {
-                return reply;
-            }
-            if (command == "SCAN") {
-                return "OK\n";
-            }
-            if (command == "SCAN_RESULTS") {
+        m_supplicant->setHandler(m_blocks.scanningHandler(
+            [this] {
                 std::lock_guard<std::mutex> lock(m_scanMutex);
                 return m_scanReply;
-            }
-            return "UNKNOWN COMMAND\n";
-        });
+            },
+            [this](const std::string& command) {
+                if (m_isKeyWrong && command.compare(0, 15, "SELECT_NETWORK ") == 0) {
+                    m_blocks.rejectKey();
+                }
+            }));
         wpa_console::setControlDirectory(m_socketDir.path().c_str());
         setScanResults(std::string(kHeading) +
                        "02:00:00:00:00:01\t2412\t-80\t[ESS]\tweak one\n"

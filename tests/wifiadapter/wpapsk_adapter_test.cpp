@@ -53,25 +53,12 @@ WiFiAuthCmdRequest authRequest(SecurityType security, UINT8 bssidLastByte, const
 class WPAPSKAdapterTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        wcdouble::resetClock();
-        wcdouble::resetWext();
-        wcdouble::resetDhcp();
-        wcdouble::resetDisassociate();
+        wcdouble::resetAdapterSeams();
         m_supplicant.reset(new FakeSupplicant(m_socketDir.path()));
-        m_supplicant->setHandler([this](const std::string& command) -> std::string {
-            std::string reply = m_blocks.reply(command);
-            if (!reply.empty()) {
-                return reply;
-            }
-            if (command == "SCAN") {
-                return "OK\n";
-            }
-            if (command == "SCAN_RESULTS") {
-                std::lock_guard<std::mutex> lock(m_scanMutex);
-                return m_scanReply;
-            }
-            return "UNKNOWN COMMAND\n";
-        });
+        m_supplicant->setHandler(m_blocks.scanningHandler([this] {
+            std::lock_guard<std::mutex> lock(m_scanMutex);
+            return m_scanReply;
+        }));
         wpa_console::setControlDirectory(m_socketDir.path().c_str());
         wpa_console::setInterface("eth1");
         wpa_console::setReplyTimeout(5000);
