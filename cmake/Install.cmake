@@ -137,23 +137,21 @@ install(CODE "
 install(FILES ${WC_PC_FILE} DESTINATION ${WC_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
 
 # The program and what it runs.
-if(TARGET wifi-connect)
-    # It runs as root: every symbol is bound at start, so the relocations can be made read-only.
-    target_link_options(wifi-connect PRIVATE -Wl,-z,relro,-z,now)
-    install(TARGETS wifi-connect RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
-    install(PROGRAMS ${WC_DHCP_SCRIPT_SOURCE} DESTINATION lib/wifi-connect RENAME udhcpc-script COMPONENT runtime)
-    # Manual pages are read compressed, and gzip -n keeps the file the same from build to build.
-    set(WC_MAN_PAGE ${PROJECT_BINARY_DIR}/man/wifi-connect.1.gz)
-    install(CODE "
-        file(MAKE_DIRECTORY \"${PROJECT_BINARY_DIR}/man\")
-        execute_process(COMMAND gzip -9n -c \"${PROJECT_SOURCE_DIR}/tools/wifi-connect/wifi-connect.1\"
-                        OUTPUT_FILE \"${WC_MAN_PAGE}\" RESULT_VARIABLE rc)
-        if(NOT rc EQUAL 0)
-            message(FATAL_ERROR \"compressing the manual page failed\")
-        endif()
-    " COMPONENT runtime)
-    install(FILES ${WC_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
-endif()
+# It runs as root: every symbol is bound at start, so the relocations can be made read-only.
+target_link_options(wifi-connect PRIVATE -Wl,-z,relro,-z,now)
+install(TARGETS wifi-connect RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+install(PROGRAMS ${WC_DHCP_SCRIPT_SOURCE} DESTINATION lib/wifi-connect RENAME udhcpc-script COMPONENT runtime)
+# Manual pages are read compressed, and gzip -n keeps the file the same from build to build.
+set(WC_MAN_PAGE ${PROJECT_BINARY_DIR}/man/wifi-connect.1.gz)
+install(CODE "
+    file(MAKE_DIRECTORY \"${PROJECT_BINARY_DIR}/man\")
+    execute_process(COMMAND gzip -9n -c \"${PROJECT_SOURCE_DIR}/tools/wifi-connect/wifi-connect.1\"
+                    OUTPUT_FILE \"${WC_MAN_PAGE}\" RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+        message(FATAL_ERROR \"compressing the manual page failed\")
+    endif()
+" COMPONENT runtime)
+install(FILES ${WC_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
 
 # A stripped install (packages) also drops the compiler's notes. Plain
 # stripping leaves archives alone (their symbol table is all a linker has), so
@@ -173,8 +171,6 @@ function(wc_install_strip component pattern)
 endfunction()
 if(CMAKE_STRIP)
     wc_install_strip(dev "${WC_INSTALL_LIBDIR}/*.a" --strip-debug --remove-section=.comment)
-    if(TARGET wifi-connect)
-        wc_install_strip(runtime "${CMAKE_INSTALL_BINDIR}/wifi-connect" --remove-section=.comment
-                         --remove-section=.note)
-    endif()
+    wc_install_strip(runtime "${CMAKE_INSTALL_BINDIR}/wifi-connect" --remove-section=.comment
+                     --remove-section=.note)
 endif()
