@@ -141,7 +141,7 @@ int connect(WiFiCardAdapter& adapter, const Settings& settings) {
         const WiFiScanCmdResult& ap = records[i];
         const std::size_t length = strnlen(ap.m_SSID, sizeof(ap.m_SSID));
         step("  \"" + printable(ap.m_SSID, length) + "\" " + mac(ap.m_BSSID) + " " +
-             std::to_string(ap.m_RSSI) + "% " + (ap.m_AuthType == AuthType_WEP ? "WEP" : "open"));
+             std::to_string(ap.m_RSSI) + "% " + (ap.m_AuthType == AuthType_WEP ? "encrypted" : "open"));
         if (length == settings.ssid.size() && std::memcmp(ap.m_SSID, settings.ssid.data(), length) == 0 &&
             (picked == nullptr || ap.m_RSSI > picked->m_RSSI)) {
             picked = &ap;
@@ -151,6 +151,7 @@ int connect(WiFiCardAdapter& adapter, const Settings& settings) {
         return fail("\"" + printable(settings.ssid.data(), settings.ssid.size()) + "\" is not in the scan");
     }
     const WiFiScanCmdResult ap = *picked;  // the adapter reuses its array at the next scan
+    // This adapter reports every encrypted network so; WEP is the kind it can join.
     const bool wep = ap.m_AuthType == AuthType_WEP;
     step("pick: \"" + printable(ap.m_SSID, strnlen(ap.m_SSID, sizeof(ap.m_SSID))) + "\" " + mac(ap.m_BSSID) +
          (wep ? ", WEP" : ", open"));

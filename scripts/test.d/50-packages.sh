@@ -92,15 +92,15 @@ check_road() { # NAME [wep]
     expect "$dir/stdout" 'eth1 is NOT an wireless interface'
     expect "$dir/stdout" 'engine: adapter: no wireless interface found'
     expect "$dir/stdout" 'engine: scan: 5 access points'
-    expect "$dir/stdout" 'engine:   "Caf\xc3\xa9 & Bar" 02:00:00:00:00:01 94% WEP'
-    expect "$dir/stdout" 'engine:   "Nachbarn" 02:00:00:00:00:04 72% open'
+    expect "$dir/stdout" 'engine:   "Caf\xc3\xa9 & Bar" 02:00:00:00:00:01 94% encrypted'
+    expect "$dir/stdout" 'engine:   "Nachbarn" 02:00:00:00:00:04 72% encrypted'
     expect "$dir/stderr" 'received: SCAN'
     expect "$dir/stderr" 'received: SCAN_RESULTS'
     expect "$dir/data/log.txt" 'WiFiCardAdapterImp::RecvScanRsp begin.'
     if [ "${2:-}" = wep ]; then
         expect "$dir/stdout" 'engine: pick: "Caf\xc3\xa9 & Bar" 02:00:00:00:00:01, WEP'
         expect "$dir/stdout" 'engine: key: WEP key set'
-        expect "$dir/data/log.txt" 'WiFiCardAdapterImp::setWEPKey begin.'
+        expect "$dir/data/log.txt" 'WiFiCardAdapterImp::SendAuthCmd begin.'
         if grep -qF -- "$key" "$dir/stdout" "$dir/stderr" "$dir/data/log.txt"; then
             problem "$1: the WEP key was printed or logged"
         fi
