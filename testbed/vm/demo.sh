@@ -1,20 +1,23 @@
 # Mode "demo": shows wifi-connect as a user meets it in a crowded street: a
-# scan with each network's security, a WPA2 network refused, then one join
-# after another (WEP, open, hexadecimal WEP, hidden, Cyrillic, ad hoc, open)
-# and a network without DHCP, with everything they print. Sourced by /init.
+# scan with each network's security, a WPA2-PSK join by passphrase, a WPA2-EAP
+# network refused, then one join after another (WEP, open, hexadecimal WEP,
+# hidden, Cyrillic, ad hoc, open) and a network without DHCP, with everything
+# they print. Sourced by /init.
 
 mkdir -p /root/demo
 cd /root/demo || exit 1
 umask 077
 printf '%s\n' "$KEY_WEP40" >/root/demo/wep.key
 printf '%s\n' "$KEY_WEP104_HEX" >/root/demo/wep104hex.key
+printf '%s\n' "$KEY_WPA2" >/root/demo/wpa2.key
 umask 022
 
 demo() { # COMMAND...: shows the command, runs it, shows its exit code
     echo
     echo "demo\$ $*"
     t0=$(now_ms)
-    "$@" 2>&1
+    # The console is a terminal: nothing may wait there for a key.
+    "$@" </dev/null 2>&1
     rc=$?
     echo "(exit code $rc, $(($(now_ms) - t0)) ms)"
     return 0
@@ -27,7 +30,9 @@ echo "=== The supplicant's reply is longer than the adapter's 2048 bytes: the fa
 echo "=== The supplicant's own view (wpa_cli scan_results), $(wpa_cli -i eth1 scan_results | wc -c) bytes:"
 wpa_cli -i eth1 scan_results
 demo wifi-connect scan
-demo wifi-connect join tb-wpa2
+demo wifi-connect join tb-wpa2 --psk-file wpa2.key
+demo ping -c 2 198.18.12.1
+demo wifi-connect join tb-eap
 far_end_off
 demo wifi-connect join tb-wep40 --wep-key-file wep.key
 demo ping -c 2 198.18.2.1
