@@ -10,11 +10,14 @@
 #include <pthread.h>
 #include <sched.h>
 #include <stdio.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -181,6 +184,7 @@ struct Worker {
     std::atomic<int> waitResult{-1};
     std::atomic<bool> lastTouchDone{false};
     std::atomic<bool> unwound{false};
+    pthread_t self{};
 };
 
 // Calls that may meet the object's destruction are made without virtual
@@ -237,6 +241,34 @@ void* parkOnce(void* p) {
     return nullptr;
 }
 
+// Parks in Lock, where the row cancels it.
+void* parkUntilCancelled(void* p) {
+    Worker* w = static_cast<Worker*>(p);
+    Unwinding unwinding{w};
+    w->self = pthread_self();
+    w->runs++;
+    w->lockResult = w->pThread->Lock();
+    w->ended++;
+    return nullptr;
+}
+
+// Deletes its own object once the engine has begun to wait for it, a few
+// yields later in some rounds than in others.
+void* deleteItselfWhileWaitedFor(void* p) {
+    Worker* w = static_cast<Worker*>(p);
+    pinTo(w->cpu);
+    w->runs++;
+    while (g_joinsStarted == w->joinsBefore) {
+        std::this_thread::yield();
+    }
+    for (int i = 0; i < w->pauseYields; i++) {
+        sched_yield();
+    }
+    delete w->pThread;
+    w->ended++;
+    return nullptr;
+}
+
 // Waits for its own end once the engine has begun to wait for it.
 void* waitForItself(void* p) {
     Worker* w = static_cast<Worker*>(p);
@@ -275,6 +307,58 @@ class ParkWatchedThread : public ThreadImp {
 public:
     ParkWatchedThread() { g_watchedCond = &m_LockCond; }
     ~ParkWatchedThread() override { g_watchedCond = nullptr; }
+};
+
+// A deleted object's memory is made inaccessible instead of freed, so that a
+// touch after the delete faults in every build, not only under a sanitizer.
+class GuardedThread : public ThreadImp {
+public:
+    static void* operator new(std::size_t size) {
+        void* p = mmap(nullptr, pages(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) {
+            throw std::bad_alloc();
+        }
+        return p;
+    }
+    // Never unmapped: no later object may take the place.
+    static void operator delete(void* p, std::size_t size) { mprotect(p, pages(size), PROT_NONE); }
+
+private:
+    static std::size_t pages(std::size_t size) {
+        const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        return (size + page - 1) / page * page;
+    }
+};
+
+// Runs `call` on a thread of its own and waits for it within the bound. A call
+// that does not return is stuck for good: the program ends there.
+void returnsOrEnd(const std::string& what, const std::function<void()>& call) {
+    std::atomic<bool> done{false};
+    std::thread caller([&] {
+        call();
+        done = true;
+    });
+    if (!waitUntil([&] { return done.load(); })) {
+        ADD_FAILURE() << what << " never returned";
+        fflush(stdout);
+        _exit(1);
+    }
+    caller.join();
+}
+
+// An engine thread of its own, so that the row can cancel it.
+struct Waiter {
+    ThreadImp* pThread = nullptr;
+    std::atomic<bool> calling{false};
+    std::atomic<int> result{-1};
+    pthread_t thread{};
+
+    static void* run(void* p) {
+        Waiter* self = static_cast<Waiter*>(p);
+        self->calling = true;
+        self->result = self->pThread->WaitThread(0);
+        return nullptr;
+    }
 };
 
 class ThreadImpRace : public testing::Test {
@@ -517,6 +601,147 @@ TEST_F(ThreadImpRace, WorkerWaitsForItselfWhileTheEngineWaits) {
     EXPECT_EQ(w.waitResult, FALSE);
     EXPECT_EQ(printed, "Error in joining: " + std::to_string(EDEADLK) + "\n");
     EXPECT_EQ(engineResult, TRUE);
+}
+
+// The worker deletes its own object while the engine waits for it: the wait
+// ends with the worker, and nothing touches the object after the delete.
+TEST_F(ThreadImpRace, WorkerDeletesItsObjectWhileTheEngineWaits) {
+    g_joinLinger = 20;
+    const int ROUNDS = 200;
+    int failedWaits = 0;
+    int earlyReturns = 0;
+    testing::internal::CaptureStdout();
+    for (int round = 0; round < ROUNDS; round++) {
+        Worker w;
+        ThreadImp* t = new GuardedThread;
+        w.pThread = t;
+        w.joinsBefore = g_joinsStarted;
+        w.pauseYields = round % 40;  // the delete before the engine's join begins, or during it
+        ASSERT_EQ(t->CreateThread(asRoutine(deleteItselfWhileWaitedFor), 0, &w), THREAD_SUCCESS);
+        failedWaits += t->ThreadImp::WaitThread(0) ? 0 : 1;
+        earlyReturns += w.ended == 1 ? 0 : 1;
+    }
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(failedWaits, 0);
+    EXPECT_EQ(printed.substr(0, 200), "");
+    EXPECT_EQ(earlyReturns, 0) << "the wait ended before the worker";
+}
+
+// Cancellation unwinds a thread from the middle of a wait: the worker from
+// Lock, an engine thread from WaitThread. The object stays usable: the next
+// wait returns, and a new worker parks and wakes.
+TEST_F(ThreadImpRace, CancelledInTheMiddleOfAWait) {
+    enum Where { ParkedInLock, WaitingInItsJoin, WaitingBehindAnotherWait };
+    const struct {
+        const char* name;
+        Where where;
+    } cases[] = {
+        {"the worker, parked in Lock", ParkedInLock},
+        {"an engine thread, in its join", WaitingInItsJoin},
+        {"an engine thread, behind another's wait", WaitingBehindAnotherWait},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ParkWatchedThread t;
+        Worker w;
+        w.pThread = &t;
+        Waiter cancelled;
+        cancelled.pThread = &t;
+        std::thread otherWait;
+        std::atomic<int> otherResult{-1};
+        if (c.where == ParkedInLock) {
+            const int waitsBefore = g_watchedWaits;
+            ASSERT_EQ(t.CreateThread(asRoutine(parkUntilCancelled), 0, &w), THREAD_SUCCESS);
+            ASSERT_TRUE(waitUntil([&] { return g_watchedWaits > waitsBefore; }));
+            ASSERT_EQ(pthread_cancel(w.self), 0);
+        } else {
+            ASSERT_EQ(t.CreateThread(asRoutine(endOnStop), 0, &w), THREAD_SUCCESS);
+            if (c.where == WaitingBehindAnotherWait) {
+                const int joinsBefore = g_joinsStarted;
+                otherWait = std::thread([&] { otherResult = t.WaitThread(0); });
+                ASSERT_TRUE(waitUntil([&] { return g_joinsStarted > joinsBefore; }));
+            }
+            const int joinsBefore = g_joinsStarted;
+            ASSERT_EQ(pthread_create(&cancelled.thread, nullptr, &Waiter::run, &cancelled), 0);
+            // Cancellation waits for the first cancellation point: the join,
+            // or the wait for the other join to end.
+            if (c.where == WaitingInItsJoin) {
+                ASSERT_TRUE(waitUntil([&] { return g_joinsStarted > joinsBefore; }));
+            } else {
+                ASSERT_TRUE(waitUntil([&] { return cancelled.calling.load(); }));
+            }
+            ASSERT_EQ(pthread_cancel(cancelled.thread), 0);
+            void* exitValue = nullptr;
+            ASSERT_EQ(pthread_join(cancelled.thread, &exitValue), 0);
+            EXPECT_EQ(exitValue, PTHREAD_CANCELED);
+            EXPECT_EQ(cancelled.result, -1) << "WaitThread returned although cancelled";
+            returnsOrEnd("IsBusy after the cancellation",
+                         [&] { EXPECT_TRUE(t.IsBusy()) << "the worker still runs"; });
+            w.stop = true;
+        }
+        returnsOrEnd("the wait after the cancellation", [&] {
+            if (otherWait.joinable()) {
+                otherWait.join();
+            } else {
+                otherResult = t.WaitThread(0);
+            }
+        });
+        EXPECT_EQ(otherResult, TRUE);
+        EXPECT_TRUE(w.unwound);
+        EXPECT_FALSE(t.IsBusy());
+
+        Worker next;
+        next.pThread = &t;
+        ASSERT_EQ(t.CreateThread(asRoutine(parkOnce), 0, &next), THREAD_SUCCESS);
+        returnsOrEnd("the next worker's park", [&] {
+            while (next.ended == 0) {
+                t.Unlock();
+                std::this_thread::yield();
+            }
+        });
+        EXPECT_EQ(next.lockResult, 1);
+        EXPECT_TRUE(t.WaitThread(0));
+    }
+}
+
+// Two engine threads start the worker at once: one starts it, the other is
+// told that it exists.
+TEST_F(ThreadImpRace, TwoCreateThreadsAtOnce) {
+    const int ROUNDS = 2000;
+    int doubleStarts = 0;
+    int noStart = 0;
+    for (int round = 0; round < ROUNDS; round++) {
+        ThreadImp t;
+        Worker w;
+        w.pThread = &t;
+        std::atomic<bool> ready{false};
+        std::atomic<bool> go{false};
+        UINT8 results[2] = {0, 0};
+        // The engine's thread is one side, a thread on the other processor the other.
+        std::thread other([&] {
+            pinTo(1);
+            ready = true;
+            while (!go) {
+            }
+            results[1] = t.CreateThread(asRoutine(endOnStop), 0, &w);
+        });
+        while (!ready) {
+            std::this_thread::yield();
+        }
+        go = true;
+        results[0] = t.CreateThread(asRoutine(endOnStop), 0, &w);
+        other.join();
+        const int started = (results[0] == THREAD_SUCCESS) + (results[1] == THREAD_SUCCESS);
+        EXPECT_EQ(started + (results[0] == THREAD_EXIST) + (results[1] == THREAD_EXIST), 2);
+        w.stop = true;
+        EXPECT_TRUE(t.WaitThread(0));
+        // A thread that the object no longer knows must still end before w goes.
+        ASSERT_TRUE(waitUntil([&] { return w.ended == started; }));
+        doubleStarts += started > 1 ? 1 : 0;
+        noStart += started == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(doubleStarts, 0) << "of " << ROUNDS << " rounds started two workers";
+    EXPECT_EQ(noStart, 0);
 }
 
 }  // namespace
