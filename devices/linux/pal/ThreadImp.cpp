@@ -11,39 +11,79 @@ thread_local ThreadImp* t_pOwner = NULL;
 
 }  // namespace
 
+// Holds a mutex for a scope and lets it go on every way out, the unwinding of
+// a cancelled wait included: a cancelled condition wait takes the mutex back
+// before it unwinds.
+class ThreadImp::ScopedMutex {
+public:
+    explicit ScopedMutex(pthread_mutex_t& mutex) : m_mutex(mutex), m_isHeld(true) {
+        pthread_mutex_lock(&m_mutex);
+    }
+    ~ScopedMutex() {
+        if (m_isHeld) {
+            pthread_mutex_unlock(&m_mutex);
+        }
+    }
+    void lock() {
+        pthread_mutex_lock(&m_mutex);
+        m_isHeld = true;
+    }
+    void unlock() {
+        m_isHeld = false;
+        pthread_mutex_unlock(&m_mutex);
+    }
+    ScopedMutex(const ScopedMutex&) = delete;
+    ScopedMutex& operator=(const ScopedMutex&) = delete;
+
+private:
+    pthread_mutex_t& m_mutex;
+    bool m_isHeld;
+};
+
 ThreadImp::ThreadImp()
     : m_hThread(0),
       m_ThreadState(STATE_NONE),
       m_isEnded(FALSE),
       m_pThreadFn(NULL),
       m_pThreadData(NULL),
+      m_pJoinTicket(NULL),
       m_isWakeUp(FALSE) {
     pthread_mutex_init(&m_LockMutex, NULL);
     pthread_cond_init(&m_LockCond, NULL);
     pthread_mutex_init(&m_StateMutex, NULL);
     pthread_cond_init(&m_StateCond, NULL);
+    pthread_mutex_init(&m_CreateMutex, NULL);
 }
 
 ThreadImp::~ThreadImp() {
-    pthread_mutex_lock(&m_StateMutex);
-    if (t_pOwner == this) {
-        // Deleted by its own worker: nobody is left to join it.
-        t_pOwner = NULL;
-        if (m_ThreadState == STATE_RUNNING) {
-            pthread_detach(m_hThread);
-            m_ThreadState = STATE_DETACHED;
-        }
-    } else {
-        WaitOutTransitions();
-        if (m_ThreadState == STATE_RUNNING) {
-            Join();
+    // A destructor cannot unwind: a cancellation waits until the join is done.
+    int cancelState = PTHREAD_CANCEL_ENABLE;
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &cancelState);
+    {
+        ScopedMutex stateLock(m_StateMutex);
+        if (t_pOwner == this) {
+            // Deleted by its own worker. A thread that waits for it keeps its
+            // join, and is told not to touch the object afterwards.
+            t_pOwner = NULL;
+            if (m_ThreadState == STATE_RUNNING) {
+                pthread_detach(m_hThread);
+                m_ThreadState = STATE_DETACHED;
+            } else if (m_ThreadState == STATE_JOINING) {
+                m_pJoinTicket->isObjectGone = TRUE;
+            }
+        } else {
+            WaitOutTransitions();
+            if (m_ThreadState == STATE_RUNNING) {
+                Join(stateLock);
+            }
         }
     }
-    pthread_mutex_unlock(&m_StateMutex);
+    pthread_setcancelstate(cancelState, NULL);
     pthread_mutex_destroy(&m_StateMutex);
     pthread_cond_destroy(&m_StateCond);
     pthread_mutex_destroy(&m_LockMutex);
     pthread_cond_destroy(&m_LockCond);
+    pthread_mutex_destroy(&m_CreateMutex);
 }
 
 void* ThreadImp::Run(void* pSelf) {
@@ -82,20 +122,47 @@ void ThreadImp::WaitOutTransitions() {
     }
 }
 
-// m_StateMutex is held, and released during the join so that the worker can
-// still ask about itself, park and exit.
-int ThreadImp::Join() {
+// `stateLock` holds m_StateMutex, and lets it go during the join so that the
+// worker can still ask about itself, park and exit. When the worker has
+// deleted the object meanwhile, Join returns without touching it.
+int ThreadImp::Join(ScopedMutex& stateLock) {
+    JoinTicket ticket = {FALSE};
     const pthread_t thread = m_hThread;
+    m_pJoinTicket = &ticket;
     m_ThreadState = STATE_JOINING;
-    pthread_mutex_unlock(&m_StateMutex);
+    stateLock.unlock();
+    // A cancelled join has not joined: the thread runs on for the next wait.
+    struct CancelledJoin {
+        ThreadImp* self;
+        ScopedMutex& stateLock;
+        bool isCancelled;
+        ~CancelledJoin() {
+            if (isCancelled) {
+                stateLock.lock();
+                self->EndJoin(STATE_RUNNING);
+            }
+        }
+    } cancelled = {this, stateLock, true};
     const int rc = pthread_join(thread, NULL);
-    pthread_mutex_lock(&m_StateMutex);
-    m_ThreadState = rc == 0 ? STATE_JOINED : STATE_RUNNING;
-    pthread_cond_broadcast(&m_StateCond);
+    cancelled.isCancelled = false;
+    // The worker wrote the ticket before its end, which the join waited for.
+    if (ticket.isObjectGone) {
+        return rc;
+    }
+    stateLock.lock();
+    EndJoin(rc == 0 ? STATE_JOINED : STATE_RUNNING);
     return rc;
 }
 
+// m_StateMutex is held.
+void ThreadImp::EndJoin(UINT8 state) {
+    m_pJoinTicket = NULL;
+    m_ThreadState = state;
+    pthread_cond_broadcast(&m_StateCond);
+}
+
 UINT8 ThreadImp::CreateThread(void* pThreadFn, INT32 StackSize, void* pData) {
+    ScopedMutex creating(m_CreateMutex);
     if (IsBusy()) {
         return THREAD_EXIST;
     }
@@ -133,13 +200,14 @@ UINT8 ThreadImp::Lock() {
     if (!own) {
         return 0;
     }
-    pthread_mutex_lock(&m_LockMutex);
+    // A worker cancelled here unwinds through its end, which takes this
+    // mutex again.
+    ScopedMutex lock(m_LockMutex);
     // The flag keeps an Unlock that came first and outlasts spurious wake-ups.
     while (!m_isWakeUp) {
         pthread_cond_wait(&m_LockCond, &m_LockMutex);
     }
     m_isWakeUp = FALSE;
-    pthread_mutex_unlock(&m_LockMutex);
     return 1;
 }
 
@@ -186,21 +254,24 @@ BOOL ThreadImp::IsBusy() {
 BOOL ThreadImp::WaitThread(UINT32 timeout) {
     (void)timeout;  // the wait has no limit
     int rc = 0;
-    pthread_mutex_lock(&m_StateMutex);
-    if (t_pOwner == this) {
-        rc = EDEADLK;  // the thread would wait for its own end
-    } else {
-        WaitOutTransitions();
-        if (m_ThreadState == STATE_RUNNING) {
-            rc = Join();
-        } else if (m_ThreadState == STATE_DETACHED) {
-            rc = EINVAL;
-        } else if (m_ThreadState == STATE_NONE) {
-            rc = ESRCH;
+    {
+        // A waiter cancelled in either wait below leaves the mutex free.
+        ScopedMutex stateLock(m_StateMutex);
+        if (t_pOwner == this) {
+            rc = EDEADLK;  // the thread would wait for its own end
+        } else {
+            WaitOutTransitions();
+            // Nothing here touches the object after the join: its worker may have deleted it.
+            if (m_ThreadState == STATE_RUNNING) {
+                rc = Join(stateLock);
+            } else if (m_ThreadState == STATE_DETACHED) {
+                rc = EINVAL;
+            } else if (m_ThreadState == STATE_NONE) {
+                rc = ESRCH;
+            }
+            // STATE_JOINED: IsBusy or another wait has joined it already.
         }
-        // STATE_JOINED: IsBusy or another wait has joined it already.
     }
-    pthread_mutex_unlock(&m_StateMutex);
     if (rc != 0) {
         printf("Error in joining: %d\n", rc);
         return FALSE;

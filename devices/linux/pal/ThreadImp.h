@@ -38,10 +38,19 @@ private:
         STATE_DETACHED,  // detached and past its last touch of the object
     };
 
+    // A waiter's own record of its join: the worker may delete the object
+    // while the waiter is in pthread_join, and the waiter must then leave
+    // without touching it.
+    struct JoinTicket {
+        BOOL isObjectGone;
+    };
+    class ScopedMutex;
+
     static void* Run(void* pSelf);
     void Ended();
     void WaitOutTransitions();
-    int Join();
+    int Join(ScopedMutex& stateLock);
+    void EndJoin(UINT8 state);
 
     // Guards m_hThread and everything below it but m_isWakeUp; m_StateCond
     // is signalled when JOINING or EXITING ends.
@@ -51,9 +60,14 @@ private:
     BOOL m_isEnded;  // the worker has made its last touch of the object
     void* m_pThreadFn;
     void* m_pThreadData;
+    JoinTicket* m_pJoinTicket;  // set while JOINING
 
     // An Unlock not yet consumed by Lock; guarded by m_LockMutex.
     BOOL m_isWakeUp;
+
+    // Held by CreateThread from its check to the start: of two callers at
+    // once, one starts the thread.
+    pthread_mutex_t m_CreateMutex;
 };
 
 #endif
