@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "EngineTime.h"
 #include "TestDoubles.h"
 #include "dhcp_console.h"
 
@@ -25,8 +26,13 @@ dhcp_console::~dhcp_console() {
 }
 
 BOOL dhcp_console::renew() {
-    wcdouble::dhcp().renewCalls++;
-    return wcdouble::dhcp().renewResult;
+    wcdouble::Dhcp& d = wcdouble::dhcp();
+    d.renewCalls++;
+    if (d.hangs) {
+        SLEEP_MICROSECONDS(d.boundMs * 1000u);
+        return FALSE;
+    }
+    return d.renewResult;
 }
 
 BOOL dhcp_console::leaseServer(UINT8 server[4]) {
@@ -41,4 +47,6 @@ void dhcp_console::setClient(const char*) {}
 void dhcp_console::setScript(const char*) {}
 void dhcp_console::setInterface(const char*) {}
 void dhcp_console::setStateDirectory(const char*) {}
-void dhcp_console::setTimeout(unsigned int) {}
+void dhcp_console::setTimeoutMs(unsigned int milliseconds) {
+    wcdouble::dhcp().boundMs = milliseconds;
+}

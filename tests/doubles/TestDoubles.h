@@ -58,10 +58,14 @@ void resetWext();
 // The DHCP client console.
 struct Dhcp {
     bool renewResult = true;
+    // A client that gets no answer: it runs for its whole bound on the
+    // clock above, then fails.
+    bool hangs = false;
     bool hasServer = false;
     UINT8 server[4] = {0, 0, 0, 0};
     int renewCalls = 0;
     int liveConsoles = 0;
+    unsigned int boundMs = 12000;  // as last set
 };
 Dhcp& dhcp();
 void resetDhcp();

@@ -42,7 +42,7 @@ protected:
         dhcp_console::setScript(nullptr);
         dhcp_console::setStateDirectory(nullptr);
         dhcp_console::setInterface(nullptr);
-        dhcp_console::setTimeout(12);
+        dhcp_console::setTimeoutMs(12000);
     }
 
     std::string path(const std::string& name) const { return m_dir.file(name); }
@@ -133,16 +133,18 @@ TEST_F(DhcpConsoleTest, LeaseThatCouldNotBeAppliedIsFalse) {
     EXPECT_FALSE(dhcp_console::leaseServer(server));
 }
 
+// The bound is not rounded to whole seconds: a run is stopped when it passes.
 TEST_F(DhcpConsoleTest, HangingClientIsStoppedAtTheBound) {
     useClient("sleep 30 &\necho $! > " + path("sleeper") + "\nwait\n");
-    dhcp_console::setTimeout(1);
+    dhcp_console::setTimeoutMs(300);
     dhcp_console console;
     testing::internal::CaptureStderr();
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(console.renew());
     const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ("dhcp_console: " + path("udhcpc") + " on eth1 stopped after 1 s without a lease\n",
+    EXPECT_EQ("dhcp_console: " + path("udhcpc") + " on eth1 stopped after 0.3 s without a lease\n",
               testing::internal::GetCapturedStderr());
+    EXPECT_GE(elapsed, std::chrono::milliseconds(300));
     EXPECT_LT(elapsed, std::chrono::seconds(5));
 
     // What the client started went with it.

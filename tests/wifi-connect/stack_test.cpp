@@ -182,6 +182,37 @@ TEST_F(StackTest, NoLeaseEndsTheJoinWithExitCode1) {
     EXPECT_THAT(log(), HasSubstr("connectResult: 1 \n"));
 }
 
+// A DHCP client without an answer runs until the bound the tool gave it: the
+// join ends at its --timeout by the tool's clock, whatever is left for DHCP.
+TEST_F(StackTest, ADhcpRunWithoutAnAnswerEndsAtTheTimeout) {
+    wcdouble::wext().isAssociated = true;
+    wcdouble::dhcp().hangs = true;
+    // The time left for DHCP is under half a second, or has a fraction of one.
+    const struct {
+        std::vector<const char*> args;
+        long long timeoutMs;
+    } cases[] = {
+        {{"join", "weak one", "--timeout", "2.4"}, 2400},
+        {{"join", "weak one", "--hidden", "--timeout", "2.4"}, 2400},
+        {{"join", "weak one", "--timeout", "3.7"}, 3700},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[2]);
+        SCOPED_TRACE(c.args.back());
+        const int renewsBefore = wcdouble::dhcp().renewCalls;
+        m_err.str("");
+        const Millis start = m_clock.now();
+
+        EXPECT_EQ(3, run(c.args)) << m_err.str();
+
+        const long long spent = (m_clock.now() - start).count();
+        EXPECT_EQ(renewsBefore + 1, wcdouble::dhcp().renewCalls) << m_err.str();
+        EXPECT_LE(spent, c.timeoutMs) << "the DHCP run outlasted --timeout";
+        EXPECT_GE(spent, c.timeoutMs - 100);
+        EXPECT_THAT(m_err.str(), HasSubstr("no IP configuration within"));
+    }
+}
+
 // Lines as wpa_supplicant 2.10 wrote them on the simulated radio.
 const char kStreet[] =
     "02:00:00:00:03:00\t2412\t-30\t[WPA2-PSK-CCMP][ESS]\ttb-wpa2\n"

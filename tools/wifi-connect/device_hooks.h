@@ -31,8 +31,6 @@ private:
 class EngineWaitBounds : public WaitBounds {
 public:
     void replyWithin(Millis bound) override;
-    // The DHCP console counts whole seconds: a bound goes to the nearest one
-    // (at least one), so a run cut by it ends within half a second of it.
     void dhcpWithin(Millis bound) override;
 };
 

@@ -58,8 +58,7 @@ struct Timing {
     // console for a reply, the DHCP client for a lease.
     Millis replyWait{5000};
     Millis dhcpRun{12000};
-    // How far from its bound a bounded wait may end: the DHCP client's bound
-    // is a whole number of seconds.
+    // A DHCP run that fails this close to the deadline counts as cut by it.
     Millis boundSlack{500};
     // The adapter answers a hidden network's authentication after this long, whatever the time left.
     Millis hiddenAuthWait{1000};

@@ -11,8 +11,7 @@ void EngineWaitBounds::replyWithin(Millis bound) {
 }
 
 void EngineWaitBounds::dhcpWithin(Millis bound) {
-    long long seconds = (bound.count() + 500) / 1000;
-    dhcp_console::setTimeout(static_cast<unsigned int>(std::max<long long>(seconds, 1)));
+    dhcp_console::setTimeoutMs(static_cast<unsigned int>(std::max<long long>(bound.count(), 1)));
 }
 
 }  // namespace wificonnect

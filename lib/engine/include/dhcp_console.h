@@ -18,12 +18,13 @@ public:
     static BOOL leaseServer(UINT8 server[4]);
 
     // The client program (default: busybox udhcpc), its script, the interface
-    // (default eth1), the folder where the lease is recorded and the time bound.
+    // (default eth1), the folder where the lease is recorded and the time bound
+    // (default 12 s): the client is stopped when it passes.
     static void setClient(const char* program);
     static void setScript(const char* path);
     static void setInterface(const char* ifname);
     static void setStateDirectory(const char* dir);
-    static void setTimeout(unsigned int seconds);
+    static void setTimeoutMs(unsigned int milliseconds);
 
 private:
     dhcp_console(const dhcp_console&) = delete;

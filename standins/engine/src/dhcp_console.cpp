@@ -27,7 +27,7 @@ std::string g_interface = ENGINE_INTERFACE_NAME;
 std::string g_stateDir = WC_STATE_DIR;
 // udhcpc below gives up after 3 discovers 2 s apart and its request round;
 // this bound catches a client that hangs all the same.
-unsigned int g_timeoutSeconds = 12;
+unsigned int g_timeoutMs = 12000;
 
 // The script writes the lease here; the variable tells it where.
 const char* const kLeaseFile = "/lease";
@@ -90,11 +90,14 @@ void dhcp_console::setStateDirectory(const char* dir) {
     g_stateDir = dir != nullptr ? dir : WC_STATE_DIR;
 }
 
-void dhcp_console::setTimeout(unsigned int seconds) {
-    g_timeoutSeconds = seconds;
+void dhcp_console::setTimeoutMs(unsigned int milliseconds) {
+    g_timeoutMs = milliseconds;
 }
 
 BOOL dhcp_console::renew() {
+    // The bound covers the whole run, the client's start included.
+    const long long deadline = nowMs() + g_timeoutMs;
+
     // A lease recorded before this run says nothing about this one.
     const std::string leasePath = g_stateDir + kLeaseFile;
     unlink(leasePath.c_str());
@@ -147,20 +150,20 @@ BOOL dhcp_console::renew() {
 
     int status = 0;
     bool isKilled = false;
-    const long long deadline = nowMs() + static_cast<long long>(g_timeoutSeconds) * 1000;
     for (;;) {
         pid_t done = waitpid(pid, &status, WNOHANG);
         if (done == pid || (done < 0 && errno != EINTR)) {
             break;
         }
-        if (nowMs() >= deadline) {
+        const long long left = deadline - nowMs();
+        if (left <= 0) {
             kill(-pid, SIGKILL);
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
             isKilled = true;
             break;
         }
-        napMs(20);
+        napMs(left < 20 ? static_cast<long>(left) : 20L);
     }
 
     if (got == static_cast<ssize_t>(sizeof execError)) {
@@ -168,8 +171,8 @@ BOOL dhcp_console::renew() {
         return FALSE;
     }
     if (isKilled) {
-        std::fprintf(stderr, "dhcp_console: %s on %s stopped after %u s without a lease\n", g_client.c_str(),
-                     g_interface.c_str(), g_timeoutSeconds);
+        std::fprintf(stderr, "dhcp_console: %s on %s stopped after %g s without a lease\n", g_client.c_str(),
+                     g_interface.c_str(), g_timeoutMs / 1000.0);
         return FALSE;
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
