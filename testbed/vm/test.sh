@@ -434,12 +434,12 @@ scenario_shared_wrong_key() {
 
 # --timeout holds against a supplicant that is stopped (not dead) and against a
 # DHCP step that starts near the bound. The tool's own figure ("timed out after
-# N s") may pass the bound by the DHCP client's half second at most; the whole
-# run adds the start and end of a process under emulation.
-check_bound() { # WHAT BOUND-MS
+# N s") may pass the bound by SLACK-MS (600 unless given); the whole run adds
+# the start and end of a process under emulation.
+check_bound() { # WHAT BOUND-MS [SLACK-MS, by the tool's clock]
     tool=$(sed -n 's/^wifi-connect: timed out after \([0-9.]*\) s: .*/\1/p' "$ERR" | awk '{ printf "%d", $1 * 1000 }')
     [ "$RC" -eq 3 ] || problem "$1: exit code $RC, 3 expected"
-    [ -n "$tool" ] && [ "$tool" -le $(($2 + 600)) ] || problem "$1: the tool says it timed out after ${tool:-?} ms"
+    [ -n "$tool" ] && [ "$tool" -le $(($2 + ${3:-600})) ] || problem "$1: the tool says it timed out after ${tool:-?} ms"
     [ "$MS" -le $(($2 + 2000)) ] || problem "$1: ended after $MS ms"
     bounds="$bounds, $1 in ${tool:-?} ms (the process $MS ms)"
 }
@@ -454,9 +454,10 @@ scenario_timeouts() {
     kill -CONT "$pid"
     # The supplicant works off the scans it was asked for meanwhile.
     wait_for 100 sh -c '[ "$(wpa_cli -i eth1 scan)" = OK ]' || problem "the supplicant stays busy after it was stopped"
-    # A hidden network that is not there: its join reaches DHCP after a second.
+    # A hidden network that is not there: its join reaches DHCP after a second,
+    # and the DHCP client is stopped at the bound (the tool prints tenths).
     run_wc timeout-hidden join tb-nowhere --hidden --timeout 4
-    check_bound "hidden join --timeout 4" 4000
+    check_bound "hidden join --timeout 4" 4000 100
     grep -q 'DHCP' "$ERR" && grep -q 'the hidden network may be out of range or its name wrong' "$ERR" ||
         problem "hidden join --timeout 4: no word of DHCP and the hidden network: '$(tail -n 1 "$ERR")'"
     verdict timeouts "stopped supplicant and DHCP near the bound: ${bounds#, }"
