@@ -18,6 +18,7 @@
 #include "clock.h"
 #include "device_hooks.h"
 #include "dhcp_console.h"
+#include "process_guard.h"
 #include "session.h"
 #include "text.h"
 #include "wep_key.h"
@@ -100,7 +101,7 @@ std::string workingFolder() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int runTool(int argc, char** argv) {
     using namespace wificonnect;
     std::string logPath = logPathFor(workingFolder());
 
@@ -152,4 +153,14 @@ int main(int argc, char** argv) {
     progress.finishDeviceOutput();
     out.flush();
     return code;
+}
+
+int main(int argc, char** argv) {
+    // Before any key is read, for as long as the process lives: the adapter
+    // keeps the WPA key until it goes.
+    std::string why;
+    if (!wificonnect::keepMemoryPrivate(why)) {
+        std::cerr << "wifi-connect: " << why << "\n";
+    }
+    return wificonnect::runGuarded([&] { return runTool(argc, argv); }, std::cerr);
 }

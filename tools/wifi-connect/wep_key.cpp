@@ -117,9 +117,13 @@ bool readSecretLine(int fd, char* out, std::size_t capacity, std::size_t& length
 }
 
 template <typename Secret>
-bool SystemKeySource::readFile(const std::string& path, Secret& key, std::string& why) {
+bool SystemKeySource::readFile(const std::string& path, Secret& key, std::string& why,
+                               const char* promptText) {
     if (path == "-") {
-        if (!readKeyLine(m_inFd, key, why)) {
+        // Typed at a terminal, it is read the way the prompt reads it: without echo.
+        const bool ok =
+            isatty(m_inFd) == 1 ? readQuietly(promptText, key, why) : readKeyLine(m_inFd, key, why);
+        if (!ok) {
             why = "standard input: " + why;
             return false;
         }
@@ -139,11 +143,11 @@ bool SystemKeySource::readFile(const std::string& path, Secret& key, std::string
 }
 
 bool SystemKeySource::fromFile(const std::string& path, WepKey& key, std::string& why) {
-    return readFile(path, key, why);
+    return readFile(path, key, why, "WEP key: ");
 }
 
 bool SystemKeySource::fromFile(const std::string& path, Passphrase& passphrase, std::string& why) {
-    return readFile(path, passphrase, why);
+    return readFile(path, passphrase, why, "WPA passphrase: ");
 }
 
 bool SystemKeySource::canPrompt() {

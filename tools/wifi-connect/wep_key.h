@@ -91,6 +91,7 @@ public:
 };
 
 // Files, standard input, and a prompt without echo on the terminal at `inFd`.
+// Standard input that is a terminal is read like the prompt: without echo.
 class SystemKeySource : public KeySource {
 public:
     explicit SystemKeySource(int inFd = 0, int promptFd = 2) : m_inFd(inFd), m_promptFd(promptFd) {}
@@ -103,7 +104,7 @@ public:
 
 private:
     template <typename Secret>
-    bool readFile(const std::string& path, Secret& secret, std::string& why);
+    bool readFile(const std::string& path, Secret& secret, std::string& why, const char* promptText);
     template <typename Secret>
     bool readQuietly(const std::string& text, Secret& secret, std::string& why);
 
