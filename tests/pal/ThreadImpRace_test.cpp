@@ -642,6 +642,13 @@ TEST_F(ThreadImpRace, CancelledInTheMiddleOfAWait) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+#if defined(__SANITIZE_THREAD__)
+        // ThreadSanitizer's own join does not survive a cancellation: the
+        // thread ends with the sanitizer's ignores on, which it reports as fatal.
+        if (c.where == WaitingInItsJoin) {
+            continue;
+        }
+#endif
         ParkWatchedThread t;
         Worker w;
         w.pThread = &t;

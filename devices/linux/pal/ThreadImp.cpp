@@ -59,6 +59,9 @@ ThreadImp::~ThreadImp() {
     // A destructor cannot unwind: a cancellation waits until the join is done.
     int cancelState = PTHREAD_CANCEL_ENABLE;
     pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &cancelState);
+    // A worker that deletes its object at once waits until CreateThread has
+    // let go of it.
+    { ScopedMutex created(m_CreateMutex); }
     {
         ScopedMutex stateLock(m_StateMutex);
         if (t_pOwner == this) {
