@@ -455,9 +455,10 @@ scenario_timeouts() {
     # The supplicant works off the scans it was asked for meanwhile.
     wait_for 100 sh -c '[ "$(wpa_cli -i eth1 scan)" = OK ]' || problem "the supplicant stays busy after it was stopped"
     # A hidden network that is not there: its join reaches DHCP after a second,
-    # and the DHCP client is stopped at the bound (the tool prints tenths).
+    # and the DHCP client is stopped at the bound; what is left is stopping it
+    # and the tenths the tool prints.
     run_wc timeout-hidden join tb-nowhere --hidden --timeout 4
-    check_bound "hidden join --timeout 4" 4000 100
+    check_bound "hidden join --timeout 4" 4000 300
     grep -q 'DHCP' "$ERR" && grep -q 'the hidden network may be out of range or its name wrong' "$ERR" ||
         problem "hidden join --timeout 4: no word of DHCP and the hidden network: '$(tail -n 1 "$ERR")'"
     verdict timeouts "stopped supplicant and DHCP near the bound: ${bounds#, }"

@@ -308,6 +308,21 @@ TEST_F(SessionTest, DhcpThatKeepsWaitingTimesOut) {
     EXPECT_THAT(lastLine(), HasSubstr("no IP configuration within 4 s"));
 }
 
+// The tool's clock starts before the adapter does, and the join's deadline
+// with it: the time the tool reports keeps to --timeout.
+TEST_F(SessionTest, TheJoinsDeadlineStartsWithTheToolsClock) {
+    adapter.scans = {{makeAP("Cafe", 1, 60)}};
+    adapter.dhcpHangs = true;
+    Options options = parse({"join", "Cafe", "--timeout", "4"});
+    Progress progress(clock, err);
+    clock.advance(Millis(700));  // the adapter's start
+
+    EXPECT_EQ(3, runJoin(options, &adapter, clock, progress, keys, out, Timing(), hooks()));
+
+    EXPECT_LE(progress.seconds(), 4.0);
+    EXPECT_THAT(lastLine(), HasSubstr("timed out after 4.0 s: no IP configuration within 4 s"));
+}
+
 TEST_F(SessionTest, TheKeyNeverReachesStdoutOrStderr) {
     const std::string key = "Zq9!xK3y-S3cr";  // 13 characters
     struct Case {

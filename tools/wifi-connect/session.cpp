@@ -52,7 +52,7 @@ public:
           m_timing(timing),
           m_hooks(hooks) {}
 
-    void startDeadline() { m_deadline = m_clock.now() + m_options.timeout; }
+    void startDeadline(Millis from) { m_deadline = from + m_options.timeout; }
     bool pastDeadline() { return m_clock.now() >= m_deadline; }
 
     Outcome scan(std::vector<WiFiScanCmdResult>& records);
@@ -632,7 +632,7 @@ int runScan(const Options& options, WiFiCardAdapter* adapter, Clock& clock, Prog
         if (round > 1 && options.interval.count() > 0) {
             clock.sleepFor(options.interval);
         }
-        session.startDeadline();
+        session.startDeadline(clock.now());
         Outcome outcome = session.scan(records);
         if (outcome.status != Status::Done) {
             out.flush();
@@ -658,7 +658,8 @@ int runScan(const Options& options, WiFiCardAdapter* adapter, Clock& clock, Prog
 int runJoin(const Options& options, WiFiCardAdapter* adapter, Clock& clock, Progress& progress,
             KeySource& keys, std::ostream& out, const Timing& timing, const DeviceHooks& hooks) {
     Session session(options, adapter, clock, progress, timing, hooks);
-    session.startDeadline();
+    // The whole join, the adapter's start included: the time the tool reports is the time it took.
+    session.startDeadline(progress.started());
     JoinSummary summary;
     WiFiIPConfig config;
     std::memset(&config, 0, sizeof(config));

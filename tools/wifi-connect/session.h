@@ -31,6 +31,7 @@ public:
     // A line without the time, such as the closing reason of a failure.
     void line(const std::string& text);
     double seconds();
+    Millis started() const { return m_start; }
 
     // The device layer prints a few lines of its own to standard output; the
     // tool points that at the file `fd` and relays what lands there, escaped,
