@@ -69,7 +69,7 @@ public:
     bool dhcpHangs = false;
     Millis replyBound{5000};
     Millis dhcpBound{12000};
-    Millis dhcpEndsEarly{0};  // the DHCP console's whole seconds, rounded down
+    Millis dhcpEndsEarly{0};  // how long before its bound a DHCP run that gets no answer gives up
 
     // What the tool did.
     std::vector<std::string> calls;
