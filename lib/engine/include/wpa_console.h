@@ -28,7 +28,7 @@ public:
     BOOL execute(const char* cmd, char* out, std::size_t outSize);
 
     // Where the supplicant's control sockets are (default /var/run/wpa_supplicant)
-    // and which interface's socket to use (default eth1).
+    // and which interface's socket to use (default, or NULL: the engine's).
     static void setControlDirectory(const char* dir);
     static void setInterface(const char* ifname);
     // How long to wait for a reply, in milliseconds (default 5000).

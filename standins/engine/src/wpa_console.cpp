@@ -18,11 +18,12 @@
 namespace {
 
 std::string g_directory = "/var/run/wpa_supplicant";
-std::string g_interface = ENGINE_INTERFACE_NAME;
+// Empty: the engine's interface.
+std::string g_interface;
 unsigned int g_replyTimeoutMs = 5000;
 
 std::string socketPath() {
-    return g_directory + "/" + g_interface;
+    return g_directory + "/" + (g_interface.empty() ? std::string(EngineInterfaceName()) : g_interface);
 }
 
 long long nowMs() {
@@ -65,7 +66,7 @@ void wpa_console::setControlDirectory(const char* dir) {
 }
 
 void wpa_console::setInterface(const char* ifname) {
-    g_interface = ifname != nullptr ? ifname : ENGINE_INTERFACE_NAME;
+    g_interface = ifname != nullptr ? ifname : "";
 }
 
 void wpa_console::setReplyTimeout(unsigned int milliseconds) {
