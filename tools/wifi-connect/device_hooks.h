@@ -1,6 +1,6 @@
-// The tool's hooks into the engine's own services: the supplicant's scan flags
-// read through the supplicant console, and the bounds on the console's reply
-// wait and the DHCP client's run.
+// The tool's hooks into the device layer and the engine's own services: the
+// supplicant's scan flags read through the supplicant console, the bounds on
+// the console's reply wait and the DHCP client's run, and the link's status.
 #ifndef WIFI_CONNECT_DEVICE_HOOKS_H
 #define WIFI_CONNECT_DEVICE_HOOKS_H
 
@@ -9,6 +9,7 @@
 
 #include "security.h"
 #include "session.h"
+#include "status.h"
 #include "wpa_console.h"
 
 namespace wificonnect {
@@ -34,6 +35,19 @@ public:
     // The DHCP console counts whole seconds: a bound goes to the nearest one
     // (at least one), so a run cut by it ends within half a second of it.
     void dhcpWithin(Millis bound) override;
+};
+
+// The link of the engine's interface: the driver through the Wireless
+// Extensions console, the supplicant through its console, the addresses
+// through the adapter's reader of the system's IP configuration.
+class DeviceStatusSources : public StatusSources {
+public:
+    bool readDriver(wext_link& link) override;
+    bool readSupplicant(std::string& reply) override;
+    IPState readIP() override;
+
+private:
+    wpa_console m_console;
 };
 
 }  // namespace wificonnect

@@ -74,10 +74,13 @@ public:
     virtual void dhcpWithin(Millis bound) = 0;
 };
 
-// What the tool reaches beside the adapter; either may be missing.
+class StatusSources;
+
+// What the tool reaches beside the adapter; any may be missing.
 struct DeviceHooks {
     FlagReader* flags = nullptr;  // the supplicant's scan flags, for the security of each network
     WaitBounds* bounds = nullptr;
+    StatusSources* status = nullptr;  // the link, before and after a leave
 };
 
 // Each returns the exit code, after printing the results to `out` and, on
@@ -87,6 +90,23 @@ int runScan(const Options& options, WiFiCardAdapter* adapter, Clock& clock, Prog
 int runJoin(const Options& options, WiFiCardAdapter* adapter, Clock& clock, Progress& progress,
             KeySource& keys, std::ostream& out, const Timing& timing = Timing(),
             const DeviceHooks& hooks = DeviceHooks());
+
+// How a leave ended, and what it left: the link before, as far as it could be read.
+struct LeaveOutcome {
+    Status status = Status::Done;
+    std::string reason;  // unless done
+    bool wasAssociated = false;
+    std::string ssid;
+    UINT8 bssid[6] = {};
+};
+
+// Leaves the network through the adapter's deauthentication pair, within
+// --timeout, and reads the link afterwards: done when the interface is
+// neither associated nor holds an address. Prints nothing but progress.
+LeaveOutcome leaveNetwork(const Options& options, WiFiCardAdapter* adapter, Clock& clock, Progress& progress,
+                          const Timing& timing = Timing(), const DeviceHooks& hooks = DeviceHooks());
+int runLeave(const Options& options, WiFiCardAdapter* adapter, Clock& clock, Progress& progress,
+             std::ostream& out, const Timing& timing = Timing(), const DeviceHooks& hooks = DeviceHooks());
 
 const char* resultName(WiFiCmdResult result);
 
