@@ -112,7 +112,8 @@ scenario_guide_supplicant() {
     # The form Debian's package starts it in: its unit's command for wlan0, in the background.
     unit=$(sed -n 's/^ExecStart=//p' "$DEBIAN_UNIT" | sed 's/%I/wlan0/g')
     started=$(grep '^wpa_supplicant ' "$(guide_block 'wpa_supplicant -B')" | sed 's/ -B / /')
-    [ -n "$unit" ] && [ "${unit##*/}" = "$started" ] || problem "the guide runs '$started', Debian's unit '$unit'"
+    [ -n "$unit" ] && [ "$(echo "$unit" | sed 's|^[^ ]*/||')" = "$started" ] ||
+        problem "the guide runs '$started', Debian's unit '$unit'"
     pid=$(wlan0_supplicant_pid)
     [ -n "$pid" ] || problem "no wpa_supplicant runs for wlan0"
     group=$(stat -c %G /run/wpa_supplicant/wlan0 2>/dev/null)

@@ -18,7 +18,8 @@ struct WirelessDriver {
     unsigned char ap[6] = {};
     // What the read requests answer.
     std::vector<unsigned char> essid;
-    int freqM = 0;  // m * 10^e
+    unsigned essidRoom = 0;  // the room the caller offered for it
+    int freqM = 0;           // m * 10^e
     short freqE = 0;
     unsigned char level = 0;    // the signal's byte
     unsigned char updated = 0;  // its flags, IW_QUAL_*

@@ -101,6 +101,20 @@ TEST_F(DhcpConsoleTest, LeaseIsAppliedAndItsServerRecorded) {
     EXPECT_EQ("search lan\nnameserver 10.0.0.1\nnameserver 8.8.8.8\n", readFile(path("resolv.conf")));
 }
 
+// A caller that keeps its files private (umask 077, as for a passphrase file)
+// must not make the system's resolver file unreadable to everyone else.
+TEST_F(DhcpConsoleTest, TheResolverFileStaysReadableForEveryUser) {
+    useClient(kLease);
+    const mode_t before = umask(077);
+    dhcp_console console;
+    const BOOL isLeased = console.renew();
+    umask(before);
+    ASSERT_TRUE(isLeased);
+    struct stat info {};
+    ASSERT_EQ(0, stat(path("resolv.conf").c_str(), &info));
+    EXPECT_EQ(0644u, info.st_mode & 0777u);
+}
+
 TEST_F(DhcpConsoleTest, InterfaceIsTheConfiguredOne) {
     useClient(kLease);
     dhcp_console::setInterface("wlan7");

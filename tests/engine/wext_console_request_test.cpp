@@ -223,6 +223,7 @@ TEST_F(WextRequests, TheLinkIsReadFromTheDriversAnswers) {
         EXPECT_EQ(0, std::memcmp(ap, link.bssid, 6));
         EXPECT_EQ(4, link.essidLength);
         EXPECT_EQ(0, std::memcmp("tb\0x", link.essid, 4));
+        EXPECT_EQ(32u, g_driver.essidRoom) << "33 would have the kernel count a terminator in";
         EXPECT_EQ(c.frequencyMHz, link.frequencyMHz);
         EXPECT_EQ(c.hasSignal, link.hasSignal);
         EXPECT_EQ(c.signalDbm, link.signalDbm);

@@ -1140,3 +1140,48 @@ TEST_F(SessionTest, ALeaveGoesThroughTheAdapterAndSaysWhatRemains) {
 
 }  // namespace
 }  // namespace wificonnect
+
+namespace wificonnect {
+namespace {
+
+class FakeScanWatch : public ScanWatch {
+public:
+    explicit FakeScanWatch(FakeAdapter& adapter) : m_adapter(adapter) {}
+    void begin() override { m_adapter.calls.push_back("watch begin"); }
+    void waitDone(Millis bound) override {
+        m_adapter.calls.push_back("watch wait");
+        bounds.push_back(bound);
+    }
+    void end() override { m_adapter.calls.push_back("watch end"); }
+    std::vector<Millis> bounds;
+
+private:
+    FakeAdapter& m_adapter;
+};
+
+// The results are read once the supplicant's scan is over: the watch listens
+// before the scan is asked for and is waited on, within the time left, before
+// the first read; it is let go on every end.
+TEST_F(SessionTest, AScanIsReadOnceTheSupplicantsScanIsOver) {
+    adapter.scans = {{makeAP("Cafe", 1, 80)}};
+    FakeScanWatch watch(adapter);
+    DeviceHooks h = hooks();
+    h.scanWatch = &watch;
+    Progress progress(clock, err);
+    ASSERT_EQ(0, runScan(parse({"scan", "--timeout", "4"}), &adapter, clock, progress, out, Timing(), h));
+    EXPECT_EQ(
+        (std::vector<std::string>{"watch begin", "SendScanCmd", "watch wait", "RecvScanRsp", "watch end"}),
+        adapter.steps());
+    ASSERT_EQ(1u, watch.bounds.size());
+    EXPECT_EQ(4000, watch.bounds[0].count()) << "the time left, below the longest wait";
+
+    adapter.calls.clear();
+    adapter.scanSendFailures = 100;
+    EXPECT_EQ(1, runScan(parse({"scan", "--timeout", "30"}), &adapter, clock, progress, out, Timing(), h));
+    EXPECT_EQ("watch begin", adapter.calls.front());
+    EXPECT_EQ("watch end", adapter.calls.back()) << "a refused scan lets the watch go too";
+    EXPECT_EQ(1u, watch.bounds.size()) << "nothing to wait for";
+}
+
+}  // namespace
+}  // namespace wificonnect

@@ -37,6 +37,18 @@ public:
     void dhcpWithin(Millis bound) override;
 };
 
+// The supplicant's scan events, on a listening connection of the console.
+class SupplicantScanWatch : public ScanWatch {
+public:
+    void begin() override;
+    void waitDone(Millis bound) override;
+    void end() override;
+
+private:
+    wpa_console m_console;
+    bool m_isListening = false;
+};
+
 // The link of the engine's interface: the driver through the Wireless
 // Extensions console, the supplicant through its console, the addresses
 // through the adapter's reader of the system's IP configuration.

@@ -138,8 +138,10 @@ int main(int argc, char** argv) {
         std::unique_ptr<WiFiCardAdapter> adapter(new WiFiCardAdapterWPAPSKImp());
         progress.relayDeviceOutput();
         SupplicantFlags flags;
+        SupplicantScanWatch scanWatch;
         DeviceHooks hooks;
         hooks.flags = &flags;
+        hooks.scanWatch = &scanWatch;
         hooks.bounds = &bounds;
         hooks.status = &status;
         const Timing timing;

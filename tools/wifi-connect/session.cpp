@@ -180,9 +180,21 @@ Outcome Session::scan(std::vector<WiFiScanCmdResult>& records) {
     m_progress.say("scanning...");
     WiFiScanCmdRequest request;
     std::memset(&request, 0, sizeof(request));
+    struct Watching {
+        ScanWatch* watch;
+        ~Watching() {
+            if (watch != nullptr) {
+                watch->end();
+            }
+        }
+    } watching{m_hooks.scanWatch};
     for (int attempt = 1;; ++attempt) {
         if (pastDeadline()) {
             return timedOut(attempt == 1 ? std::string("no time left to scan") : scanRefusedReason());
+        }
+        if (attempt == 1 && watching.watch != nullptr) {
+            bound();
+            watching.watch->begin();
         }
         bound();
         WiFiCmdResult sent = m_adapter->SendScanCmd(&request);
@@ -207,6 +219,10 @@ Outcome Session::scan(std::vector<WiFiScanCmdResult>& records) {
         m_clock.sleepFor(std::min(m_timing.scanRetryPause, m_deadline - m_clock.now()));
     }
 
+    if (watching.watch != nullptr) {
+        watching.watch->waitDone(
+            std::min(m_timing.scanWait, std::max(m_deadline - m_clock.now(), Millis(0))));
+    }
     WiFiScanCmdResult* results = nullptr;
     UINT8 count = 0;
     WiFiCmdResult received = poll([&] { return m_adapter->RecvScanRsp(&results, &count); });

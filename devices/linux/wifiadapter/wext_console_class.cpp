@@ -185,12 +185,13 @@ bool wext_console::readLink(wext_link* pLink) {
     std::memcpy(pLink->bssid, wrq.u.ap_addr.sa_data, 6);
     pLink->isAssociated = std::memcmp(pLink->bssid, ether_zero, sizeof ether_zero) != 0;
 
-    char essid[IW_ESSID_MAX_SIZE + 1] = {};
+    // Room for 32 bytes exactly: offered 33, the kernel takes the caller for
+    // one of Wireless Extensions 20 or older and counts a terminator in.
+    char essid[IW_ESSID_MAX_SIZE] = {};
     std::memset(&wrq, 0, sizeof wrq);
     wrq.u.essid.pointer = essid;
-    wrq.u.essid.length = sizeof essid;
+    wrq.u.essid.length = IW_ESSID_MAX_SIZE;
     if (iw_get_ext(skfd, m_ifname, SIOCGIWESSID, &wrq) == 0) {
-        // The length counts no terminator (Wireless Extensions 21 on): a name may hold any byte.
         const int length = wrq.u.essid.length < IW_ESSID_MAX_SIZE ? wrq.u.essid.length : IW_ESSID_MAX_SIZE;
         std::memcpy(pLink->essid, essid, static_cast<std::size_t>(length));
         pLink->essidLength = length;
