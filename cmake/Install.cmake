@@ -23,8 +23,8 @@ set(WC_INSTALL_CMAKEDIR "${WC_INSTALL_LIBDIR}/cmake/${WC_PACKAGE}")
 # The deliverables, the engine services that a program links with them, and
 # the interface libraries that carry the engine's headers.
 set(WC_INSTALL_TARGETS
-    WiFiCardAdapterImp WiFiCardAdapterWPAPSKImp wext_console_class ThreadImp FileStreamImp HttpResponseImp HttpImp
-    UpdaterProxyImp
+    WiFiCardAdapterImp WiFiCardAdapterWPAPSKImp supplicant_text wext_console_class ThreadImp FileStreamImp
+    HttpResponseImp HttpImp UpdaterProxyImp
     engine engine_log engine_time engine_scan engine_wpa engine_dhcp engine_disassociate engine_app
     engine_http engine_updater
     platform_headers storage_headers wifiengine_headers engine_headers engine_app_headers http_headers

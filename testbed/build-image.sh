@@ -187,8 +187,18 @@ cp "$here/init" "$root/init"
 chmod 755 "$root/init"
 mkdir -p "$root/etc/testbed"
 cp "$here"/vm/* "$root/etc/testbed/"
+# The guide "On a device", whose commands a scenario takes from the README, and
+# the unit that Debian's wpasupplicant starts the supplicant of an interface with.
+cp "$here/../README.md" "$root/etc/testbed/README.md"
+unit=""
+for u in /lib/systemd/system/wpa_supplicant@.service /usr/lib/systemd/system/wpa_supplicant@.service; do
+    [ -f "$u" ] && unit="$u" && break
+done
+[ -n "$unit" ] || die "wpasupplicant's unit wpa_supplicant@.service is missing: run scripts/setup-deps"
+cp "$unit" "$root/etc/testbed/wpa_supplicant@.service"
 echo "root:x:0:0:root:/root:/bin/sh" >"$root/etc/passwd"
-echo "root:x:0:" >"$root/etc/group"
+# netdev: the group that Debian gives the supplicant's control socket.
+printf 'root:x:0:\nnetdev:x:108:\n' >"$root/etc/group"
 
 # Under software emulation the kernel's own decompression costs many seconds:
 # a kernel that qemu can start directly (PVH entry) goes in uncompressed, and so

@@ -48,6 +48,6 @@ demo iwconfig eth1
 demo wifi-connect join tb-open
 demo wifi-connect join tb-nodhcp
 echo
-echo "=== The log of the last join (data/log.txt), its last lines:"
-tail -n 12 data/log.txt
+echo "=== The log of the last join (root's: /var/log/wifi-connect/data/log.txt), its last lines:"
+tail -n 12 /var/log/wifi-connect/data/log.txt
 result demo PASS "demo finished"

@@ -70,19 +70,21 @@ wait_for() { # TENTHS COMMAND...: polls COMMAND until it succeeds or TENTHS of a
 
 phy_of() { cat "/sys/class/net/$1/phy80211/name"; }
 
-# The radios: wlan1 becomes the station eth1; the others serve the street from
-# a network namespace of their own: wlan0 the networks the scenarios join
-# (hostapd.conf), wlan2 the one that a scenario switches off, wlan3 the WPA
-# family, wlan4 and wlan5 the neighbours, wlan6 an ad hoc cell.
-AP_RADIOS="wlan0 wlan2 wlan3 wlan4 wlan5 wlan6"
+# The radios: wlan1 becomes the station eth1, the engine's name; wlan0 stays
+# a station under the kernel's own name, for the guide's commands on a device
+# (its supplicant is theirs to start). The others serve the street from a
+# network namespace of their own: wlan7 (named wlan0 there) the networks the
+# scenarios join (hostapd.conf), wlan2 the one that a scenario switches off,
+# wlan3 the WPA family, wlan4 and wlan5 the neighbours, wlan6 an ad hoc cell.
+AP_RADIOS="wlan7 wlan2 wlan3 wlan4 wlan5 wlan6"
 
 radio_up() {
     t_start=$(now_ms)
-    modprobe mac80211_hwsim radios=7 || return 1
+    modprobe mac80211_hwsim radios=8 || return 1
     # The ciphers of WPA2 and WPA3 (CCMP, and BIP for protected management
     # frames): hostapd cannot set a group key without them.
     for m in ctr ccm cmac; do modprobe "$m" || echo "TESTBED cannot load the kernel module $m"; done
-    wait_for 50 test -e /sys/class/net/wlan6 || return 1
+    wait_for 50 test -e /sys/class/net/wlan7 || return 1
     ap_phys=""
     for r in $AP_RADIOS; do ap_phys="$ap_phys $(phy_of "$r")"; done
     ip link set lo up
@@ -100,6 +102,7 @@ radio_up() {
     wait_for 20 test -e "/proc/$AP_NS/ns/net" || return 1
     usleep 50000
     for p in $ap_phys; do iw phy "$p" set netns "$AP_NS" || return 1; done
+    ap ip link set wlan7 name wlan0 || return 1
     ap ip link set lo up
 
     # The networks the scenarios join must come up; a neighbour that does not

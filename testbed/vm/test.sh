@@ -57,8 +57,8 @@ show() { # LABEL FILE
     sed 's/^/  | /' "$2"
 }
 
-# run_wc NAME ARGS...: runs wifi-connect in its own working folder /tmp/sc/NAME.
-# Sets RC, MS (milliseconds), OUT, ERR and LOG (its data/log.txt).
+# run_wc NAME ARGS...: runs wifi-connect from its own folder /tmp/sc/NAME, its
+# log there too (--log-dir). Sets RC, MS (milliseconds), OUT, ERR and LOG (its data/log.txt).
 run_wc() {
     name=$1
     shift
@@ -75,7 +75,7 @@ run_wc() {
         watch_association "$t0" "$dir/associated" &
         watcher=$!
     fi
-    (cd "$dir" && "$WC" "$@" <"${STDIN:-/dev/null}" >"$OUT" 2>"$ERR")
+    (cd "$dir" && "$WC" --log-dir "$dir" "$@" <"${STDIN:-/dev/null}" >"$OUT" 2>"$ERR")
     RC=$?
     MS=$(($(now_ms) - t0))
     if [ -n "$watcher" ]; then
@@ -714,5 +714,8 @@ scenario_switched_off
 scenario_probe
 scenario_performance
 scenario_wpa2_time
+# The guide on a device, on the station wlan0 (device.sh).
+. /etc/testbed/device.sh
+device_scenarios
 station_reset
 echo "TESTBED scenarios took $(($(now_ms) - t_scenarios)) ms"

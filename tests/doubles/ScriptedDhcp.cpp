@@ -43,6 +43,11 @@ BOOL dhcp_console::leaseServer(UINT8 server[4]) {
     return TRUE;
 }
 
+BOOL dhcp_console::release() {
+    wcdouble::dhcp().releaseCalls++;
+    return wcdouble::dhcp().releaseResult;
+}
+
 void dhcp_console::setClient(const char*) {}
 void dhcp_console::setScript(const char*) {}
 void dhcp_console::setInterface(const char*) {}

@@ -74,3 +74,23 @@ int wext_console::setauthalg(AuthAlg f_alg) {
     wcdouble::wext().requests.push_back(name);
     return wcdouble::wext().setauthalgResult;
 }
+
+bool wext_console::readLink(wext_link* pLink) {
+    memset(pLink, 0, sizeof *pLink);
+    const wcdouble::Wext::Link& link = wcdouble::wext().link;
+    if (!wcdouble::wext().isLinkRead) {
+        return false;
+    }
+    memcpy(pLink->bssid, link.bssid, 6);
+    static const unsigned char zero[6] = {};
+    pLink->isAssociated = memcmp(link.bssid, zero, 6) != 0;
+    pLink->essidLength = static_cast<int>(link.essid.size() < 32 ? link.essid.size() : 32);
+    memcpy(pLink->essid, link.essid.data(), static_cast<size_t>(pLink->essidLength));
+    pLink->frequencyMHz = link.frequencyMHz;
+    pLink->hasSignal = link.hasSignal;
+    pLink->signalDbm = link.signalDbm;
+    pLink->isKeyKnown = link.isKeyKnown;
+    pLink->isKeyOn = link.isKeyOn;
+    pLink->isAdHoc = link.isAdHoc;
+    return true;
+}

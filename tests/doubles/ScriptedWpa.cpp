@@ -26,7 +26,7 @@ std::string boundReply(const std::string& reply, std::size_t size) {
 }  // namespace wcdouble
 
 // No control socket: the replies come from wcdouble::wpa().
-wpa_console::wpa_console() : m_pCtrl(nullptr), m_isUnreachableReported(false) {}
+wpa_console::wpa_console() : m_pCtrl(nullptr), m_isUnreachableReported(false), m_pMonitor(nullptr) {}
 wpa_console::~wpa_console() {}
 
 BOOL wpa_console::execute(char* cmd, char* out) {
@@ -53,6 +53,15 @@ BOOL wpa_console::execute(const char* cmd, char* out, std::size_t outSize) {
     out[reply.size()] = '\0';
     return std::strncmp(out, "FAIL", 4) == 0 || std::strcmp(out, "UNKNOWN COMMAND\n") == 0;
 }
+
+// No events come without a socket.
+bool wpa_console::attach() {
+    return false;
+}
+bool wpa_console::waitForEvent(const char* const[], std::size_t, unsigned int) {
+    return false;
+}
+void wpa_console::detach() {}
 
 void wpa_console::setControlDirectory(const char*) {}
 void wpa_console::setInterface(const char*) {}

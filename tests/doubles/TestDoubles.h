@@ -34,6 +34,18 @@ struct Wext {
     int setmodeResult = 0;
     int setauthalgResult = 0;
     bool isAssociated = false;
+    bool isLinkRead = true;  // readLink() answers with `link`
+    // What readLink() reports; left zero, it tells an unassociated link.
+    struct Link {
+        unsigned char bssid[6] = {};
+        std::string essid;
+        unsigned int frequencyMHz = 0;
+        bool hasSignal = false;
+        int signalDbm = 0;
+        bool isKeyKnown = false;
+        bool isKeyOn = false;
+        bool isAdHoc = false;
+    } link;
 
     // Calls. Key bytes are kept for comparison only: a test must never print them.
     struct KeyCall {
@@ -61,6 +73,8 @@ struct Dhcp {
     // A client that gets no answer: it runs for its whole bound on the
     // clock above, then fails.
     bool hangs = false;
+    bool releaseResult = true;
+    int releaseCalls = 0;
     bool hasServer = false;
     UINT8 server[4] = {0, 0, 0, 0};
     int renewCalls = 0;

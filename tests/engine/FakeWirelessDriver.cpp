@@ -48,6 +48,26 @@ extern "C" int ioctl(int fd, unsigned long request, ...) noexcept {
     } else if (request == SIOCGIWAP) {
         wrq->u.ap_addr.sa_family = ARPHRD_ETHER;
         std::memcpy(wrq->u.ap_addr.sa_data, d.ap, 6);
+    } else if (request == SIOCGIWESSID) {
+        d.essidRoom = wrq->u.essid.length;
+        std::memcpy(wrq->u.essid.pointer, d.essid.data(), d.essid.size());
+        wrq->u.essid.length = static_cast<__u16>(d.essid.size());
+    } else if (request == SIOCGIWFREQ) {
+        wrq->u.freq.m = d.freqM;
+        wrq->u.freq.e = d.freqE;
+    } else if (request == SIOCGIWSTATS) {
+        if (!d.isStatsAnswered) {
+            errno = EOPNOTSUPP;
+            return -1;
+        }
+        iw_statistics* stats = static_cast<iw_statistics*>(wrq->u.data.pointer);
+        stats->qual.level = d.level;
+        stats->qual.updated = d.updated;
+    } else if (request == SIOCGIWENCODE) {
+        std::memset(wrq->u.encoding.pointer, 0x5a, wrq->u.encoding.length);  // a key's bytes
+        wrq->u.encoding.flags = static_cast<__u16>(d.encodeFlags);
+    } else if (request == SIOCGIWMODE) {
+        wrq->u.mode = d.readMode;
     }
     return 0;
 }

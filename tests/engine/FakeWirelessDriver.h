@@ -16,6 +16,16 @@ struct WirelessDriver {
     int error = 0;
     char protocol[IFNAMSIZ + 1] = "IEEE 802.11";
     unsigned char ap[6] = {};
+    // What the read requests answer.
+    std::vector<unsigned char> essid;
+    unsigned essidRoom = 0;  // the room the caller offered for it
+    int freqM = 0;           // m * 10^e
+    short freqE = 0;
+    unsigned char level = 0;    // the signal's byte
+    unsigned char updated = 0;  // its flags, IW_QUAL_*
+    bool isStatsAnswered = true;
+    unsigned encodeFlags = 0;  // IW_ENCODE_*
+    unsigned readMode = 0;     // IW_MODE_*
 
     // The last request as the driver saw it. Key bytes are for comparison only.
     unsigned long request = 0;

@@ -41,6 +41,18 @@ TEST_F(LoggerTest, MessagesLandInDataLogTxtBelowTheWorkingFolder) {
         readFile("data/log.txt"));
 }
 
+// The log names the networks the device saw and joined: only its owner reads it.
+TEST_F(LoggerTest, TheFolderAndTheFileItMakesAreTheOwnersAlone) {
+    const mode_t before = umask(0);
+    Logger::Write(kLog, "one\n");
+    umask(before);
+    struct stat info {};
+    ASSERT_EQ(0, stat("data", &info));
+    EXPECT_EQ(0700u, info.st_mode & 0777u);
+    ASSERT_EQ(0, stat("data/log.txt", &info));
+    EXPECT_EQ(0600u, info.st_mode & 0777u);
+}
+
 TEST_F(LoggerTest, LongMessageIsWrittenWhole) {
     const std::string text(5000, 'x');
     Logger::Write(kLog, "<%s>\n", text.c_str());

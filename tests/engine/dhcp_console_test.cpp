@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -99,6 +101,20 @@ TEST_F(DhcpConsoleTest, LeaseIsAppliedAndItsServerRecorded) {
     EXPECT_EQ("search lan\nnameserver 10.0.0.1\nnameserver 8.8.8.8\n", readFile(path("resolv.conf")));
 }
 
+// A caller that keeps its files private (umask 077, as for a passphrase file)
+// must not make the system's resolver file unreadable to everyone else.
+TEST_F(DhcpConsoleTest, TheResolverFileStaysReadableForEveryUser) {
+    useClient(kLease);
+    const mode_t before = umask(077);
+    dhcp_console console;
+    const BOOL isLeased = console.renew();
+    umask(before);
+    ASSERT_TRUE(isLeased);
+    struct stat info {};
+    ASSERT_EQ(0, stat(path("resolv.conf").c_str(), &info));
+    EXPECT_EQ(0644u, info.st_mode & 0777u);
+}
+
 TEST_F(DhcpConsoleTest, InterfaceIsTheConfiguredOne) {
     useClient(kLease);
     dhcp_console::setInterface("wlan7");
@@ -177,6 +193,55 @@ TEST_F(DhcpConsoleTest, ClientKilledBySignalIsFalse) {
     EXPECT_FALSE(console.renew());
     EXPECT_EQ("dhcp_console: no lease on eth1 (signal " + std::to_string(SIGTERM) + ")\n",
               testing::internal::GetCapturedStderr());
+}
+
+// Giving the lease up: a client of ours that another run left behind is
+// stopped (a process that only took its number is not), and the script takes
+// the address and the lease record away.
+TEST_F(DhcpConsoleTest, ReleaseStopsOurLeftClientAndGivesTheAddressUp) {
+    useClient("sleep 30 &\nwait\n");
+    const std::string path = getenv("PATH");
+    setenv("PATH", (m_dir.file("bin") + ":" + path).c_str(), 1);
+    mkdir(this->path("state").c_str(), 0755);
+    for (bool isOurs : {true, false}) {
+        SCOPED_TRACE(isOurs ? "our client" : "another process");
+        std::vector<std::string> args = {
+            "udhcpc", "-f", "-q", "-s", WC_DHCP_SCRIPT_SOURCE, "-i", isOurs ? "eth1" : "eth2"};
+        std::vector<char*> argv;
+        for (std::string& arg : args) {
+            argv.push_back(&arg[0]);
+        }
+        argv.push_back(nullptr);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        pid_t client = 0;
+        ASSERT_EQ(0, posix_spawn(&client, this->path("udhcpc").c_str(), nullptr, &attributes, argv.data(),
+                                 environ));
+        posix_spawnattr_destroy(&attributes);
+        writeFile(this->path("state/udhcpc.eth1.pid"), std::to_string(client) + "\n");
+        writeFile(this->path("state/lease"), "serverid=10.0.0.9\n");
+        unlink(this->path("ip.log").c_str());
+        // Until the client has run its interpreter, its command line is not yet its own.
+        for (int i = 0; i < 500 && readFile("/proc/" + std::to_string(client) + "/cmdline").find("-i") ==
+                                       std::string::npos;
+             i++) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+
+        EXPECT_TRUE(dhcp_console::release());
+
+        int status = 0;
+        EXPECT_EQ(isOurs ? client : 0, waitpid(client, &status, WNOHANG));
+        if (!isOurs) {
+            kill(-client, SIGKILL);
+            waitpid(client, &status, 0);
+        }
+        EXPECT_EQ("-4 addr flush dev eth1\nlink set dev eth1 up\n", readFile(this->path("ip.log")));
+        EXPECT_EQ("", readFile(this->path("state/lease")));
+        EXPECT_EQ("", readFile(this->path("state/udhcpc.eth1.pid")));
+    }
+    setenv("PATH", path.c_str(), 1);
 }
 
 TEST_F(DhcpConsoleTest, LeaseServerRefusesAMalformedRecord) {

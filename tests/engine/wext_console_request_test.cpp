@@ -173,6 +173,79 @@ TEST_F(WextRequests, LongNamesAreCutTo16InTheRequest) {
     EXPECT_EQ(name.substr(0, 16), sentName());
 }
 
+// The link, one read request each, quietly. A signal in dBm comes as one
+// byte; a frequency below 1000 is a channel.
+TEST_F(WextRequests, TheLinkIsReadFromTheDriversAnswers) {
+    struct Case {
+        const char* name;
+        int freqM;
+        short freqE;
+        unsigned char level;
+        unsigned char updated;
+        unsigned encodeFlags;
+        unsigned mode;
+        unsigned frequencyMHz;
+        bool hasSignal;
+        int signalDbm;
+        bool isKeyOn;
+        bool isAdHoc;
+    } cases[] = {
+        {"cfg80211 station", 2412000, 3, 226, IW_QUAL_DBM | IW_QUAL_LEVEL_UPDATED, IW_ENCODE_DISABLED | 1,
+         IW_MODE_INFRA, 2412, true, -30, false, false},
+        {"WEP key on, -90 dBm", 24370000, 2, 166, IW_QUAL_DBM, 1, IW_MODE_INFRA, 2437, true, -90, true,
+         false},
+        {"channel 6, no level", 6, 0, 200, IW_QUAL_DBM | IW_QUAL_LEVEL_INVALID, 0, IW_MODE_ADHOC, 2437, false,
+         0, true, true},
+        {"channel 36, relative level", 36, 0, 60, IW_QUAL_LEVEL_UPDATED, 0, IW_MODE_INFRA, 5180, false, 0,
+         true, false},
+        {"+63 dBm stays positive", 2412000, 3, 63, IW_QUAL_DBM, 0, IW_MODE_INFRA, 2412, true, 63, true,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_driver = wctest::WirelessDriver();
+        const unsigned char ap[6] = {2, 0, 0, 0, 3, 0};
+        std::memcpy(g_driver.ap, ap, 6);
+        g_driver.essid = {'t', 'b', 0, 'x'};  // a name may hold any byte
+        g_driver.freqM = c.freqM;
+        g_driver.freqE = c.freqE;
+        g_driver.level = c.level;
+        g_driver.updated = c.updated;
+        g_driver.encodeFlags = c.encodeFlags;
+        g_driver.readMode = c.mode;
+        wext_console console("wlan0");
+        wext_link link;
+        CaptureStdout();
+        CaptureStderr();
+        ASSERT_TRUE(console.readLink(&link));
+        EXPECT_EQ("", GetCapturedStdout() + GetCapturedStderr());
+        EXPECT_TRUE(link.isAssociated);
+        EXPECT_EQ(0, std::memcmp(ap, link.bssid, 6));
+        EXPECT_EQ(4, link.essidLength);
+        EXPECT_EQ(0, std::memcmp("tb\0x", link.essid, 4));
+        EXPECT_EQ(32u, g_driver.essidRoom) << "33 would have the kernel count a terminator in";
+        EXPECT_EQ(c.frequencyMHz, link.frequencyMHz);
+        EXPECT_EQ(c.hasSignal, link.hasSignal);
+        EXPECT_EQ(c.signalDbm, link.signalDbm);
+        EXPECT_TRUE(link.isKeyKnown);
+        EXPECT_EQ(c.isKeyOn, link.isKeyOn);
+        EXPECT_EQ(c.isAdHoc, link.isAdHoc);
+        EXPECT_EQ(6, g_driver.count) << "one request each";
+        EXPECT_EQ("wlan0", sentName());
+    }
+
+    g_driver = wctest::WirelessDriver();
+    g_driver.isStatsAnswered = false;
+    wext_link link;
+    ASSERT_TRUE(wext_console("wlan0").readLink(&link));
+    EXPECT_FALSE(link.isAssociated) << "an all-zero access point";
+    EXPECT_FALSE(link.hasSignal) << "no statistics without a link";
+
+    g_driver.result = -1;
+    g_driver.error = EOPNOTSUPP;
+    EXPECT_FALSE(wext_console("wlan0").readLink(&link)) << "no Wireless Extensions";
+}
+
 TEST_F(WextRequests, DriverRefusalIsReportedWithItsReason) {
     g_driver.result = -1;
     g_driver.error = EINVAL;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -221,6 +222,41 @@ TEST_F(WpaConsoleTest, DiagnosticsNameOnlyTheCommandWord) {
     const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_NE(std::string::npos, errors.find("\"SET_NETWORK\""));
     EXPECT_EQ(std::string::npos, errors.find("s3cr3"));
+}
+
+}  // namespace
+
+namespace {
+
+// Events come on a listening connection of their own; the commands' one is
+// not disturbed, and a supplicant that does not answer bounds the attach.
+TEST_F(WpaConsoleTest, EventsComeToTheListenerWithinTheirBound) {
+    FakeSupplicant supplicant(m_dir.path());
+    wpa_console console;
+    ASSERT_TRUE(console.attach());
+    ASSERT_EQ(1u, supplicant.listeners());
+
+    const char* const ends[] = {"CTRL-EVENT-SCAN-RESULTS", "CTRL-EVENT-SCAN-FAILED"};
+    supplicant.sendEvent("<2>CTRL-EVENT-BSS-ADDED 0 02:00:00:00:00:01");
+    supplicant.sendEvent("<2>CTRL-EVENT-SCAN-RESULTS ");
+    EXPECT_TRUE(console.waitForEvent(ends, 2, 2000));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(console.waitForEvent(ends, 2, 50)) << "no further event";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    char reply[64];
+    EXPECT_FALSE(console.execute("PING", reply, sizeof reply));
+    EXPECT_STREQ("PONG\n", reply);
+
+    console.detach();
+    EXPECT_TRUE(supplicant.waitForCommands(3, std::chrono::seconds(2)));  // ATTACH, PING, DETACH
+    EXPECT_EQ(0u, supplicant.listeners());
+    EXPECT_FALSE(console.waitForEvent(ends, 2, 10)) << "not listening";
+
+    supplicant.setSilent(true);
+    wpa_console::setReplyTimeout(100);
+    const auto silent = std::chrono::steady_clock::now();
+    EXPECT_FALSE(console.attach());
+    EXPECT_LT(std::chrono::steady_clock::now() - silent, std::chrono::seconds(2));
 }
 
 }  // namespace

@@ -42,6 +42,10 @@ public:
     void deferNextReply();
     // Sent as its own datagram ("<3>CTRL-EVENT-...") right before the next reply.
     void queueEvent(const std::string& event);
+    // Sent now to every connection that is attached ("ATTACH", answered "OK"
+    // unless a handler or a reply set for it answers otherwise).
+    void sendEvent(const std::string& event);
+    std::size_t listeners() const;
 
     // Every command received so far, in order.
     std::vector<std::string> commands() const;
@@ -69,6 +73,7 @@ private:
     std::string m_heldReply;
     std::vector<char> m_heldAddress;
     std::vector<std::string> m_commands;
+    std::vector<std::vector<char>> m_listeners;  // addresses of the attached connections
     std::thread m_thread;
 };
 

@@ -135,10 +135,140 @@ TEST(CliTest, HelpWinsAnywhereAndNamesTheLogFile) {
     std::ostringstream usage;
     printUsage(usage, logPathFor("/home/me/work"));
     EXPECT_THAT(usage.str(), HasSubstr("Log: /home/me/work/data/log.txt"));
-    EXPECT_THAT(usage.str(), HasSubstr("wifi-connect join SSID [--bssid MAC] [--hidden] [--adhoc] "
-                                       "[--wep-key-file FILE|-]"));
+    EXPECT_THAT(usage.str(), HasSubstr("wifi-connect [--interface NAME] join SSID [--bssid MAC] [--hidden] "
+                                       "[--adhoc]\n               [--wep-key-file FILE|-]"));
     EXPECT_THAT(usage.str(), HasSubstr("Exit codes: 0 done, 1 failed, 2 usage error, 3 timed out."));
     EXPECT_EQ("/data/log.txt", logPathFor("/"));
+}
+
+// The option table: which command takes which option. Every option is
+// accepted where the table has it and refused, by name, everywhere else.
+TEST(CliTest, EachOptionBelongsToTheCommandsOfTheTable) {
+    struct Case {
+        const char* option;
+        const char* value;  // nullptr for a flag
+        unsigned commands;
+    } cases[] = {
+        {"--json", nullptr, kForScan | kForJoin | kForStatus},
+        {"--timeout", "5", kForAll},
+        {"--interface", "wlan0", kForAll},
+        {"--ctrl-dir", "/run/wpa_supplicant", kForAll},
+        {"--log-dir", "/var/log/x", kForAll},
+        {"--log-size", "64K", kForAll},
+        {"--repeat", "2", kForScan},
+        {"--interval", "1", kForScan},
+        {"--bssid", "02:00:00:00:00:01", kForJoin},
+        {"--hidden", nullptr, kForJoin},
+        {"--adhoc", nullptr, kForJoin},
+        {"--wep-key-file", "k", kForJoin},
+        {"--shared", nullptr, kForJoin},
+        {"--psk-file", "p", kForJoin},
+        {"--dhcp-script", "/s", kForJoin | kForLeave},
+    };
+    const struct {
+        const char* name;
+        unsigned set;
+        Command command;
+    } commands[] = {{"scan", kForScan, Command::Scan},
+                    {"join", kForJoin, Command::Join},
+                    {"status", kForStatus, Command::Status},
+                    {"leave", kForLeave, Command::Leave}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.commands, commandsOfOption(c.option)) << c.option;
+        for (const auto& command : commands) {
+            SCOPED_TRACE(std::string(command.name) + " " + c.option);
+            std::vector<const char*> args = {command.name};
+            if (command.command == Command::Join) {
+                args.push_back("Net");
+            }
+            args.push_back(c.option);
+            if (c.value != nullptr) {
+                args.push_back(c.value);
+            }
+            Options options;
+            std::string error;
+            const bool taken = (c.commands & command.set) != 0;
+            EXPECT_EQ(taken, parse(args, options, error)) << error;
+            if (taken) {
+                EXPECT_EQ(command.command, options.command);
+            } else {
+                EXPECT_EQ(std::string(c.option) + " is not an option of " + command.name, error);
+            }
+        }
+    }
+    EXPECT_EQ(0u, commandsOfOption("--frobnicate"));
+}
+
+TEST(CliTest, InterfaceLogAndVersionOptions) {
+    Options options;
+    std::string error;
+    ASSERT_TRUE(parse({"status"}, options, error)) << error;
+    EXPECT_EQ("eth1", options.interfaceName);
+    EXPECT_EQ(1024u * 1024u, options.logSize);
+    EXPECT_TRUE(options.logDir.empty());
+
+    ASSERT_TRUE(
+        parse({"--interface", "wlan0", "leave", "--log-dir=logs", "--log-size", "4M"}, options, error))
+        << error;
+    EXPECT_EQ(Command::Leave, options.command);
+    EXPECT_EQ("wlan0", options.interfaceName);
+    EXPECT_EQ("logs", options.logDir);
+    EXPECT_EQ(4u * 1024u * 1024u, options.logSize);
+
+    struct Size {
+        const char* text;
+        std::size_t bytes;  // 0: refused
+    } sizes[] = {{"4096", 4096},    {"4k", 4096}, {"1024M", 1024u * 1024u * 1024u},
+                 {"4095", 0},       {"1025M", 0}, {"1G", 0},
+                 {"", 0},           {"K", 0},     {"-4K", 0},
+                 {"12345678901", 0}};
+    for (const Size& size : sizes) {
+        SCOPED_TRACE(size.text);
+        const bool taken = parse({"scan", "--log-size", size.text}, options, error);
+        EXPECT_EQ(size.bytes != 0, taken);
+        if (taken) {
+            EXPECT_EQ(size.bytes, options.logSize);
+        } else {
+            EXPECT_THAT(error, HasSubstr("--log-size needs a size from 4K to 1024M"));
+        }
+    }
+
+    // The kernel's rule for a name: 1 to 15 bytes, not "." or "..", no '/', ':' or blank.
+    for (const char* name : {"", "0123456789abcdef", "wlan/0", "wlan:0", "wl an0", ".", ".."}) {
+        EXPECT_FALSE(parse({"scan", "--interface", name}, options, error)) << name;
+        EXPECT_THAT(error, HasSubstr("--interface needs an interface's name: 1 to 15 bytes")) << name;
+    }
+    EXPECT_TRUE(parse({"scan", "--interface", "0123456789abcde"}, options, error)) << error;
+
+    for (std::vector<const char*> args :
+         {std::vector<const char*>{"--version"}, {"status", "--version"}, {"join", "Net", "--version"}}) {
+        ASSERT_TRUE(parse(args, options, error)) << error;
+        EXPECT_EQ(Command::Version, options.command);
+    }
+    std::ostringstream version;
+    printVersion(version);
+    EXPECT_EQ(std::string("wifi-connect ") + WC_VERSION + "\n", version.str());
+}
+
+// The engine works in the log's folder: every file of the options is made
+// absolute against the caller's folder first; "-" stays standard input.
+TEST(CliTest, RelativePathsAreTheCallersFolders) {
+    Options options;
+    std::string error;
+    ASSERT_TRUE(parse({"join", "Net", "--psk-file", "keys/p", "--ctrl-dir", "run", "--dhcp-script", "/abs/s",
+                       "--log-dir", "../logs"},
+                      options, error))
+        << error;
+    resolvePaths(options, "/home/me");
+    EXPECT_EQ("/home/me/keys/p", options.pskFile);
+    EXPECT_EQ("/home/me/run", options.ctrlDir);
+    EXPECT_EQ("/abs/s", options.dhcpScript);
+    EXPECT_EQ("/home/me/../logs", options.logDir);
+
+    ASSERT_TRUE(parse({"join", "Net", "--wep-key-file", "-"}, options, error)) << error;
+    resolvePaths(options, "/");
+    EXPECT_EQ("-", options.keyFile);
+    EXPECT_TRUE(options.ctrlDir.empty()) << "the console's default stays";
 }
 
 }  // namespace

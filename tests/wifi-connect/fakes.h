@@ -16,6 +16,7 @@
 #include "clock.h"
 #include "security.h"
 #include "session.h"
+#include "status.h"
 #include "wep_key.h"
 
 namespace wificonnect {
@@ -70,6 +71,9 @@ public:
     Millis replyBound{5000};
     Millis dhcpBound{12000};
     Millis dhcpEndsEarly{0};  // how long before its bound a DHCP run that gets no answer gives up
+    WiFiCmdResult deauthSendResult = WIFICMD_SUCCESS;
+    int deauthWaitPolls = 1;                        // -1: the driver never lets go
+    WiFiCmdResult deauthVerdict = WIFICMD_SUCCESS;  // WIFICMD_FAILED: a step of the leave failed
 
     // What the tool did.
     std::vector<std::string> calls;
@@ -81,6 +85,8 @@ public:
     int authSends = 0;
     WiFiAuthCmdRequest authRequest;
     WiFiAssocCmdRequest assocRequest{};
+    bool hasDeauthBssid = false;
+    UINT8 deauthBssid[6] = {};
 
     // Calls with consecutive repeats folded into one: the order of the steps.
     std::vector<std::string> steps() const {
@@ -254,6 +260,36 @@ public:
         m_pending = Executing_ReceiveIdle;
         return WIFICMD_SUCCESS;
     }
+    WiFiCmdResult SendDeauthCmd(UINT8* pConnectedBSSID) override {
+        calls.push_back("SendDeauthCmd");
+        WiFiCmdResult guard = sendGuard(Executing_ReceiveDeauthCmd);
+        if (guard != WIFICMD_SUCCESS) {
+            return guard;
+        }
+        hasDeauthBssid = pConnectedBSSID != nullptr;
+        if (hasDeauthBssid) {
+            std::memcpy(deauthBssid, pConnectedBSSID, 6);
+        }
+        if (deauthSendResult != WIFICMD_SUCCESS) {
+            return deauthSendResult;
+        }
+        m_pending = Executing_ReceiveDeauthCmd;
+        m_polls = 0;
+        return WIFICMD_SUCCESS;
+    }
+
+    WiFiCmdResult RecvDeauthRsp() override {
+        calls.push_back("RecvDeauthRsp");
+        if (m_pending != Executing_ReceiveDeauthCmd) {
+            return WIFICMD_FAILED;
+        }
+        if (deauthWaitPolls < 0 || m_polls++ < deauthWaitPolls) {
+            return WIFICMD_WAIT;
+        }
+        m_pending = Executing_ReceiveIdle;
+        return deauthVerdict;
+    }
+
     // The operations the tool does not use answer WIFICMD_NOT_SUPPORTED.
 
 private:
@@ -314,6 +350,33 @@ public:
                               : reads[std::min<std::size_t>(count - 1, reads.size() - 1)];
         return true;
     }
+};
+
+// The link as the driver, the supplicant and the system tell it: one state
+// per read, the last one repeats.
+class FakeStatusSources : public StatusSources {
+public:
+    struct State {
+        wext_link driver;
+        std::string reply;  // to "STATUS"
+        IPState ip;
+    };
+    std::vector<State> states;
+    int reads = 0;
+
+    bool readDriver(wext_link& link) override {
+        link = current().driver;
+        return true;
+    }
+    bool readSupplicant(std::string& reply) override {
+        reply = current().reply;
+        return !reply.empty();
+    }
+    // The last of a read's three calls.
+    IPState readIP() override { return states[std::min<std::size_t>(reads++, states.size() - 1)].ip; }
+
+private:
+    const State& current() const { return states[std::min<std::size_t>(reads, states.size() - 1)]; }
 };
 
 inline ScanFlags flagsLine(const std::string& ssid, UINT8 lastByte, const std::string& flags) {

@@ -1073,3 +1073,130 @@ TEST_F(SessionTest, AJoinThatGetsNoLeaseNamesTheDhcpStepAndForAHiddenNetworkWhy)
 
 }  // namespace
 }  // namespace wificonnect
+
+namespace wificonnect {
+namespace {
+
+FakeStatusSources::State linkState(bool isAssociated, bool hasAddress) {
+    FakeStatusSources::State state;
+    std::memset(&state.driver, 0, sizeof(state.driver));
+    if (isAssociated) {
+        const UINT8 bssid[6] = {2, 0, 0, 0, 3, 0};
+        std::memcpy(state.driver.bssid, bssid, 6);
+        std::memcpy(state.driver.essid, "tb-wpa2", 7);
+        state.driver.essidLength = 7;
+        state.driver.isAssociated = true;
+    }
+    state.reply = "wpa_state=DISCONNECTED\n";
+    if (hasAddress) {
+        state.ip.hasAddress = true;
+        const UINT8 address[4] = {198, 18, 12, 148};
+        std::memcpy(state.ip.address, address, 4);
+    }
+    return state;
+}
+
+// A leave reads the link, leaves through the adapter's deauthentication pair
+// and reads the link again: done only when nothing of it remains.
+TEST_F(SessionTest, ALeaveGoesThroughTheAdapterAndSaysWhatRemains) {
+    struct Case {
+        const char* name;
+        bool wasAssociated;
+        WiFiCmdResult sendResult;
+        int waitPolls;
+        WiFiCmdResult verdict;
+        FakeStatusSources::State after;
+        int code;
+        const char* said;  // on stdout when done, else the closing line
+    } cases[] = {
+        {"left", true, WIFICMD_SUCCESS, 2, WIFICMD_SUCCESS, linkState(false, false), 0,
+         "left \"tb-wpa2\" (02:00:00:00:03:00)\nwlan0: not associated, no address\n"},
+        {"nothing to leave", false, WIFICMD_SUCCESS, 0, WIFICMD_SUCCESS, linkState(false, false), 0,
+         "left nothing: wlan0 was not associated\nwlan0: not associated, no address\n"},
+        {"a step missed", true, WIFICMD_SUCCESS, 1, WIFICMD_FAILED, linkState(false, true), 1,
+         "the leave missed a step (the log tells which): wlan0 still holds 198.18.12.148"},
+        {"still associated", true, WIFICMD_SUCCESS, 1, WIFICMD_SUCCESS, linkState(true, false), 1,
+         "wlan0 is still associated with \"tb-wpa2\" (02:00:00:00:03:00)"},
+        {"the driver never lets go", true, WIFICMD_SUCCESS, -1, WIFICMD_SUCCESS, linkState(true, true), 3,
+         "timed out after 2.0 s: the driver still reported the association after 2 s"},
+        {"no such pair", true, WIFICMD_NOT_SUPPORTED, 0, WIFICMD_SUCCESS, linkState(true, true), 1,
+         "the adapter cannot leave a network"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeAdapter leaving{clock};
+        leaving.deauthSendResult = c.sendResult;
+        leaving.deauthWaitPolls = c.waitPolls;
+        leaving.deauthVerdict = c.verdict;
+        FakeStatusSources link;
+        link.states = {linkState(c.wasAssociated, c.wasAssociated), c.after};
+        FakeBounds leaveBounds{leaving};
+        DeviceHooks h;
+        h.bounds = &leaveBounds;
+        h.status = &link;
+        out.str("");
+        err.str("");
+        Progress progress(clock, err);
+
+        EXPECT_EQ(c.code, runLeave(parse({"--interface", "wlan0", "leave", "--timeout", "2"}), &leaving,
+                                   clock, progress, out, Timing(), h));
+
+        EXPECT_EQ(c.wasAssociated, leaving.hasDeauthBssid) << "the BSSID of the link, when there was one";
+        if (c.code == 0) {
+            EXPECT_EQ(c.said, out.str());
+            EXPECT_EQ(2, link.reads) << "before and after";
+        } else {
+            EXPECT_THAT(lastLine(), HasSubstr(c.said));
+            EXPECT_EQ("", out.str());
+        }
+        EXPECT_THAT(leaveBounds.replies, Not(::testing::IsEmpty())) << "every wait inside is bounded";
+    }
+}
+
+}  // namespace
+}  // namespace wificonnect
+
+namespace wificonnect {
+namespace {
+
+class FakeScanWatch : public ScanWatch {
+public:
+    explicit FakeScanWatch(FakeAdapter& adapter) : m_adapter(adapter) {}
+    void begin() override { m_adapter.calls.push_back("watch begin"); }
+    void waitDone(Millis bound) override {
+        m_adapter.calls.push_back("watch wait");
+        bounds.push_back(bound);
+    }
+    void end() override { m_adapter.calls.push_back("watch end"); }
+    std::vector<Millis> bounds;
+
+private:
+    FakeAdapter& m_adapter;
+};
+
+// The results are read once the supplicant's scan is over: the watch listens
+// before the scan is asked for and is waited on, within the time left, before
+// the first read; it is let go on every end.
+TEST_F(SessionTest, AScanIsReadOnceTheSupplicantsScanIsOver) {
+    adapter.scans = {{makeAP("Cafe", 1, 80)}};
+    FakeScanWatch watch(adapter);
+    DeviceHooks h = hooks();
+    h.scanWatch = &watch;
+    Progress progress(clock, err);
+    ASSERT_EQ(0, runScan(parse({"scan", "--timeout", "4"}), &adapter, clock, progress, out, Timing(), h));
+    EXPECT_EQ(
+        (std::vector<std::string>{"watch begin", "SendScanCmd", "watch wait", "RecvScanRsp", "watch end"}),
+        adapter.steps());
+    ASSERT_EQ(1u, watch.bounds.size());
+    EXPECT_EQ(4000, watch.bounds[0].count()) << "the time left, below the longest wait";
+
+    adapter.calls.clear();
+    adapter.scanSendFailures = 100;
+    EXPECT_EQ(1, runScan(parse({"scan", "--timeout", "30"}), &adapter, clock, progress, out, Timing(), h));
+    EXPECT_EQ("watch begin", adapter.calls.front());
+    EXPECT_EQ("watch end", adapter.calls.back()) << "a refused scan lets the watch go too";
+    EXPECT_EQ(1u, watch.bounds.size()) << "nothing to wait for";
+}
+
+}  // namespace
+}  // namespace wificonnect

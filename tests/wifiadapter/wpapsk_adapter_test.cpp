@@ -15,6 +15,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
 
 const char* const TAG = "\"WiFiCardAdapter\"";
 
@@ -418,6 +419,69 @@ TEST_F(WPAPSKAdapterTest, AnEarlierRunsNetworkIsRemovedAndForeignOnesAreKept) {
     EXPECT_THAT(left, ElementsAre(foreign, plain));
 }
 
+// Leaving: the supplicant disconnects and loses the blocks of ours, whichever
+// run added them; its own blocks stay as they were. The driver lets the
+// association and the key go, the lease is given up, and the pair ends once
+// the driver reports no association.
+TEST_F(WPAPSKAdapterTest, LeavingRemovesOnlyOurBlocksAndEndsWhenTheDriverLetsGo) {
+    const int ours = m_blocks.add({{"ssid", "\"cafe\""}, {"id_str", TAG}});
+    const int foreign = m_blocks.add({{"ssid", "\"office\""}, {"id_str", "\"system\""}});
+    const std::vector<FakeNetworkBlocks::Network> before = m_blocks.networks();
+    wcdouble::wext().isAssociated = true;
+
+    const std::size_t mark = m_supplicant->commands().size();
+    UINT8 bssid[6] = {2, 0, 0, 0, 0, 1};
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendDeauthCmd(bssid));
+    EXPECT_THAT(commandsSince(mark),
+                ElementsAre("DISCONNECT", "LIST_NETWORKS", "GET_NETWORK 0 id_str", "GET_NETWORK 1 id_str",
+                            "REMOVE_NETWORK " + std::to_string(ours)));
+    ASSERT_EQ(1u, m_blocks.networks().size());
+    EXPECT_EQ(foreign, m_blocks.networks()[0].id);
+    EXPECT_EQ(before[1].fields, m_blocks.networks()[0].fields);
+    EXPECT_EQ(before[1].isEnabled, m_blocks.networks()[0].isEnabled);
+    EXPECT_THAT(wcdouble::wext().requests, ElementsAre("disassociate", "key off"));
+    EXPECT_EQ(1, wcdouble::dhcp().releaseCalls);
+
+    EXPECT_EQ(WIFICMD_WAIT, adapter().RecvDeauthRsp()) << "the driver still reports the association";
+    wcdouble::wext().isAssociated = false;
+    EXPECT_EQ(WIFICMD_SUCCESS, adapter().RecvDeauthRsp());
+    EXPECT_EQ(WIFICMD_FAILED, adapter().RecvDeauthRsp()) << "nothing pending any more";
+    EXPECT_THAT(log(), HasSubstr("\nWiFiCardAdapterWPAPSKImp::SendDeauthCmd begin. \n \n"));
+}
+
+// A leave that could not take every step says so, once the driver has let go
+// or has failed to within its few seconds.
+TEST_F(WPAPSKAdapterTest, ALeaveThatMissedAStepFails) {
+    struct Case {
+        const char* name;
+        bool isReleased;
+        int keyOffResult;
+        bool staysAssociated;
+        const char* logged;
+    } cases[] = {
+        {"the lease is kept", false, 0, false, "the address was not given up \n"},
+        {"the key is kept", true, -5, false, "the driver kept its WEP key \n"},
+        {"the driver stays", true, 0, true, "the driver still reports an association after 3 s \n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        wcdouble::resetAdapterSeams();
+        m_adapter.reset(new WiFiCardAdapterWPAPSKImp());
+        wcdouble::dhcp().releaseResult = c.isReleased;
+        wcdouble::wext().setkeyoffResult = c.keyOffResult;
+        wcdouble::wext().isAssociated = c.staysAssociated;
+        ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendDeauthCmd(nullptr));
+        if (c.staysAssociated) {
+            wcdouble::advanceSeconds(3);
+            EXPECT_EQ(WIFICMD_WAIT, adapter().RecvDeauthRsp());
+            wcdouble::advanceSeconds(1);
+        }
+        EXPECT_EQ(WIFICMD_FAILED, adapter().RecvDeauthRsp());
+        EXPECT_THAT(log(), HasSubstr(c.logged));
+        EXPECT_EQ(WIFICMD_SUCCESS, adapter().SendScanCmd(nullptr)) << "the adapter is free again";
+    }
+}
+
 TEST_F(WPAPSKAdapterTest, AFailedScanReadStaysPendingAsInTheBase) {
     ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendScanCmd(nullptr));
     wcdouble::advanceSeconds(1);
@@ -450,12 +514,14 @@ TEST_F(WPAPSKAdapterTest, OneCommandIsPendingAtATimeAcrossBothRoads) {
         SendAuthOpen,
         SendAssoc,
         SendIPConfig,
+        SendDeauth,
         RecvScan,
         RecvWEPKey,
         RecvWPAPSKKey,
         RecvAuth,
         RecvAssoc,
         RecvIPConfig,
+        RecvDeauth,
         CallCount
     };
     struct Situation {
@@ -469,6 +535,7 @@ TEST_F(WPAPSKAdapterTest, OneCommandIsPendingAtATimeAcrossBothRoads) {
         {"open join pending", SendAuthOpen, RecvAuth},
         {"WEP key pending", SendWEPKey, RecvWEPKey},
         {"IP configuration pending", SendIPConfig, RecvIPConfig},
+        {"leave pending", SendDeauth, RecvDeauth},
     };
     auto call = [this](Call which) -> WiFiCmdResult {
         WiFiSetWEPKeyCmdRequest wep = {};
@@ -495,6 +562,8 @@ TEST_F(WPAPSKAdapterTest, OneCommandIsPendingAtATimeAcrossBothRoads) {
                 return adapter().SendAssocCmd(&assoc);
             case SendIPConfig:
                 return adapter().SendIPConfigCmd(nullptr);
+            case SendDeauth:
+                return adapter().SendDeauthCmd(nullptr);
             case RecvScan:
                 return adapter().RecvScanRsp(&results, &count);
             case RecvWEPKey:
@@ -507,6 +576,8 @@ TEST_F(WPAPSKAdapterTest, OneCommandIsPendingAtATimeAcrossBothRoads) {
                 return adapter().RecvAssocRsp();
             case RecvIPConfig:
                 return adapter().RecvIPConfigRsp(&config, FALSE);
+            case RecvDeauth:
+                return adapter().RecvDeauthRsp();
             default:
                 return WIFICMD_NOT_SUPPORTED;
         }
@@ -538,14 +609,13 @@ TEST_F(WPAPSKAdapterTest, OneCommandIsPendingAtATimeAcrossBothRoads) {
             EXPECT_EQ(logSize, log().size());
         }
         // The operations without a pair answer as the base does, whatever is pending.
-        UINT8 bssid[6] = {};
         WiFiSetWPAEAPKeyCmdRequest eap;
-        EXPECT_EQ(WIFICMD_NOT_SUPPORTED, adapter().SendDeauthCmd(bssid));
         EXPECT_EQ(WIFICMD_NOT_SUPPORTED, adapter().SendSetWPAEAPKeyCmd(&eap));
         EXPECT_EQ(Executing_ReceiveIdle, adapter().GetCurrState());
 
         m_blocks.associate();
-        wcdouble::wext().isAssociated = true;
+        // A leave ends once the driver reports no association; every other pair once it reports one.
+        wcdouble::wext().isAssociated = s.recv != RecvDeauth;
         wcdouble::advanceSeconds(1);
         EXPECT_EQ(WIFICMD_SUCCESS, call(s.recv)) << "the pending command goes on";
         wcdouble::wext().isAssociated = false;

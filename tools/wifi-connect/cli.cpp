@@ -18,7 +18,7 @@ namespace {
 const double kMaxSeconds = 86400.0;
 
 // The engine's log name as the file system spells it.
-std::string logFileBelowWorkDir() {
+std::string logFileInWorkDir() {
     std::string name = ENGINE_LOG_FILE;
     std::replace(name.begin(), name.end(), '\\', '/');
     return name;
@@ -57,23 +57,92 @@ bool parseCount(const std::string& text, unsigned maximum, unsigned& out) {
     return true;
 }
 
+// A size in bytes, or in KiB or MiB with a K or M after the number.
+bool parseSize(const std::string& text, std::size_t minimum, std::size_t maximum, std::size_t& out) {
+    std::size_t digits = 0;
+    unsigned long long value = 0;
+    while (digits < text.size() && digits < 10 && text[digits] >= '0' && text[digits] <= '9') {
+        value = value * 10 + static_cast<unsigned>(text[digits] - '0');
+        ++digits;
+    }
+    if (digits == 0) {
+        return false;
+    }
+    const std::string unit = text.substr(digits);
+    if (unit == "K" || unit == "k") {
+        value *= 1024;
+    } else if (unit == "M" || unit == "m") {
+        value *= 1024 * 1024;
+    } else if (!unit.empty()) {
+        return false;
+    }
+    if (value < minimum || value > maximum) {
+        return false;
+    }
+    out = static_cast<std::size_t>(value);
+    return true;
+}
+
+const std::size_t kMinLogSize = 4 * 1024;
+const std::size_t kMaxLogSize = 1024 * 1024 * 1024;
+
 enum class Takes { Flag, Value };
 
 struct OptionRule {
     const char* name;
     Takes takes;
-    bool scan;
-    bool join;
+    unsigned commands;  // CommandSet
 };
 
 const OptionRule kOptions[] = {
-    {"--json", Takes::Flag, true, true},           {"--timeout", Takes::Value, true, true},
-    {"--ctrl-dir", Takes::Value, true, true},      {"--repeat", Takes::Value, true, false},
-    {"--interval", Takes::Value, true, false},     {"--bssid", Takes::Value, false, true},
-    {"--hidden", Takes::Flag, false, true},        {"--adhoc", Takes::Flag, false, true},
-    {"--wep-key-file", Takes::Value, false, true}, {"--shared", Takes::Flag, false, true},
-    {"--dhcp-script", Takes::Value, false, true},  {"--psk-file", Takes::Value, false, true},
+    {"--json", Takes::Flag, kForScan | kForJoin | kForStatus},
+    {"--timeout", Takes::Value, kForAll},
+    {"--interface", Takes::Value, kForAll},
+    {"--ctrl-dir", Takes::Value, kForAll},
+    {"--log-dir", Takes::Value, kForAll},
+    {"--log-size", Takes::Value, kForAll},
+    {"--repeat", Takes::Value, kForScan},
+    {"--interval", Takes::Value, kForScan},
+    {"--bssid", Takes::Value, kForJoin},
+    {"--hidden", Takes::Flag, kForJoin},
+    {"--adhoc", Takes::Flag, kForJoin},
+    {"--wep-key-file", Takes::Value, kForJoin},
+    {"--shared", Takes::Flag, kForJoin},
+    {"--psk-file", Takes::Value, kForJoin},
+    // Leaving runs the script too: it takes the address away.
+    {"--dhcp-script", Takes::Value, kForJoin | kForLeave},
 };
+
+struct CommandName {
+    const char* name;
+    Command command;
+    unsigned set;
+};
+
+const CommandName kCommands[] = {
+    {"scan", Command::Scan, kForScan},
+    {"join", Command::Join, kForJoin},
+    {"status", Command::Status, kForStatus},
+    {"leave", Command::Leave, kForLeave},
+};
+
+unsigned setOf(Command command) {
+    for (const CommandName& c : kCommands) {
+        if (c.command == command) {
+            return c.set;
+        }
+    }
+    return 0;
+}
+
+const char* nameOf(Command command) {
+    for (const CommandName& c : kCommands) {
+        if (c.command == command) {
+            return c.name;
+        }
+    }
+    return "";
+}
 
 const OptionRule* findOption(const std::string& name) {
     for (const OptionRule& rule : kOptions) {
@@ -83,6 +152,15 @@ const OptionRule* findOption(const std::string& name) {
     }
     return nullptr;
 }
+
+}  // namespace
+
+unsigned commandsOfOption(const std::string& option) {
+    const OptionRule* rule = findOption(option);
+    return rule != nullptr ? rule->commands : 0;
+}
+
+namespace {
 
 bool looksLikeKeyOption(const std::string& name) {
     return name == "--wep-key" || name == "--key" || name == "--password" || name == "--psk" ||
@@ -116,6 +194,7 @@ bool parseArguments(int argc, const char* const* argv, Options& options, std::st
     bool haveSsid = false;
     bool optionsEnded = false;
     bool wantsHelp = false;
+    bool wantsVersion = false;
     std::string seenValueOptions;  // "|--name|" for each value option already given
 
     struct Pending {
@@ -133,6 +212,10 @@ bool parseArguments(int argc, const char* const* argv, Options& options, std::st
         if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
             if (arg == "-h" || arg == "--help") {
                 wantsHelp = true;
+                continue;
+            }
+            if (arg == "--version") {
+                wantsVersion = true;
                 continue;
             }
             std::string name = arg;
@@ -179,15 +262,16 @@ bool parseArguments(int argc, const char* const* argv, Options& options, std::st
             continue;
         }
         if (!haveCommand) {
-            if (arg == "scan") {
-                options.command = Command::Scan;
-            } else if (arg == "join") {
-                options.command = Command::Join;
-            } else if (arg == "help") {
-                options.command = Command::Help;
-                wantsHelp = true;
-            } else {
-                error = "unknown command \"" + arg + "\" (scan or join)";
+            bool known = arg == "help";
+            wantsHelp = wantsHelp || known;
+            for (const CommandName& c : kCommands) {
+                if (arg == c.name) {
+                    options.command = c.command;
+                    known = true;
+                }
+            }
+            if (!known) {
+                error = "unknown command \"" + arg + "\" (scan, join, status or leave)";
                 return false;
             }
             haveCommand = true;
@@ -202,22 +286,21 @@ bool parseArguments(int argc, const char* const* argv, Options& options, std::st
         return false;
     }
 
-    if (wantsHelp) {
-        options.command = Command::Help;
+    if (wantsHelp || wantsVersion) {
+        options.command = wantsHelp ? Command::Help : Command::Version;
         return true;
     }
     if (!haveCommand) {
-        error = "no command given (scan or join)";
+        error = "no command given (scan, join, status or leave)";
         return false;
     }
 
-    bool isScan = options.command == Command::Scan;
     for (const Pending& option : given) {
         const OptionRule& rule = *option.rule;
         const std::string& value = option.value;
         std::string name = rule.name;
-        if (isScan ? !rule.scan : !rule.join) {
-            error = name + " is not an option of " + (isScan ? "scan" : "join");
+        if ((rule.commands & setOf(options.command)) == 0) {
+            error = name + " is not an option of " + nameOf(options.command);
             return false;
         }
         if (name == "--json") {
@@ -233,6 +316,24 @@ bool parseArguments(int argc, const char* const* argv, Options& options, std::st
                 return false;
             }
             options.ctrlDir = value;
+        } else if (name == "--interface") {
+            if (!IsInterfaceName(value.c_str())) {
+                error = "--interface needs an interface's name: 1 to " + std::to_string(IFNAMSIZ - 1) +
+                        " bytes, without '/', ':' or blanks";
+                return false;
+            }
+            options.interfaceName = value;
+        } else if (name == "--log-dir") {
+            if (value.empty()) {
+                error = "--log-dir needs a folder";
+                return false;
+            }
+            options.logDir = value;
+        } else if (name == "--log-size") {
+            if (!parseSize(value, kMinLogSize, kMaxLogSize, options.logSize)) {
+                error = "--log-size needs a size from 4K to 1024M: bytes, or a number and K or M";
+                return false;
+            }
         } else if (name == "--dhcp-script") {
             if (value.empty()) {
                 error = "--dhcp-script needs a file name";
@@ -300,32 +401,55 @@ bool parseArguments(int argc, const char* const* argv, Options& options, std::st
     return true;
 }
 
+void resolvePaths(Options& options, const std::string& workDir) {
+    auto resolve = [&workDir](std::string& path) {
+        if (!path.empty() && path != "-" && path[0] != '/') {
+            path = (workDir.empty() || workDir.back() != '/' ? workDir + "/" : workDir) + path;
+        }
+    };
+    resolve(options.keyFile);
+    resolve(options.pskFile);
+    resolve(options.ctrlDir);
+    resolve(options.dhcpScript);
+    resolve(options.logDir);
+}
+
 std::string logPathFor(const std::string& workDir) {
     std::string path = workDir;
     if (path.empty() || path.back() != '/') {
         path += '/';
     }
-    return path + logFileBelowWorkDir();
+    return path + logFileInWorkDir();
 }
 
 void printUsage(std::ostream& os, const std::string& logPath) {
     os << "Usage:\n"
-          "  wifi-connect scan [--json] [--repeat N] [--interval SECONDS] [--timeout SECONDS]\n"
-          "  wifi-connect join SSID [--bssid MAC] [--hidden] [--adhoc] [--wep-key-file FILE|-]\n"
-          "                         [--shared] [--psk-file FILE|-] [--timeout SECONDS] [--json]\n"
-          "  wifi-connect --help\n"
+          "  wifi-connect [--interface NAME] scan [--json] [--repeat N] [--interval SECONDS]\n"
+          "  wifi-connect [--interface NAME] join SSID [--bssid MAC] [--hidden] [--adhoc]\n"
+          "               [--wep-key-file FILE|-] [--shared] [--psk-file FILE|-] [--json]\n"
+          "  wifi-connect [--interface NAME] status [--json]\n"
+          "  wifi-connect [--interface NAME] leave\n"
+          "  wifi-connect --help | --version\n"
+          "Every command also takes --timeout, --ctrl-dir, --log-dir and --log-size.\n"
           "\n"
-          "Drives the wireless interface "
+          "Drives a wireless interface (default "
        << ENGINE_INTERFACE_NAME
-       << " through the device layer's WiFi card adapter.\n"
+       << ") through the device layer's WiFi card adapter.\n"
           "\n"
           "  scan   lists the access points, strongest first. SSID bytes outside printable\n"
           "         ASCII are shown as \\xNN, a backslash as \\\\.\n"
           "  join   scans, picks the access point (the given BSSID, else the strongest with\n"
           "         that SSID), sets the WEP or WPA key, authenticates, associates, obtains an IP\n"
           "         configuration by DHCP and prints it.\n"
+          "  status whether the interface is associated, with which network, on which\n"
+          "         frequency, its signal and security, and its address, gateway and name server.\n"
+          "  leave  disassociates, turns the key off, removes wifi-connect's network blocks from\n"
+          "         the supplicant (never others'), and gives the DHCP lease and address up.\n"
           "\n"
           "Options:\n"
+          "  --interface NAME      the wireless interface (default "
+       << ENGINE_INTERFACE_NAME
+       << ")\n"
           "  --json                results as JSON on standard output (one document per line)\n"
           "  --timeout SECONDS     give up after this long, exit code 3 (default 30)\n"
           "  --repeat N            scan N times in one session, one table each (default 1)\n"
@@ -347,13 +471,25 @@ void printUsage(std::ostream& os, const std::string& logPath) {
        << kDefaultCtrlDir
        << ")\n"
           "  --dhcp-script FILE    the script that the DHCP client runs (default: the installed one)\n"
+          "  --log-dir DIR         the folder of the log (default below)\n"
+          "  --log-size SIZE       rotate the log past SIZE bytes, or K or M (default 1M)\n"
           "  -h, --help            this text\n"
+          "  --version             the version\n"
           "\n"
           "Progress goes to standard error, results to standard output. Lines that the\n"
           "device layer prints itself appear on standard error as \"device: ...\".\n"
           "Exit codes: 0 done, 1 failed, 2 usage error, 3 timed out.\n"
+          "Joining and leaving need the CAP_NET_ADMIN capability (root).\n"
           "Log: "
-       << logPath << " (" << logFileBelowWorkDir() << " under the working folder)\n";
+       << logPath
+       << "\n"
+          "  (data/log.txt in --log-dir DIR; else in /var/log/wifi-connect as root, else in\n"
+          "  $XDG_STATE_HOME/wifi-connect or ~/.local/state/wifi-connect; one older file\n"
+          "  beside it, log.txt.1)\n";
+}
+
+void printVersion(std::ostream& os) {
+    os << "wifi-connect " << WC_VERSION << "\n";
 }
 
 }  // namespace wificonnect

@@ -2,15 +2,20 @@
 #ifndef WIFI_CONNECT_CLI_H
 #define WIFI_CONNECT_CLI_H
 
+#include <cstddef>
 #include <iosfwd>
 #include <string>
 
+#include "EngineNames.h"
 #include "Platform.h"
 #include "clock.h"
 
 namespace wificonnect {
 
-enum class Command { Help, Scan, Join };
+enum class Command { Help, Version, Scan, Join, Status, Leave };
+
+// The log's bound before it is rotated once.
+const std::size_t kDefaultLogSize = 1024 * 1024;
 
 struct Options {
     Command command = Command::Help;
@@ -34,12 +39,26 @@ struct Options {
     std::string pskFile;  // the WPA passphrase's; "-" is standard input
 
     // environment
+    std::string interfaceName = ENGINE_INTERFACE_NAME;
     std::string ctrlDir;     // empty: the console's default
     std::string dhcpScript;  // empty: the DHCP console's default
+    std::string logDir;      // empty: the place for this user (logplace.h)
+    std::size_t logSize = kDefaultLogSize;
 };
 
 const Millis kDefaultTimeout{30000};
 const char* const kDefaultCtrlDir = "/var/run/wpa_supplicant";
+
+// The commands an option belongs to, as the option table has them.
+enum CommandSet : unsigned {
+    kForScan = 1,
+    kForJoin = 2,
+    kForStatus = 4,
+    kForLeave = 8,
+    kForAll = kForScan | kForJoin | kForStatus | kForLeave,
+};
+// Which commands take `option` ("--json"); 0 for none.
+unsigned commandsOfOption(const std::string& option);
 
 // False with `error` set when the arguments are not a valid command line.
 bool parseArguments(int argc, const char* const* argv, Options& options, std::string& error);
@@ -47,10 +66,17 @@ bool parseArguments(int argc, const char* const* argv, Options& options, std::st
 // "xx:xx:xx:xx:xx:xx" (or with '-'), either case.
 bool parseMac(const std::string& text, UINT8 mac[6]);
 
-// Where the device layer's log ends up for a tool started in `workDir`.
+// Makes the files and folders of the options absolute, relative to the
+// caller's folder `workDir`: the engine works in the log's folder instead.
+void resolvePaths(Options& options, const std::string& workDir);
+
+// The log file in the engine's working folder `workDir`.
 std::string logPathFor(const std::string& workDir);
 
 void printUsage(std::ostream& os, const std::string& logPath);
+
+// The version, as the build was given it from the project's one place.
+void printVersion(std::ostream& os);
 
 }  // namespace wificonnect
 

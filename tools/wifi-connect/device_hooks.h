@@ -1,6 +1,6 @@
-// The tool's hooks into the engine's own services: the supplicant's scan flags
-// read through the supplicant console, and the bounds on the console's reply
-// wait and the DHCP client's run.
+// The tool's hooks into the device layer and the engine's own services: the
+// supplicant's scan flags read through the supplicant console, the bounds on
+// the console's reply wait and the DHCP client's run, and the link's status.
 #ifndef WIFI_CONNECT_DEVICE_HOOKS_H
 #define WIFI_CONNECT_DEVICE_HOOKS_H
 
@@ -9,6 +9,7 @@
 
 #include "security.h"
 #include "session.h"
+#include "status.h"
 #include "wpa_console.h"
 
 namespace wificonnect {
@@ -32,6 +33,31 @@ class EngineWaitBounds : public WaitBounds {
 public:
     void replyWithin(Millis bound) override;
     void dhcpWithin(Millis bound) override;
+};
+
+// The supplicant's scan events, on a listening connection of the console.
+class SupplicantScanWatch : public ScanWatch {
+public:
+    void begin() override;
+    void waitDone(Millis bound) override;
+    void end() override;
+
+private:
+    wpa_console m_console;
+    bool m_isListening = false;
+};
+
+// The link of the engine's interface: the driver through the Wireless
+// Extensions console, the supplicant through its console, the addresses
+// through the adapter's reader of the system's IP configuration.
+class DeviceStatusSources : public StatusSources {
+public:
+    bool readDriver(wext_link& link) override;
+    bool readSupplicant(std::string& reply) override;
+    IPState readIP() override;
+
+private:
+    wpa_console m_console;
 };
 
 }  // namespace wificonnect

@@ -1,5 +1,5 @@
-// wifi-connect: scans and joins WiFi networks through the device layer's
-// WiFiCardAdapter, the way the engine drives it.
+// wifi-connect: scans, joins and leaves WiFi networks through the device
+// layer's WiFiCardAdapter, the way the engine drives it, and tells the link's status.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -20,6 +20,8 @@
 #include "dhcp_console.h"
 #include "process_guard.h"
 #include "session.h"
+#include "setup.h"
+#include "status.h"
 #include "text.h"
 #include "wep_key.h"
 #include "wpa_console.h"
@@ -91,36 +93,29 @@ int catchDeviceOutput(int& resultsFd) {
     return fd;
 }
 
-std::string workingFolder() {
-    char buffer[4096];
-    if (getcwd(buffer, sizeof(buffer)) == nullptr) {
-        return ".";
-    }
-    return buffer;
-}
-
 }  // namespace
 
 static int runTool(int argc, char** argv) {
     using namespace wificonnect;
-    std::string logPath = logPathFor(workingFolder());
 
     Options options;
     std::string error;
     if (!parseArguments(argc, argv, options, error)) {
         std::cerr << "wifi-connect: " << escapeForTerminal(error) << "\n\n";
-        printUsage(std::cerr, escapeForTerminal(logPath));
+        printUsage(std::cerr, escapeForTerminal(logPathOf(options)));
         return exitCodeOf(Status::Usage);
     }
     if (options.command == Command::Help) {
-        printUsage(std::cout, escapeForTerminal(logPath));
+        printUsage(std::cout, escapeForTerminal(logPathOf(options)));
         return exitCodeOf(Status::Done);
     }
-    if (!options.ctrlDir.empty()) {
-        wpa_console::setControlDirectory(options.ctrlDir.c_str());
+    if (options.command == Command::Version) {
+        printVersion(std::cout);
+        return exitCodeOf(Status::Done);
     }
-    if (!options.dhcpScript.empty()) {
-        dhcp_console::setScript(options.dhcpScript.c_str());
+    if (!prepareRun(options, error)) {
+        std::cerr << "wifi-connect: " << escapeForTerminal(error) << "\n";
+        return exitCodeOf(Status::Failed);
     }
 
     int resultsFd = STDOUT_FILENO;
@@ -132,21 +127,31 @@ static int runTool(int argc, char** argv) {
     Progress progress(clock, std::cerr);
     progress.setDeviceOutput(deviceFd);
     SystemKeySource keys(STDIN_FILENO, STDERR_FILENO);
+    EngineWaitBounds bounds;
+    DeviceStatusSources status;
 
     int code;
-    {
+    if (options.command == Command::Status) {
+        DeviceHooks hooks;
+        hooks.bounds = &bounds;
+        code = runStatus(options, status, progress, out, hooks);
+    } else {
         std::unique_ptr<WiFiCardAdapter> adapter(new WiFiCardAdapterWPAPSKImp());
         progress.relayDeviceOutput();
         SupplicantFlags flags;
-        EngineWaitBounds bounds;
+        SupplicantScanWatch scanWatch;
         DeviceHooks hooks;
         hooks.flags = &flags;
+        hooks.scanWatch = &scanWatch;
         hooks.bounds = &bounds;
+        hooks.status = &status;
         const Timing timing;
         if (options.command == Command::Scan) {
             code = runScan(options, adapter.get(), clock, progress, out, timing, hooks);
-        } else {
+        } else if (options.command == Command::Join) {
             code = runJoin(options, adapter.get(), clock, progress, keys, out, timing, hooks);
+        } else {
+            code = runLeave(options, adapter.get(), clock, progress, out, timing, hooks);
         }
     }
     progress.relayDeviceOutput();

@@ -9,8 +9,8 @@
 #include <iostream>
 #include <vector>
 
-#include "EngineNames.h"
 #include "psk.h"
+#include "status.h"
 #include "select.h"
 #include "text.h"
 
@@ -58,6 +58,7 @@ public:
     Outcome scan(std::vector<WiFiScanCmdResult>& records);
     std::vector<ScanRow> rowsOf(const std::vector<WiFiScanCmdResult>& records) const;
     Outcome join(KeySource& keys, JoinSummary& summary, WiFiIPConfig& config);
+    Outcome leave(LeaveOutcome& left);
 
 private:
     // Polls `recv` until it stops answering WIFICMD_WAIT; WIFICMD_WAIT comes
@@ -114,10 +115,11 @@ WiFiCmdResult Session::poll(const std::function<WiFiCmdResult()>& recv, const st
 
 std::string Session::scanRefusedReason() {
     std::string dir = m_options.ctrlDir.empty() ? kDefaultCtrlDir : m_options.ctrlDir;
+    const std::string& name = m_options.interfaceName;
     std::string reason = "the supplicant did not accept the scan (control socket " + escapeForTerminal(dir) +
-                         "/" + ENGINE_INTERFACE_NAME;
+                         "/" + escapeForTerminal(name);
     if (m_adapter->GetDeviceName() == nullptr) {
-        reason += std::string("; ") + ENGINE_INTERFACE_NAME + " is not a wireless interface on this machine";
+        reason += "; " + escapeForTerminal(name) + " is not a wireless interface on this machine";
     }
     return reason + ")";
 }
@@ -178,9 +180,21 @@ Outcome Session::scan(std::vector<WiFiScanCmdResult>& records) {
     m_progress.say("scanning...");
     WiFiScanCmdRequest request;
     std::memset(&request, 0, sizeof(request));
+    struct Watching {
+        ScanWatch* watch;
+        ~Watching() {
+            if (watch != nullptr) {
+                watch->end();
+            }
+        }
+    } watching{m_hooks.scanWatch};
     for (int attempt = 1;; ++attempt) {
         if (pastDeadline()) {
             return timedOut(attempt == 1 ? std::string("no time left to scan") : scanRefusedReason());
+        }
+        if (attempt == 1 && watching.watch != nullptr) {
+            bound();
+            watching.watch->begin();
         }
         bound();
         WiFiCmdResult sent = m_adapter->SendScanCmd(&request);
@@ -205,6 +219,10 @@ Outcome Session::scan(std::vector<WiFiScanCmdResult>& records) {
         m_clock.sleepFor(std::min(m_timing.scanRetryPause, m_deadline - m_clock.now()));
     }
 
+    if (watching.watch != nullptr) {
+        watching.watch->waitDone(
+            std::min(m_timing.scanWait, std::max(m_deadline - m_clock.now(), Millis(0))));
+    }
     WiFiScanCmdResult* results = nullptr;
     UINT8 count = 0;
     WiFiCmdResult received = poll([&] { return m_adapter->RecvScanRsp(&results, &count); });
@@ -540,6 +558,65 @@ Outcome Session::join(KeySource& keys, JoinSummary& summary, WiFiIPConfig& confi
     return Outcome();
 }
 
+// What remains of a link that should be gone; "" when nothing does.
+std::string remains(const LinkStatus& link) {
+    std::string what;
+    if (link.isAssociated) {
+        what = link.interfaceName + " is still associated with \"" + escapeForTerminal(link.ssid) + "\" (" +
+               formatMac(link.bssid) + ")";
+    }
+    if (link.ip.hasAddress) {
+        what += (what.empty() ? link.interfaceName + " still holds " : " and still holds ") +
+                formatIPv4(link.ip.address);
+    }
+    return what;
+}
+
+Outcome Session::leave(LeaveOutcome& left) {
+    LinkStatus link;
+    std::string why;
+    if (m_hooks.status != nullptr) {
+        bound();
+        if (readLinkStatus(*m_hooks.status, m_options.interfaceName, link, why) && link.isAssociated) {
+            left.wasAssociated = true;
+            left.ssid = link.ssid;
+            std::memcpy(left.bssid, link.bssid, 6);
+        }
+    }
+    if (left.wasAssociated) {
+        m_progress.say("leaving " + quoted(left.ssid) + "...");
+    } else {
+        m_progress.say(m_hooks.status != nullptr
+                           ? m_options.interfaceName + " is not associated: leaving all the same"
+                           : std::string("leaving..."));
+    }
+    bound();
+    WiFiCmdResult sent = m_adapter->SendDeauthCmd(left.wasAssociated ? left.bssid : nullptr);
+    relay();
+    if (sent == WIFICMD_NOT_SUPPORTED) {
+        return failed("the adapter cannot leave a network");
+    }
+    if (sent != WIFICMD_SUCCESS) {
+        return failed(std::string("the adapter refused to leave: ") + resultName(sent));
+    }
+    WiFiCmdResult done = poll([&] { return m_adapter->RecvDeauthRsp(); });
+    if (done == WIFICMD_WAIT) {
+        return timedOut("the driver still reported the association after " + secondsText(m_options.timeout));
+    }
+    std::string what;
+    if (m_hooks.status != nullptr) {
+        bound();
+        what = readLinkStatus(*m_hooks.status, m_options.interfaceName, link, why) ? remains(link) : why;
+    }
+    if (done != WIFICMD_SUCCESS) {
+        return failed("the leave missed a step (the log tells which)" + (what.empty() ? "" : ": " + what));
+    }
+    if (!what.empty()) {
+        return failed(what);
+    }
+    return Outcome();
+}
+
 int finish(Progress& progress, std::ostream& out, bool json, const Outcome& outcome) {
     if (outcome.status == Status::Done) {
         return exitCodeOf(Status::Done);
@@ -555,6 +632,33 @@ int finish(Progress& progress, std::ostream& out, bool json, const Outcome& outc
 }
 
 }  // namespace
+
+LeaveOutcome leaveNetwork(const Options& options, WiFiCardAdapter* adapter, Clock& clock, Progress& progress,
+                          const Timing& timing, const DeviceHooks& hooks) {
+    Session session(options, adapter, clock, progress, timing, hooks);
+    session.startDeadline();
+    LeaveOutcome left;
+    Outcome outcome = session.leave(left);
+    left.status = outcome.status;
+    left.reason = outcome.reason;
+    return left;
+}
+
+int runLeave(const Options& options, WiFiCardAdapter* adapter, Clock& clock, Progress& progress,
+             std::ostream& out, const Timing& timing, const DeviceHooks& hooks) {
+    LeaveOutcome left = leaveNetwork(options, adapter, clock, progress, timing, hooks);
+    if (left.status != Status::Done) {
+        return finish(progress, out, false, Outcome{left.status, left.reason});
+    }
+    if (left.wasAssociated) {
+        out << "left \"" << escapeForTerminal(left.ssid) << "\" (" << formatMac(left.bssid) << ")\n";
+    } else {
+        out << "left nothing: " << options.interfaceName << " was not associated\n";
+    }
+    out << options.interfaceName << ": not associated, no address\n";
+    out.flush();
+    return exitCodeOf(Status::Done);
+}
 
 const char* resultName(WiFiCmdResult result) {
     switch (result) {

@@ -63,6 +63,8 @@ struct Timing {
     Millis boundSlack{500};
     // The adapter answers a hidden network's authentication after this long, whatever the time left.
     Millis hiddenAuthWait{1000};
+    // The longest wait for the supplicant's scan to end (every channel of two bands takes seconds).
+    Millis scanWait{10000};
 };
 
 // The waits inside the device layer that the time left must bound: the
@@ -74,10 +76,27 @@ public:
     virtual void dhcpWithin(Millis bound) = 0;
 };
 
-// What the tool reaches beside the adapter; either may be missing.
+// Tells when the supplicant's scan is over. The adapter reads the results a
+// second after it asked for the scan; a scan of every channel takes longer,
+// and a first scan read early shows nothing.
+class ScanWatch {
+public:
+    virtual ~ScanWatch() = default;
+    // Before the scan is asked for, so that its end is not missed.
+    virtual void begin() = 0;
+    // Returns when the scan is over, at `bound` at the latest.
+    virtual void waitDone(Millis bound) = 0;
+    virtual void end() = 0;
+};
+
+class StatusSources;
+
+// What the tool reaches beside the adapter; any may be missing.
 struct DeviceHooks {
     FlagReader* flags = nullptr;  // the supplicant's scan flags, for the security of each network
     WaitBounds* bounds = nullptr;
+    StatusSources* status = nullptr;  // the link, before and after a leave
+    ScanWatch* scanWatch = nullptr;
 };
 
 // Each returns the exit code, after printing the results to `out` and, on
@@ -87,6 +106,23 @@ int runScan(const Options& options, WiFiCardAdapter* adapter, Clock& clock, Prog
 int runJoin(const Options& options, WiFiCardAdapter* adapter, Clock& clock, Progress& progress,
             KeySource& keys, std::ostream& out, const Timing& timing = Timing(),
             const DeviceHooks& hooks = DeviceHooks());
+
+// How a leave ended, and what it left: the link before, as far as it could be read.
+struct LeaveOutcome {
+    Status status = Status::Done;
+    std::string reason;  // unless done
+    bool wasAssociated = false;
+    std::string ssid;
+    UINT8 bssid[6] = {};
+};
+
+// Leaves the network through the adapter's deauthentication pair, within
+// --timeout, and reads the link afterwards: done when the interface is
+// neither associated nor holds an address. Prints nothing but progress.
+LeaveOutcome leaveNetwork(const Options& options, WiFiCardAdapter* adapter, Clock& clock, Progress& progress,
+                          const Timing& timing = Timing(), const DeviceHooks& hooks = DeviceHooks());
+int runLeave(const Options& options, WiFiCardAdapter* adapter, Clock& clock, Progress& progress,
+             std::ostream& out, const Timing& timing = Timing(), const DeviceHooks& hooks = DeviceHooks());
 
 const char* resultName(WiFiCmdResult result);
 

@@ -46,4 +46,20 @@ bool SupplicantFlags::read(std::vector<ScanFlags>& lines) {
     return true;
 }
 
+void SupplicantScanWatch::begin() {
+    m_isListening = m_console.attach();
+}
+
+void SupplicantScanWatch::waitDone(Millis bound) {
+    static const char* const kEnds[] = {"CTRL-EVENT-SCAN-RESULTS", "CTRL-EVENT-SCAN-FAILED"};
+    if (m_isListening && bound.count() > 0) {
+        m_console.waitForEvent(kEnds, 2, static_cast<unsigned int>(bound.count()));
+    }
+}
+
+void SupplicantScanWatch::end() {
+    m_console.detach();
+    m_isListening = false;
+}
+
 }  // namespace wificonnect

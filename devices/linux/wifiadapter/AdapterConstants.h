@@ -6,7 +6,6 @@
 #include "Platform.h"
 
 constexpr const char* LOG_FILE = ENGINE_LOG_FILE;
-constexpr const char* INTERFACE_NAME = ENGINE_INTERFACE_NAME;
 
 // The longest network name in bytes; the records keep one byte more for the terminator.
 constexpr UINT32 SSID_MAX = 32;

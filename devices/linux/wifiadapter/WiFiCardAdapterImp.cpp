@@ -45,7 +45,9 @@ WiFiCardAdapterImp::~WiFiCardAdapterImp() {
 WiFiCmdResult WiFiCardAdapterImp::enumerateDevices() {
     delete m_pWextConsole;
     m_pWextConsole = nullptr;
-    m_pWextConsole = new wext_console(INTERFACE_NAME);
+    // The engine's interface: eth1 unless it named another.
+    const char* interfaceName = EngineInterfaceName();
+    m_pWextConsole = new wext_console(interfaceName);
 
     trace_log_adapter trace("WiFiCardAdapterImp::enumerateDevices");
     if (m_pDeviceName != nullptr) {
@@ -54,8 +56,9 @@ WiFiCmdResult WiFiCardAdapterImp::enumerateDevices() {
     }
     if (m_pWextConsole->checkIntf()) {
         m_isDeviceFound = TRUE;
-        m_pDeviceName = new CHAR[5];
-        memcpy(m_pDeviceName, INTERFACE_NAME, 5);
+        const size_t size = strlen(interfaceName) + 1;
+        m_pDeviceName = new CHAR[size];
+        memcpy(m_pDeviceName, interfaceName, size);
         return WIFICMD_SUCCESS;
     }
     m_isDeviceFound = FALSE;

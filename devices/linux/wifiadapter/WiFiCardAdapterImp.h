@@ -1,4 +1,4 @@
-// Linux implementation of the engine's WiFi card adapter for the interface eth1.
+// Linux implementation of the engine's WiFi card adapter, on the engine's interface (eth1 by default).
 #ifndef WIFICARDADAPTERIMP_H
 #define WIFICARDADAPTERIMP_H
 

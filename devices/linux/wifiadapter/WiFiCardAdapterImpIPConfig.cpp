@@ -76,9 +76,10 @@ BOOL WiFiCardAdapterImp::pingGateWay() {
 WiFiCmdResult WiFiCardAdapterImp::getConnectedIPParameters() {
     memset(&m_IPConfig, 0, sizeof(m_IPConfig));
     m_IPConfig.m_IsDHCP = TRUE;
-    const bool hasAddress = readInterfaceAddresses(INTERFACE_NAME, m_IPConfig.m_IPAddress,
-                                                   m_IPConfig.m_SubNet, m_IPConfig.m_BroadCastIP);
-    readDefaultGateway(IPCONFIG_ROUTE_FILE, INTERFACE_NAME, m_IPConfig.m_DefaultGatewayIP);
+    const char* interfaceName = EngineInterfaceName();
+    const bool hasAddress = readInterfaceAddresses(interfaceName, m_IPConfig.m_IPAddress, m_IPConfig.m_SubNet,
+                                                   m_IPConfig.m_BroadCastIP);
+    readDefaultGateway(IPCONFIG_ROUTE_FILE, interfaceName, m_IPConfig.m_DefaultGatewayIP);
     readNameServer(IPCONFIG_RESOLV_FILE, m_IPConfig.m_DnsIP);
     UINT8 server[4] = {0, 0, 0, 0};
     if (dhcp_console::leaseServer(server)) {

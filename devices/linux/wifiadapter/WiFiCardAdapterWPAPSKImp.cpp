@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "wext_console_class.h"
+
 WiFiCardAdapterWPAPSKImp::WiFiCardAdapterWPAPSKImp()
     : m_adapter(),
       m_wpaConsole(),
@@ -15,10 +17,14 @@ WiFiCardAdapterWPAPSKImp::WiFiCardAdapterWPAPSKImp()
       m_isWPAPSKKeySet(FALSE),
       m_lastState(),
       m_scanResults(),
-      m_knownAPs() {}
+      m_knownAPs(),
+      m_startDeauthTime(0),
+      m_isLeftWhole(FALSE),
+      m_pDriver(nullptr) {}
 
 WiFiCardAdapterWPAPSKImp::~WiFiCardAdapterWPAPSKImp() {
     wipeKey();
+    delete m_pDriver;
 }
 
 void WiFiCardAdapterWPAPSKImp::wipeKey() {
@@ -80,14 +86,6 @@ WiFiCmdResult WiFiCardAdapterWPAPSKImp::SendSetWPAEAPKeyCmd(WiFiSetWPAEAPKeyCmdR
 
 WiFiCmdResult WiFiCardAdapterWPAPSKImp::RecvSetWPAEAPKeyRsp() {
     return m_adapter.RecvSetWPAEAPKeyRsp();
-}
-
-WiFiCmdResult WiFiCardAdapterWPAPSKImp::SendDeauthCmd(UINT8* pConnectedBSSID) {
-    return m_adapter.SendDeauthCmd(pConnectedBSSID);
-}
-
-WiFiCmdResult WiFiCardAdapterWPAPSKImp::RecvDeauthRsp() {
-    return m_adapter.RecvDeauthRsp();
 }
 
 WiFiCmdResult WiFiCardAdapterWPAPSKImp::SetWiFiMode(BOOL* pWifiMode) {

@@ -1,4 +1,4 @@
-// The WiFi card adapter for eth1 that also joins WPA-PSK and WPA2-PSK networks.
+// The WiFi card adapter for the engine's interface that also joins WPA-PSK and WPA2-PSK networks.
 // Those joins go through the supplicant's network blocks; scans, open and WEP
 // joins and the IP configuration are WiFiCardAdapterImp's, unchanged.
 #ifndef WIFICARDADAPTERWPAPSKIMP_H
@@ -12,6 +12,8 @@
 #include "WiFiCardAdapterImp.h"
 #include "WiFiEngineTypes.h"
 #include "wpa_console.h"
+
+class wext_console;
 
 class WiFiCardAdapterWPAPSKImp : public WiFiCardAdapter {
 public:
@@ -39,6 +41,8 @@ public:
     virtual WiFiCmdResult SendIPConfigCmd(WiFiIPConfig* pIPConfig) override;
     virtual WiFiCmdResult RecvIPConfigRsp(WiFiIPConfig** ppIPConfig, BOOL isNeedAuth) override;
     virtual void AuthResult(BOOL isAuthPassed) override;
+    // Leaves whatever network the interface is on, whoever joined it (see the
+    // Leave source file); the BSSID is not needed for that.
     virtual WiFiCmdResult SendDeauthCmd(UINT8* pConnectedBSSID) override;
     virtual WiFiCmdResult RecvDeauthRsp() override;
     virtual WiFiCmdResult SetWiFiMode(BOOL* pWifiMode) override;
@@ -80,6 +84,7 @@ private:
     BOOL sendOK(const char* cmd);
     BOOL setNetwork(int networkId, const char* field, const char* value);
     void wipeKey();
+    wext_console& driver();
 
     // Open and WEP joins, scans, IP configuration and the unsupported
     // operations; it keeps its own command state, which this adapter mirrors.
@@ -97,6 +102,10 @@ private:
 
     std::vector<WiFiScanCmdResult> m_scanResults;  // the base's records, with the WPA kinds
     std::vector<knownAP> m_knownAPs;
+
+    UINT32 m_startDeauthTime;
+    BOOL m_isLeftWhole;       // every step of the last leave was taken
+    wext_console* m_pDriver;  // the leave's own console, made when first needed
 };
 
 #endif

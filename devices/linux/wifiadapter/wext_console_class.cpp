@@ -10,6 +10,36 @@ namespace {
 
 const unsigned char ether_zero[6] = {0, 0, 0, 0, 0, 0};
 
+// A frequency is m * 10^e Hz; below 1000 it is a channel number instead.
+unsigned int frequencyMHzOf(const struct iw_freq& freq) {
+    double value = freq.m;
+    for (int i = 0; i < freq.e && i < 9; ++i) {
+        value *= 10;
+    }
+    if (value <= 0) {
+        return 0;
+    }
+    if (value < 1000) {
+        const int channel = static_cast<int>(value);
+        return channel == 14
+                   ? 2484u
+                   : static_cast<unsigned int>(channel < 14 ? 2407 + 5 * channel : 5000 + 5 * channel);
+    }
+    return static_cast<unsigned int>(value / 1e6 + 0.5);
+}
+
+// The level is one unsigned byte. Flagged as dBm it holds a signed value in
+// two's complement, but drivers of old filled it as "dBm + 256" only for
+// levels below 0 and as is above, so, like the Wireless Tools, a byte of 64
+// or more counts as negative: no receiver sees +64 dBm.
+bool signalDbmOf(const struct iw_quality& quality, int* pDbm) {
+    if ((quality.updated & IW_QUAL_LEVEL_INVALID) != 0 || (quality.updated & IW_QUAL_DBM) == 0) {
+        return false;
+    }
+    *pDbm = quality.level >= 64 ? quality.level - 0x100 : quality.level;
+    return true;
+}
+
 void reportSetFailure(const char* request, int code, const char* ifname) {
     int error = errno;
     std::fprintf(stderr, "Error for wireless request \"%s\" (%X) :\n", request, code);
@@ -143,6 +173,61 @@ int wext_console::setmode(Mode f_mode) {
         return -5;
     }
     return 0;
+}
+
+bool wext_console::readLink(wext_link* pLink) {
+    std::memset(pLink, 0, sizeof *pLink);
+    struct iwreq wrq;
+    std::memset(&wrq, 0, sizeof wrq);
+    if (iw_get_ext(skfd, m_ifname, SIOCGIWAP, &wrq) < 0) {
+        return false;
+    }
+    std::memcpy(pLink->bssid, wrq.u.ap_addr.sa_data, 6);
+    pLink->isAssociated = std::memcmp(pLink->bssid, ether_zero, sizeof ether_zero) != 0;
+
+    // Room for 32 bytes exactly: offered 33, the kernel takes the caller for
+    // one of Wireless Extensions 20 or older and counts a terminator in.
+    char essid[IW_ESSID_MAX_SIZE] = {};
+    std::memset(&wrq, 0, sizeof wrq);
+    wrq.u.essid.pointer = essid;
+    wrq.u.essid.length = IW_ESSID_MAX_SIZE;
+    if (iw_get_ext(skfd, m_ifname, SIOCGIWESSID, &wrq) == 0) {
+        const int length = wrq.u.essid.length < IW_ESSID_MAX_SIZE ? wrq.u.essid.length : IW_ESSID_MAX_SIZE;
+        std::memcpy(pLink->essid, essid, static_cast<std::size_t>(length));
+        pLink->essidLength = length;
+    }
+
+    std::memset(&wrq, 0, sizeof wrq);
+    if (iw_get_ext(skfd, m_ifname, SIOCGIWFREQ, &wrq) == 0) {
+        pLink->frequencyMHz = frequencyMHzOf(wrq.u.freq);
+    }
+
+    struct iw_statistics stats;
+    std::memset(&stats, 0, sizeof stats);
+    std::memset(&wrq, 0, sizeof wrq);
+    wrq.u.data.pointer = &stats;
+    wrq.u.data.length = sizeof stats;
+    wrq.u.data.flags = 1;  // clear the updated flags
+    if (iw_get_ext(skfd, m_ifname, SIOCGIWSTATS, &wrq) == 0) {
+        pLink->hasSignal = signalDbmOf(stats.qual, &pLink->signalDbm);
+    }
+
+    // The reply may carry the key itself: it is wiped at once.
+    unsigned char key[IW_ENCODING_TOKEN_MAX];
+    std::memset(&wrq, 0, sizeof wrq);
+    wrq.u.encoding.pointer = key;
+    wrq.u.encoding.length = sizeof key;
+    if (iw_get_ext(skfd, m_ifname, SIOCGIWENCODE, &wrq) == 0) {
+        pLink->isKeyKnown = true;
+        pLink->isKeyOn = (wrq.u.encoding.flags & IW_ENCODE_DISABLED) == 0;
+    }
+    explicit_bzero(key, sizeof key);
+
+    std::memset(&wrq, 0, sizeof wrq);
+    if (iw_get_ext(skfd, m_ifname, SIOCGIWMODE, &wrq) == 0) {
+        pLink->isAdHoc = wrq.u.mode == IW_MODE_ADHOC;
+    }
+    return true;
 }
 
 // cfg80211 takes this in managed mode only (EOPNOTSUPP in ad hoc mode); both

@@ -4,6 +4,20 @@
 
 struct wireless_config;
 
+// The link as the driver reports it; see wext_console::readLink().
+struct wext_link {
+    bool isAssociated;  // an access point or cell other than 00:00:00:00:00:00
+    unsigned char bssid[6];
+    unsigned char essid[32];
+    int essidLength;
+    unsigned int frequencyMHz;  // 0: not told
+    bool hasSignal;
+    int signalDbm;
+    bool isKeyKnown;  // the driver told whether a WEP key is on
+    bool isKeyOn;
+    bool isAdHoc;
+};
+
 class wext_console {
 public:
     enum Mode : int { MODE_MANAGED, MODE_ADHOC };
@@ -27,6 +41,10 @@ public:
     int setmode(Mode f_mode);
     // 0 on success, -5 when the driver refuses.
     int setauthalg(AuthAlg f_alg);
+    // The access point, network name, frequency, signal, key and mode, one
+    // request each; what the driver does not tell stays zero. False when it
+    // does not answer even the access point request. Prints nothing.
+    bool readLink(wext_link* pLink);
 
 private:
     wext_console(const wext_console&) = delete;

@@ -17,9 +17,15 @@ public:
     // FALSE when none is recorded.
     static BOOL leaseServer(UINT8 server[4]);
 
+    // Gives the interface's lease up: a client of ours still running for it
+    // (another run's too) is stopped, and the script takes the address, its
+    // routes and the lease record away. TRUE when the script did.
+    static BOOL release();
+
     // The client program (default: busybox udhcpc), its script, the interface
-    // (default eth1), the folder where the lease is recorded and the time bound
-    // (default 12 s): the client is stopped when it passes.
+    // (default, or NULL: the engine's), the folder where the lease and the
+    // running client are recorded and the time bound (default 12 s): the
+    // client is stopped when it passes.
     static void setClient(const char* program);
     static void setScript(const char* path);
     static void setInterface(const char* ifname);

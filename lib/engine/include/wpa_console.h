@@ -27,8 +27,18 @@ public:
     // is cut after its last whole line.
     BOOL execute(const char* cmd, char* out, std::size_t outSize);
 
+    // Listens for the supplicant's events from now on, on a connection of its
+    // own (the commands' connection skips them). False when the supplicant did
+    // not take the listener within the reply timeout.
+    bool attach();
+    // Waits until an event named in `names` comes ("CTRL-EVENT-SCAN-RESULTS"),
+    // at most `milliseconds`; true when one came. Needs attach() first.
+    bool waitForEvent(const char* const names[], std::size_t count, unsigned int milliseconds);
+    // Stops listening.
+    void detach();
+
     // Where the supplicant's control sockets are (default /var/run/wpa_supplicant)
-    // and which interface's socket to use (default eth1).
+    // and which interface's socket to use (default, or NULL: the engine's).
     static void setControlDirectory(const char* dir);
     static void setInterface(const char* ifname);
     // How long to wait for a reply, in milliseconds (default 5000).
@@ -43,6 +53,7 @@ private:
 
     struct wpa_ctrl* m_pCtrl;
     bool m_isUnreachableReported;  // the missing supplicant was reported once
+    struct wpa_ctrl* m_pMonitor;   // the events' connection, while attached
 };
 
 #endif

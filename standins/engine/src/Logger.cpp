@@ -49,13 +49,15 @@ bool resolvePath(const char* file, char* path, std::size_t size) {
     return true;
 }
 
+// The log tells which networks the device saw and joined: its folders and
+// file are its owner's alone.
 void makeParentFolders(const char* path) {
     char folder[PATH_MAX];
     std::strcpy(folder, path);
     for (char* c = folder + 1; *c != '\0'; ++c) {
         if (*c == '/') {
             *c = '\0';
-            mkdir(folder, 0755);
+            mkdir(folder, 0700);
             *c = '/';
         }
     }
@@ -76,7 +78,7 @@ bool openLog(const char* name, const char* path) {
         return false;
     }
     makeParentFolders(path);
-    int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0) {
         return false;
     }

@@ -11,7 +11,7 @@
 // driver from joining again. setssid("") is not the same: it sends length 1,
 // flags 1, which names an SSID. An all-zero SIOCSIWAP does nothing on cfg80211.
 WiFiCmdResult WiFiCardAdapterImp::disassociate() {
-    const char* ifname = m_pDeviceName != nullptr ? m_pDeviceName : ENGINE_INTERFACE_NAME;
+    const char* ifname = m_pDeviceName != nullptr ? m_pDeviceName : EngineInterfaceName();
     int skfd = iw_sockets_open();
     if (skfd < 0) {
         Logger::Write(ENGINE_LOG_FILE, "WiFiCardAdapterImp::disassociate: no socket: %s\n",

@@ -18,11 +18,12 @@
 namespace {
 
 std::string g_directory = "/var/run/wpa_supplicant";
-std::string g_interface = ENGINE_INTERFACE_NAME;
+// Empty: the engine's interface.
+std::string g_interface;
 unsigned int g_replyTimeoutMs = 5000;
 
 std::string socketPath() {
-    return g_directory + "/" + g_interface;
+    return g_directory + "/" + (g_interface.empty() ? std::string(EngineInterfaceName()) : g_interface);
 }
 
 long long nowMs() {
@@ -54,9 +55,10 @@ bool isFailure(const char* reply) {
 
 }  // namespace
 
-wpa_console::wpa_console() : m_pCtrl(nullptr), m_isUnreachableReported(false) {}
+wpa_console::wpa_console() : m_pCtrl(nullptr), m_isUnreachableReported(false), m_pMonitor(nullptr) {}
 
 wpa_console::~wpa_console() {
+    detach();
     disconnect();
 }
 
@@ -65,7 +67,7 @@ void wpa_console::setControlDirectory(const char* dir) {
 }
 
 void wpa_console::setInterface(const char* ifname) {
-    g_interface = ifname != nullptr ? ifname : ENGINE_INTERFACE_NAME;
+    g_interface = ifname != nullptr ? ifname : "";
 }
 
 void wpa_console::setReplyTimeout(unsigned int milliseconds) {
@@ -199,4 +201,84 @@ BOOL wpa_console::execute(const char* cmd, char* out, std::size_t outSize) {
         return std::strcmp(reply, "OK\n") == 0 || std::strcmp(reply, "OK") == 0;
     }
     return isFailure(reply) ? TRUE : FALSE;
+}
+
+// wpa_ctrl_attach() would wait ten seconds for a stopped supplicant: the
+// request is made here, bounded by the reply timeout.
+bool wpa_console::attach() {
+    detach();
+    m_pMonitor = wpa_ctrl_open(socketPath().c_str());
+    if (m_pMonitor == nullptr) {
+        return false;
+    }
+    const int fd = wpa_ctrl_get_fd(m_pMonitor);
+    fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
+    const long long deadline = nowMs() + g_replyTimeoutMs;
+    bool isAttached = send(fd, "ATTACH", 6, MSG_DONTWAIT) == 6;
+    while (isAttached) {
+        const long long left = deadline - nowMs();
+        pollfd pfd = {fd, POLLIN, 0};
+        if (left <= 0 || poll(&pfd, 1, static_cast<int>(left)) <= 0) {
+            isAttached = false;
+            break;
+        }
+        char reply[64];
+        const ssize_t length = recv(fd, reply, sizeof reply - 1, 0);
+        if (length < 0) {
+            isAttached = false;
+            break;
+        }
+        reply[length] = '\0';
+        if (!isEvent(reply, static_cast<std::size_t>(length))) {
+            isAttached = std::strcmp(reply, "OK\n") == 0;
+            break;
+        }
+    }
+    if (!isAttached) {
+        wpa_ctrl_close(m_pMonitor);
+        m_pMonitor = nullptr;
+    }
+    return isAttached;
+}
+
+bool wpa_console::waitForEvent(const char* const names[], std::size_t count, unsigned int milliseconds) {
+    if (m_pMonitor == nullptr) {
+        return false;
+    }
+    const int fd = wpa_ctrl_get_fd(m_pMonitor);
+    const long long deadline = nowMs() + milliseconds;
+    for (;;) {
+        const long long left = deadline - nowMs();
+        pollfd pfd = {fd, POLLIN, 0};
+        const int ready = left > 0 ? poll(&pfd, 1, static_cast<int>(left)) : 0;
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready <= 0) {
+            return false;
+        }
+        char event[256];
+        const ssize_t length = recv(fd, event, sizeof event - 1, 0);
+        if (length <= 0) {
+            return false;
+        }
+        event[length] = '\0';
+        // "<3>CTRL-EVENT-SCAN-RESULTS ": the name follows the priority.
+        const char* name = std::strchr(event, '>');
+        name = name != nullptr ? name + 1 : event;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (std::strncmp(name, names[i], std::strlen(names[i])) == 0) {
+                return true;
+            }
+        }
+    }
+}
+
+void wpa_console::detach() {
+    if (m_pMonitor != nullptr) {
+        // The supplicant drops a listener whose socket is gone; this only says so sooner.
+        send(wpa_ctrl_get_fd(m_pMonitor), "DETACH", 6, MSG_DONTWAIT);
+        wpa_ctrl_close(m_pMonitor);
+        m_pMonitor = nullptr;
+    }
 }

@@ -1,0 +1,37 @@
+// What must hold before a command runs, said in one line when it does not:
+// the right to change the interface, a wireless interface that answers the
+// Wireless Extensions, and a supplicant behind its control socket.
+#ifndef WIFI_CONNECT_PREREQUISITES_H
+#define WIFI_CONNECT_PREREQUISITES_H
+
+#include <string>
+
+#include "cli.h"
+
+namespace wificonnect {
+
+enum class InterfaceKind {
+    Missing,
+    NotWireless,
+    WithoutWext,  // wireless (cfg80211), but no answer to Wireless Extensions requests
+    Wireless,
+};
+
+enum class SocketState {
+    Present,
+    Missing,
+    Refused,   // the socket file is left from a supplicant that is gone
+    NoAccess,  // its permissions keep this user out
+};
+
+// Joining and leaving change the interface; scanning and status only ask.
+bool changesInterface(Command command);
+
+// The line that names the first prerequisite missing, or "" when all hold.
+// `canChange` matters only for a command that changes the interface.
+std::string missingPrerequisite(Command command, const std::string& interfaceName, const std::string& ctrlDir,
+                                bool canChange, InterfaceKind kind, SocketState socket);
+
+}  // namespace wificonnect
+
+#endif
