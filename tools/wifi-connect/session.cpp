@@ -636,7 +636,7 @@ int finish(Progress& progress, std::ostream& out, bool json, const Outcome& outc
 LeaveOutcome leaveNetwork(const Options& options, WiFiCardAdapter* adapter, Clock& clock, Progress& progress,
                           const Timing& timing, const DeviceHooks& hooks) {
     Session session(options, adapter, clock, progress, timing, hooks);
-    session.startDeadline();
+    session.startDeadline(clock.now());
     LeaveOutcome left;
     Outcome outcome = session.leave(left);
     left.status = outcome.status;
