@@ -50,7 +50,9 @@ extern "C" int ioctl(int fd, unsigned long request, ...) noexcept {
         std::memcpy(wrq->u.ap_addr.sa_data, d.ap, 6);
     } else if (request == SIOCGIWESSID) {
         d.essidRoom = wrq->u.essid.length;
-        std::memcpy(wrq->u.essid.pointer, d.essid.data(), d.essid.size());
+        if (!d.essid.empty()) {
+            std::memcpy(wrq->u.essid.pointer, d.essid.data(), d.essid.size());
+        }
         wrq->u.essid.length = static_cast<__u16>(d.essid.size());
     } else if (request == SIOCGIWFREQ) {
         wrq->u.freq.m = d.freqM;

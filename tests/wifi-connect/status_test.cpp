@@ -14,10 +14,13 @@ namespace {
 
 using ::testing::HasSubstr;
 
+// As wpa_supplicant 2.10 answered on the simulated radio after a join of ours.
 const char kWpa2[] =
-    "bssid=02:00:00:00:03:00\nfreq=2412\nssid=tb-wpa2\nid=0\nid_str=WiFiCardAdapter\nmode=station\n"
-    "wifi_generation=4\npairwise_cipher=CCMP\ngroup_cipher=CCMP\nkey_mgmt=WPA2-PSK\nwpa_state=COMPLETED\n"
-    "ip_address=198.18.12.148\naddress=02:00:00:00:01:00\nuuid=c3bd1c19-1a1e-5f0f-a5c4-6e4e50ff6b4d\n";
+    "bssid=02:00:00:00:03:00\nfreq=2412\nssid=tb-wpa2\nid=1\nid_str=WiFiCardAdapter\nmode=station\n"
+    "pairwise_cipher=CCMP\ngroup_cipher=CCMP\nkey_mgmt=WPA2-PSK\nwpa_state=COMPLETED\n"
+    "ip_address=198.18.12.148\np2p_device_address=42:00:00:00:00:00\naddress=02:00:00:00:00:00\n"
+    "uuid=362db47b-a53a-5191-88fb-5458b986b2e4\n";
+// The same lines for other key managements.
 const char kSae[] =
     "bssid=02:00:00:00:03:02\nfreq=2412\nssid=tb-sae\nid=1\nmode=station\npairwise_cipher=CCMP\n"
     "group_cipher=CCMP\nkey_mgmt=SAE\nsae_group=19\nsae_h2e=0\nsae_pk=0\nwpa_state=COMPLETED\n"
