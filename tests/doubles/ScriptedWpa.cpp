@@ -57,3 +57,9 @@ BOOL wpa_console::execute(const char* cmd, char* out, std::size_t outSize) {
 void wpa_console::setControlDirectory(const char*) {}
 void wpa_console::setInterface(const char*) {}
 void wpa_console::setReplyTimeout(unsigned int) {}
+std::string wpa_console::socketPath() {
+    return "";
+}
+unsigned int wpa_console::replyTimeout() {
+    return 0;
+}

@@ -47,6 +47,8 @@ protected:
     void SetUp() override {
         wcdouble::resetAdapterSeams();
         m_supplicant.reset(new wctest::FakeSupplicant(m_socketDir.path()));
+        wctest::FakeSupplicant* supplicant = m_supplicant.get();
+        m_blocks.setEventSink([supplicant](const std::string& event) { supplicant->sendEvent(event); });
         // The supplicant's network blocks too: the tool's adapter joins WPA networks through them.
         m_supplicant->setHandler(m_blocks.scanningHandler(
             [this] {
@@ -81,14 +83,17 @@ protected:
         Options options;
         std::string error;
         EXPECT_TRUE(parseArguments(static_cast<int>(args.size()), args.data(), options, error)) << error;
-        std::unique_ptr<WiFiCardAdapter> adapter(new WiFiCardAdapterWPAPSKImp());
+        WiFiCardAdapterWPAPSKImp* wpaAdapter = new WiFiCardAdapterWPAPSKImp();
+        std::unique_ptr<WiFiCardAdapter> adapter(wpaAdapter);
         Progress progress(m_clock, m_err);
         SystemKeySource keys(-1, -1);
         SupplicantFlags flags;
         EngineWaitBounds bounds;
+        AdapterVerdicts verdicts(*wpaAdapter);
         DeviceHooks hooks;
         hooks.flags = &flags;
         hooks.bounds = &bounds;
+        hooks.verdicts = &verdicts;
         return options.command == Command::Scan
                    ? runScan(options, adapter.get(), m_clock, progress, m_out, Timing(), hooks)
                    : runJoin(options, adapter.get(), m_clock, progress, keys, m_out, Timing(), hooks);

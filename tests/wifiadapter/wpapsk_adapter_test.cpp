@@ -1,10 +1,13 @@
 // The adapter that also joins WPA-PSK networks: what it tells the supplicant,
 // how it reads the join back, the wrong key, the restarts, the switch between
 // the supplicant's road and the Wireless Extensions', and the command state
-// machine across both.
+// machine across both; how a join ends when the supplicant fails or the
+// engine leaves it, what each ending says, and that nothing of it stays.
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <atomic>
+#include <set>
 
 #include "AdapterFixture.h"
 #include "FakeNetworkBlocks.h"
@@ -54,11 +57,14 @@ class WPAPSKAdapterTest : public ::testing::Test {
 protected:
     void SetUp() override {
         wcdouble::resetAdapterSeams();
-        m_supplicant.reset(new FakeSupplicant(m_socketDir.path()));
-        m_supplicant->setHandler(m_blocks.scanningHandler([this] {
-            std::lock_guard<std::mutex> lock(m_scanMutex);
-            return m_scanReply;
-        }));
+        // The supplicant's events reach whoever attached to the supplicant of the moment.
+        m_blocks.setEventSink([this](const std::string& event) {
+            std::lock_guard<std::mutex> lock(m_supplicantMutex);
+            if (m_supplicant) {
+                m_supplicant->sendEvent(event);
+            }
+        });
+        startSupplicant();
         wpa_console::setControlDirectory(m_socketDir.path().c_str());
         wpa_console::setInterface("eth1");
         wpa_console::setReplyTimeout(5000);
@@ -68,8 +74,31 @@ protected:
     void TearDown() override {
         m_adapter.reset();
         Logger::Close();
-        m_supplicant.reset();
+        replaceSupplicant(nullptr);
         wpa_console::setControlDirectory(nullptr);
+    }
+
+    // A supplicant on the socket, afresh: as after a restart.
+    void startSupplicant() {
+        std::unique_ptr<FakeSupplicant> supplicant(new FakeSupplicant(m_socketDir.path()));
+        auto blocks = m_blocks.scanningHandler([this] {
+            std::lock_guard<std::mutex> lock(m_scanMutex);
+            return m_scanReply;
+        });
+        supplicant->setHandler([this, blocks](const std::string& command) -> std::string {
+            return m_isAddRefused && command == "ADD_NETWORK" ? "FAIL\n" : blocks(command);
+        });
+        replaceSupplicant(std::move(supplicant));
+    }
+
+    // The old one's thread ends outside the lock: its last events may still be on their way.
+    void replaceSupplicant(std::unique_ptr<FakeSupplicant> next) {
+        std::unique_ptr<FakeSupplicant> old;
+        {
+            std::lock_guard<std::mutex> lock(m_supplicantMutex);
+            old = std::move(m_supplicant);
+            m_supplicant = std::move(next);
+        }
     }
 
     WiFiCardAdapter& adapter() { return *m_adapter; }
@@ -77,6 +106,24 @@ protected:
     std::vector<std::string> commandsSince(std::size_t mark) const {
         std::vector<std::string> all = m_supplicant->commands();
         return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(mark), all.end());
+    }
+    // What the console sent since `mark`: what the events connection sends
+    // without waiting (PING, DETACH, what it queues) arrives when it will.
+    std::vector<std::string> consoleCommandsSince(std::size_t mark) const {
+        const std::vector<std::pair<std::string, std::string>> all = m_supplicant->received();
+        std::set<std::string> listeners;
+        for (const auto& command : all) {
+            if (command.second == "ATTACH") {
+                listeners.insert(command.first);
+            }
+        }
+        std::vector<std::string> console;
+        for (std::size_t i = mark; i < all.size(); i++) {
+            if (listeners.count(all[i].first) == 0) {
+                console.push_back(all[i].second);
+            }
+        }
+        return console;
     }
 
     std::vector<WiFiScanCmdResult> scan(WiFiCardAdapter& target, const std::string& reply) {
@@ -127,11 +174,51 @@ protected:
         ASSERT_EQ(WIFICMD_SUCCESS, adapter().RecvAuthRsp());
     }
 
+    // A WPA2 join of the neighbourhood's network with this BSSID, started.
+    void startWPA(UINT8 bssidLastByte) {
+        setKey();
+        WiFiAuthCmdRequest request = authRequest(SecurityType_WPA2_PSK, bssidLastByte);
+        ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendAuthCmd(&request));
+    }
+
+    // Polls until the join ends, at most `most` times; the polls it took go to *pPolls.
+    WiFiCmdResult pollAuth(int most, int* pPolls) {
+        WiFiCmdResult result = WIFICMD_WAIT;
+        for (*pPolls = 0; *pPolls < most && result == WIFICMD_WAIT; ++*pPolls) {
+            result = adapter().RecvAuthRsp();
+        }
+        return result;
+    }
+
+    const FakeNetworkBlocks::Network* block(int id) const {
+        static FakeNetworkBlocks::Network found;
+        for (const FakeNetworkBlocks::Network& network : m_blocks.networks()) {
+            if (network.id == id) {
+                found = network;
+                return &found;
+            }
+        }
+        return nullptr;
+    }
+
+    std::vector<int> ownBlocks() const {
+        std::vector<int> ids;
+        for (const FakeNetworkBlocks::Network& network : m_blocks.networks()) {
+            auto idStr = network.fields.find("id_str");
+            if (idStr != network.fields.end() && idStr->second.compare(0, 16, "\"WiFiCardAdapter") == 0) {
+                ids.push_back(network.id);
+            }
+        }
+        return ids;
+    }
+
     ScopedWorkingDir m_workDir;
     TempDir m_socketDir;
     FakeNetworkBlocks m_blocks;
     std::mutex m_scanMutex;
     std::string m_scanReply = SCAN_HEADING;
+    std::atomic<bool> m_isAddRefused{false};
+    std::mutex m_supplicantMutex;
     std::unique_ptr<FakeSupplicant> m_supplicant;
     std::unique_ptr<WiFiCardAdapterWPAPSKImp> m_adapter;
 };
@@ -198,7 +285,7 @@ TEST_F(WPAPSKAdapterTest, AWPA2JoinAddsSelectsAndReadsBackTheNetworkWithTheKeyOn
                 ElementsAre("LIST_NETWORKS", "ADD_NETWORK", "SET_NETWORK 0 ssid d094d0bed0bc",
                             "SET_NETWORK 0 bssid 02:00:00:00:00:01", "SET_NETWORK 0 key_mgmt WPA-PSK",
                             "SET_NETWORK 0 proto RSN", std::string("SET_NETWORK 0 id_str ") + TAG,
-                            std::string("SET_NETWORK 0 psk ") + KEY_HEX, "SELECT_NETWORK 0"));
+                            std::string("SET_NETWORK 0 psk ") + KEY_HEX, "ATTACH", "SELECT_NETWORK 0"));
     EXPECT_EQ(1, wcdouble::disassociateCalls()) << "the driver must drop what the Wireless Extensions set";
     EXPECT_TRUE(wcdouble::wext().ssids.empty());
     EXPECT_TRUE(wcdouble::wext().keys.empty());
@@ -305,12 +392,14 @@ TEST_F(WPAPSKAdapterTest, AWrongKeyEndsTheJoinOnceTheSupplicantDisablesTheNetwor
     for (int poll = 1; poll <= 9; poll++) {
         ASSERT_EQ(WIFICMD_WAIT, adapter().RecvAuthRsp()) << "poll " << poll;
     }
+    // Heard at the first look after it, from the supplicant's event.
     m_blocks.rejectKey();
     const std::size_t mark = m_supplicant->commands().size();
     EXPECT_EQ(WIFICMD_FAILED, adapter().RecvAuthRsp());
-    EXPECT_THAT(commandsSince(mark), ElementsAre("STATUS", "LIST_NETWORKS", "LIST_NETWORKS",
-                                                 "GET_NETWORK 0 id_str", "DISCONNECT", "REMOVE_NETWORK 0"));
-    EXPECT_EQ(1u, countOf(log(), "network 0 disabled by the supplicant: the key was rejected \n"));
+    EXPECT_THAT(consoleCommandsSince(mark), ElementsAre("STATUS", "DISCONNECT", "REMOVE_NETWORK 0"));
+    EXPECT_EQ(1u, countOf(log(), "network 0 disabled by the supplicant, reason WRONG_KEY \n"));
+    EXPECT_EQ(1u, countOf(log(), "WPA join of network 0 failed: the key was rejected (the 4-way handshake failed) \n"));
+    EXPECT_EQ(WiFiCardAdapterWPAPSKImp::JoinVerdict_WrongKey, m_adapter->GetJoinVerdict());
     EXPECT_EQ(0u, countOf(log(), "Repeat auth"));
     EXPECT_TRUE(m_blocks.networks().empty());
     EXPECT_TRUE(m_blocks.isDisconnected()) << "the supplicant would try the wrong key again and again";
@@ -360,7 +449,7 @@ TEST_F(WPAPSKAdapterTest, RoadsSwitchFromWPA2ToOpenToWEPAndBack) {
     std::size_t mark = m_supplicant->commands().size();
     WiFiAuthCmdRequest open = authRequest(SecurityType_Open, 7);
     ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendAuthCmd(&open));
-    EXPECT_THAT(commandsSince(mark),
+    EXPECT_THAT(consoleCommandsSince(mark),
                 ElementsAre("LIST_NETWORKS", "GET_NETWORK 0 id_str", "DISCONNECT", "REMOVE_NETWORK 0"));
     EXPECT_THAT(wcdouble::wext().ssids, ElementsAre("open"));
     const std::string text = log();
@@ -441,6 +530,8 @@ TEST_F(WPAPSKAdapterTest, AFailedScanReadStaysPendingAsInTheBase) {
 
 // Each situation leaves one command pending; every other command is refused
 // without a word to the supplicant or the log, and the pending one goes on.
+// (A WPA2 join is left, not kept, when the engine sends another command: see
+// TheEngineLeavingAJoinLeavesNothingOfItInTheSupplicant.)
 TEST_F(WPAPSKAdapterTest, OneCommandIsPendingAtATimeAcrossBothRoads) {
     enum Call {
         SendScan,
@@ -526,12 +617,15 @@ TEST_F(WPAPSKAdapterTest, OneCommandIsPendingAtATimeAcrossBothRoads) {
             if (c == s.recv) {
                 continue;
             }
-            SCOPED_TRACE("call " + std::to_string(c));
-            const std::size_t commands = m_supplicant->commands().size();
-            const std::size_t logSize = log().size();
             const bool isSend = c < RecvScan;
             const bool isSamePair =
                 c == s.send || (s.recv == RecvAuth && (c == SendAuthWPA2 || c == SendAuthOpen));
+            if (s.send == SendAuthWPA2 && isSend && !isSamePair) {
+                continue;
+            }
+            SCOPED_TRACE("call " + std::to_string(c));
+            const std::size_t commands = m_supplicant->commands().size();
+            const std::size_t logSize = log().size();
             EXPECT_EQ(isSend && isSamePair ? WIFICMD_ALREADY_RUNNING : WIFICMD_FAILED,
                       call(static_cast<Call>(c)));
             EXPECT_EQ(commands, m_supplicant->commands().size());

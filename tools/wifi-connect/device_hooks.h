@@ -1,12 +1,13 @@
 // The tool's hooks into the engine's own services: the supplicant's scan flags
 // read through the supplicant console, and the bounds on the console's reply
-// wait and the DHCP client's run.
+// wait and the DHCP client's run; and into the adapter: what its WPA join saw.
 #ifndef WIFI_CONNECT_DEVICE_HOOKS_H
 #define WIFI_CONNECT_DEVICE_HOOKS_H
 
 #include <string>
 #include <vector>
 
+#include "WiFiCardAdapterWPAPSKImp.h"
 #include "security.h"
 #include "session.h"
 #include "wpa_console.h"
@@ -34,6 +35,15 @@ public:
     // The DHCP console counts whole seconds: a bound goes to the nearest one
     // (at least one), so a run cut by it ends within half a second of it.
     void dhcpWithin(Millis bound) override;
+};
+
+class AdapterVerdicts : public JoinVerdicts {
+public:
+    explicit AdapterVerdicts(const WiFiCardAdapterWPAPSKImp& adapter) : m_adapter(adapter) {}
+    JoinVerdict last() override;
+
+private:
+    const WiFiCardAdapterWPAPSKImp& m_adapter;
 };
 
 }  // namespace wificonnect

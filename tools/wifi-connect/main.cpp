@@ -134,13 +134,16 @@ int main(int argc, char** argv) {
 
     int code;
     {
-        std::unique_ptr<WiFiCardAdapter> adapter(new WiFiCardAdapterWPAPSKImp());
+        WiFiCardAdapterWPAPSKImp* wpaAdapter = new WiFiCardAdapterWPAPSKImp();
+        std::unique_ptr<WiFiCardAdapter> adapter(wpaAdapter);
         progress.relayDeviceOutput();
         SupplicantFlags flags;
         EngineWaitBounds bounds;
+        AdapterVerdicts verdicts(*wpaAdapter);
         DeviceHooks hooks;
         hooks.flags = &flags;
         hooks.bounds = &bounds;
+        hooks.verdicts = &verdicts;
         const Timing timing;
         if (options.command == Command::Scan) {
             code = runScan(options, adapter.get(), clock, progress, out, timing, hooks);
