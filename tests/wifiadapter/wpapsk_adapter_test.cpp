@@ -78,8 +78,10 @@ protected:
         wpa_console::setControlDirectory(nullptr);
     }
 
-    // A supplicant on the socket, afresh: as after a restart.
+    // A supplicant on the socket, afresh: as after a restart. The old one goes
+    // first, and its socket with it.
     void startSupplicant() {
+        replaceSupplicant(nullptr);
         std::unique_ptr<FakeSupplicant> supplicant(new FakeSupplicant(m_socketDir.path()));
         auto blocks = m_blocks.scanningHandler([this] {
             std::lock_guard<std::mutex> lock(m_scanMutex);
@@ -647,6 +649,335 @@ TEST_F(WPAPSKAdapterTest, OneCommandIsPendingAtATimeAcrossBothRoads) {
         wcdouble::advanceSeconds(1);
         EXPECT_EQ(WIFICMD_SUCCESS, call(RecvScan));
     }
+}
+
+// The supplicant fails in the middle of a join: the join ends within a few
+// polls, each of them waiting on the supplicant once at most, and takes away
+// what the supplicant still holds of it, or will hold once it reads again.
+TEST_F(WPAPSKAdapterTest, ASupplicantThatFailsMidJoinEndsItWithinAFewPolls) {
+    enum Fault { SocketGone, RestartedWithoutOurBlock, Frozen };
+    const struct {
+        const char* name;
+        Fault fault;
+        WiFiCardAdapterWPAPSKImp::JoinVerdict verdict;
+        int polls;
+    } cases[] = {
+        {"its socket gone", SocketGone, WiFiCardAdapterWPAPSKImp::JoinVerdict_SupplicantGone, 1},
+        // Restarted from its configuration: a block of its own now has our block's id.
+        {"restarted without our block", RestartedWithoutOurBlock,
+         WiFiCardAdapterWPAPSKImp::JoinVerdict_SupplicantRestarted, 1},
+        {"frozen", Frozen, WiFiCardAdapterWPAPSKImp::JoinVerdict_SupplicantSilent, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_adapter.reset();
+        m_blocks.clear();
+        startSupplicant();
+        wpa_console::setReplyTimeout(5000);
+        const int system = m_blocks.add({{"ssid", "\"office\""}, {"id_str", "\"system\""}});
+        m_adapter.reset(new WiFiCardAdapterWPAPSKImp());
+        scan(NEIGHBOURHOOD);
+        startWPA(1);
+        ASSERT_EQ(WIFICMD_WAIT, adapter().RecvAuthRsp());
+        ASSERT_EQ(WIFICMD_WAIT, adapter().RecvAuthRsp());
+        ASSERT_EQ(1u, ownBlocks().size());
+
+        std::size_t mark = m_supplicant->commands().size();
+        if (c.fault == SocketGone) {
+            replaceSupplicant(nullptr);
+        } else if (c.fault == RestartedWithoutOurBlock) {
+            m_blocks.clear();
+            m_blocks.add({{"ssid", "\"office\""}, {"id_str", "\"system\""}});
+            m_blocks.add({{"ssid", "\"lab\""}});
+            startSupplicant();
+            mark = 0;
+        } else {
+            wpa_console::setReplyTimeout(20);  // a bound, not a wait: nothing will answer
+            m_supplicant->setFrozen(true);
+        }
+        const std::uint64_t before = wcdouble::clock().nowMicroseconds;
+        int polls = 0;
+        EXPECT_EQ(WIFICMD_FAILED, pollAuth(10, &polls));
+        EXPECT_EQ(c.polls, polls);
+        EXPECT_LE(wcdouble::clock().nowMicroseconds - before, 1500000u) << "time the engine's clock saw";
+        EXPECT_EQ(c.verdict, m_adapter->GetJoinVerdict());
+        EXPECT_EQ(WIFICMD_FAILED, adapter().RecvAuthRsp()) << "the join is over";
+        WiFiSetWPAPSKKeyCmdRequest psk = {};
+        EXPECT_EQ(WIFICMD_SUCCESS, adapter().SendSetWPAPSKKeyCmd(&psk)) << "and the adapter free";
+        EXPECT_EQ(WIFICMD_SUCCESS, adapter().RecvSetWPAPSKKeyRsp());
+
+        if (c.fault == RestartedWithoutOurBlock) {
+            // Nothing of ours is there to take away, and theirs stay as they are.
+            EXPECT_THAT(consoleCommandsSince(mark), ElementsAre("PING"));
+            EXPECT_EQ(2u, m_blocks.networks().size());
+            EXPECT_TRUE(m_blocks.isDisconnected());
+        }
+        if (c.fault == Frozen) {
+            const std::size_t read = m_supplicant->commands().size();
+            m_supplicant->setFrozen(false);
+            wpa_console::setReplyTimeout(5000);
+            ASSERT_TRUE(m_supplicant->waitForCommands(read + 8, std::chrono::seconds(5)))
+                << "what the adapter left in the supplicant's queue";
+            // One console wait in all; the rest waited in the queue.
+            EXPECT_THAT(consoleCommandsSince(mark), ElementsAre("STATUS"));
+            EXPECT_TRUE(ownBlocks().empty());
+            EXPECT_TRUE(m_blocks.isDisconnected());
+            ASSERT_NE(nullptr, block(system));
+            EXPECT_TRUE(block(system)->isEnabled) << "selecting ours had disabled it";
+        }
+    }
+}
+
+// The engine leaves a join unfinished: it deletes the adapter, goes on to a
+// WEP network, or sends a scan after its own deadline. The supplicant is told
+// to disconnect, our block goes, the system's block that was enabled is
+// enabled again and the one that was not stays disabled.
+TEST_F(WPAPSKAdapterTest, TheEngineLeavingAJoinLeavesNothingOfItInTheSupplicant) {
+    enum Leave { AdapterDeleted, WEPRoad, ScanAfterDeadline };
+    const struct {
+        const char* name;
+        Leave leave;
+    } cases[] = {{"adapter deleted", AdapterDeleted}, {"WEP road", WEPRoad}, {"scan after its deadline", ScanAfterDeadline}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_adapter.reset();
+        m_blocks.clear();
+        const int enabled = m_blocks.add({{"ssid", "\"office\""}, {"priority", "5"}});
+        const int disabled = m_blocks.add({{"ssid", "\"lab\""}}, false);
+        m_adapter.reset(new WiFiCardAdapterWPAPSKImp());
+        scan(NEIGHBOURHOOD);
+        startWPA(1);
+        const int ours = 2;
+        ASSERT_NE(nullptr, block(ours));
+        EXPECT_EQ("\"WiFiCardAdapter 0\"", block(ours)->fields.at("id_str")) << "who to enable again";
+        EXPECT_EQ("6", block(ours)->fields.at("priority"));
+        EXPECT_FALSE(block(enabled)->isEnabled);
+        ASSERT_EQ(WIFICMD_WAIT, adapter().RecvAuthRsp());
+
+        const std::size_t mark = m_supplicant->commands().size();
+        const std::size_t logMark = log().size();
+        if (c.leave == AdapterDeleted) {
+            m_adapter.reset();
+        } else if (c.leave == WEPRoad) {
+            WiFiSetWEPKeyCmdRequest wep = {};
+            memcpy(wep.m_WEPKey, "Kp7#q", 5);
+            EXPECT_EQ(WIFICMD_SUCCESS, adapter().SendSetWEPKeyCmd(&wep));
+            EXPECT_EQ(WIFICMD_SUCCESS, adapter().RecvSetWEPKeyRsp());
+        } else {
+            for (int poll = 0; poll < 12; poll++) {
+                ASSERT_EQ(WIFICMD_WAIT, adapter().RecvAuthRsp());
+            }
+            EXPECT_EQ(WIFICMD_SUCCESS, adapter().SendScanCmd(nullptr));
+        }
+        EXPECT_THAT(consoleCommandsSince(mark), ::testing::IsSupersetOf({"DISCONNECT", "REMOVE_NETWORK 2",
+                                                                         "ENABLE_NETWORK 0"}));
+        EXPECT_TRUE(ownBlocks().empty());
+        EXPECT_TRUE(m_blocks.isDisconnected());
+        ASSERT_EQ(2u, m_blocks.networks().size());
+        EXPECT_TRUE(block(enabled)->isEnabled);
+        EXPECT_FALSE(block(disabled)->isEnabled);
+        EXPECT_EQ(1u, countOf(log().substr(logMark), "WPA join of network 2 left unfinished"));
+    }
+}
+
+// Twenty blocks with 32-byte Cyrillic names fill more than a reply: an
+// earlier run's block of ours behind them is still found and removed (and
+// what it had disabled enabled again), and ours is still read by its id,
+// whether the supplicant's events are heard or not.
+TEST_F(WPAPSKAdapterTest, OurBlockIsFoundAndReadHoweverLongTheList) {
+    const struct {
+        const char* name;
+        bool isHeard;
+        WiFiCardAdapterWPAPSKImp::JoinVerdict verdict;
+    } cases[] = {{"events heard", true, WiFiCardAdapterWPAPSKImp::JoinVerdict_WrongKey},
+                 {"events not heard", false, WiFiCardAdapterWPAPSKImp::JoinVerdict_Disabled}};
+    std::string name;
+    for (int i = 0; i < 16; i++) {
+        name += "d094";  // Д
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_adapter.reset();
+        m_blocks.clear();
+        startSupplicant();
+        // 3 and 7 disabled by the earlier run's selection, 11 by the system.
+        for (int i = 0; i < 20; i++) {
+            char id[3];
+            snprintf(id, sizeof(id), "%02x", i);
+            m_blocks.add({{"ssid", name.substr(0, 62) + id}}, i != 3 && i != 7 && i != 11);
+        }
+        m_blocks.add({{"ssid", "\"cafe\""}, {"id_str", "\"WiFiCardAdapter 3 7\""}}, true);
+        if (!c.isHeard) {
+            m_supplicant->setReply("ATTACH", "FAIL\n");
+        }
+        m_adapter.reset(new WiFiCardAdapterWPAPSKImp());
+        scan(NEIGHBOURHOOD);
+        const std::size_t mark = m_supplicant->commands().size();
+        startWPA(1);
+        std::vector<std::string> sent = consoleCommandsSince(mark);
+        for (const char* command : {"REMOVE_NETWORK 20", "ENABLE_NETWORK 3", "ENABLE_NETWORK 7"}) {
+            EXPECT_NE(sent.end(), std::find(sent.begin(), sent.end(), command)) << command;
+        }
+        EXPECT_NE(sent.end(), std::find_if(sent.begin(), sent.end(), [](const std::string& command) {
+                      return command.compare(0, 22, "LIST_NETWORKS LAST_ID=") == 0;
+                  })) << "the list takes more than one reply";
+        ASSERT_NE(nullptr, block(21));
+        EXPECT_EQ(
+            "\"WiFiCardAdapter 0 1 2 3 4 5 6 7 8 9 10 12 13 14 15 16 17 18 19\"", block(21)->fields.at("id_str"));
+
+        ASSERT_EQ(WIFICMD_WAIT, adapter().RecvAuthRsp());
+        m_blocks.rejectKey();
+        int polls = 0;
+        EXPECT_EQ(WIFICMD_FAILED, pollAuth(2, &polls));
+        EXPECT_EQ(c.verdict, m_adapter->GetJoinVerdict());
+        EXPECT_TRUE(ownBlocks().empty());
+        for (int i = 0; i < 20; i++) {
+            EXPECT_EQ(i != 11, block(i)->isEnabled) << "block " << i;
+        }
+    }
+}
+
+// The supplicant's events tell a wrong key from a network that is out of
+// reach or refuses, each in words of its own; a name cannot pass for a
+// reason, and what concerns other blocks, or a scan from before ours was
+// selected, ends nothing.
+TEST_F(WPAPSKAdapterTest, TheSupplicantsEventsGiveTheVerdict) {
+    using V = WiFiCardAdapterWPAPSKImp;
+    const std::string disabled = "CTRL-EVENT-SSID-TEMP-DISABLED id=0 ssid=\"\\xd0\\x94\" auth_failures=";
+    const std::string started = "CTRL-EVENT-SCAN-STARTED ";
+    const std::string notFound = "CTRL-EVENT-NETWORK-NOT-FOUND";
+    const struct {
+        const char* name;
+        std::vector<std::string> events;
+        WiFiCmdResult result;
+        V::JoinVerdict verdict;
+        const char* logged;
+    } cases[] = {
+        {"a failed 4-way handshake",
+         {"CTRL-EVENT-DISCONNECTED bssid=02:00:00:00:00:01 reason=15", disabled + "1 duration=10 reason=WRONG_KEY"},
+         WIFICMD_FAILED,
+         V::JoinVerdict_WrongKey,
+         "the key was rejected (the 4-way handshake failed)"},
+        {"refused, then given up",
+         {"CTRL-EVENT-ASSOC-REJECT bssid=02:00:00:00:00:01 status_code=17", disabled + "4 duration=60 reason=CONN_FAILED"},
+         WIFICMD_FAILED,
+         V::JoinVerdict_Refused,
+         "the access point refused the association"},
+        {"no answer, then given up",
+         {"CTRL-EVENT-ASSOC-REJECT bssid=02:00:00:00:00:01 status_code=1 timeout", disabled + "4 duration=60 reason=CONN_FAILED"},
+         WIFICMD_FAILED,
+         V::JoinVerdict_NoAnswer,
+         "the access point does not answer"},
+        {"two scans without it", {started, notFound, started, notFound}, WIFICMD_FAILED, V::JoinVerdict_NotFound,
+         "the supplicant's scans do not find the network"},
+        {"a name that reads like a reason",
+         {"CTRL-EVENT-SSID-TEMP-DISABLED id=0 ssid=\"x reason=WRONG_KEY\" auth_failures=4 duration=60 reason=CONN_FAILED"},
+         WIFICMD_FAILED,
+         V::JoinVerdict_NoAnswer,
+         "the access point does not answer"},
+        {"the supplicant terminating", {"CTRL-EVENT-TERMINATING"}, WIFICMD_FAILED, V::JoinVerdict_SupplicantGone,
+         "the supplicant is gone"},
+        {"another block's key", {"CTRL-EVENT-SSID-TEMP-DISABLED id=7 ssid=\"x\" auth_failures=1 duration=10 reason=WRONG_KEY"},
+         WIFICMD_WAIT, V::JoinVerdict_None, nullptr},
+        {"not found, by scans from before ours", {notFound, notFound, notFound}, WIFICMD_WAIT, V::JoinVerdict_None,
+         nullptr},
+        {"found again between two scans without it",
+         {started, notFound, "SME: Trying to authenticate with 02:00:00:00:00:01 (SSID='x' freq=2412 MHz)", started,
+          notFound},
+         WIFICMD_WAIT, V::JoinVerdict_NotFound, nullptr},
+    };
+    scan(NEIGHBOURHOOD);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startWPA(1);
+        const int ours = ownBlocks().at(0);
+        const std::size_t logMark = log().size();
+        for (std::string event : c.events) {
+            const std::string::size_type id = event.find("id=0 ");
+            if (id != std::string::npos) {
+                event.replace(id, 5, "id=" + std::to_string(ours) + " ");
+            }
+            m_supplicant->sendEvent(event);
+        }
+        EXPECT_EQ(c.result, adapter().RecvAuthRsp());
+        EXPECT_EQ(c.verdict, m_adapter->GetJoinVerdict());
+        if (c.logged != nullptr) {
+            EXPECT_EQ(1u, countOf(log().substr(logMark), "WPA join of network " + std::to_string(ours) +
+                                                             " failed: " + c.logged + " \n"));
+        }
+        if (c.result == WIFICMD_WAIT) {
+            m_blocks.associate();
+            EXPECT_EQ(WIFICMD_SUCCESS, adapter().RecvAuthRsp());
+        } else if (c.verdict != V::JoinVerdict_SupplicantGone) {
+            EXPECT_TRUE(ownBlocks().empty());
+        }
+    }
+}
+
+// A key is for the one join after it: a later WPA join without a key of its
+// own fails at once, whatever came between.
+TEST_F(WPAPSKAdapterTest, AKeyServesTheOneJoinAfterIt) {
+    enum Between { OpenJoin, WEPJoin, RefusedWPAJoin };
+    const struct {
+        const char* name;
+        Between between;
+    } cases[] = {{"an open join", OpenJoin}, {"a WEP join", WEPJoin}, {"a WPA join the supplicant refused", RefusedWPAJoin}};
+    scan(NEIGHBOURHOOD);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setKey();
+        if (c.between == RefusedWPAJoin) {
+            m_isAddRefused = true;
+            WiFiAuthCmdRequest wpa = authRequest(SecurityType_WPA2_PSK, 1);
+            EXPECT_EQ(WIFICMD_FAILED, adapter().SendAuthCmd(&wpa));
+            EXPECT_EQ(WiFiCardAdapterWPAPSKImp::JoinVerdict_SettingsRefused, m_adapter->GetJoinVerdict());
+            m_isAddRefused = false;
+        } else {
+            WiFiAuthCmdRequest other = authRequest(SecurityType_Open, c.between == OpenJoin ? 7 : 6);
+            if (c.between == WEPJoin) {
+                WiFiSetWEPKeyCmdRequest wep = {};
+                memcpy(wep.m_WEPKey, "Kp7#q", 5);
+                ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendSetWEPKeyCmd(&wep));
+                ASSERT_EQ(WIFICMD_SUCCESS, adapter().RecvSetWEPKeyRsp());
+                other.m_EncType = EncryptionType_WEP;
+            }
+            ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendAuthCmd(&other));
+            wcdouble::wext().isAssociated = true;
+            ASSERT_EQ(WIFICMD_SUCCESS, adapter().RecvAuthRsp());
+            wcdouble::wext().isAssociated = false;
+        }
+        const std::size_t mark = m_supplicant->commands().size();
+        const std::size_t logMark = log().size();
+        WiFiAuthCmdRequest wpa = authRequest(SecurityType_WPA2_PSK, 5);
+        EXPECT_EQ(WIFICMD_FAILED, adapter().SendAuthCmd(&wpa));
+        EXPECT_TRUE(commandsSince(mark).empty()) << "nothing reaches the supplicant";
+        EXPECT_EQ(1u, countOf(log().substr(logMark), "no pre-shared key: SendSetWPAPSKKeyCmd must come first \n"));
+    }
+}
+
+// After a join the system's blocks run again; ours stays, above them, and
+// no longer names them. The next run takes ours away and leaves theirs be.
+TEST_F(WPAPSKAdapterTest, AJoinLeavesTheSystemsBlocksAsTheyWereAndOursAboveThem) {
+    const int enabled = m_blocks.add({{"ssid", "\"office\""}, {"priority", "5"}, {"id_str", "\"system\""}});
+    const int disabled = m_blocks.add({{"ssid", "\"lab\""}}, false);
+    scan(NEIGHBOURHOOD);
+    joinWPA(1);
+    ASSERT_THAT(ownBlocks(), ElementsAre(2));
+    EXPECT_EQ(TAG, block(2)->fields.at("id_str"));
+    EXPECT_EQ("6", block(2)->fields.at("priority"));
+    EXPECT_TRUE(block(enabled)->isEnabled);
+    EXPECT_FALSE(block(disabled)->isEnabled);
+    EXPECT_EQ("COMPLETED", m_blocks.state());
+
+    m_adapter.reset(new WiFiCardAdapterWPAPSKImp());
+    scan(NEIGHBOURHOOD);
+    WiFiAuthCmdRequest open = authRequest(SecurityType_Open, 7);
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendAuthCmd(&open));
+    EXPECT_TRUE(ownBlocks().empty());
+    EXPECT_TRUE(m_blocks.isDisconnected());
+    ASSERT_EQ(2u, m_blocks.networks().size());
+    EXPECT_TRUE(block(enabled)->isEnabled);
+    EXPECT_FALSE(block(disabled)->isEnabled);
 }
 
 }  // namespace
