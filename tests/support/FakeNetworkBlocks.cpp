@@ -270,7 +270,9 @@ std::string FakeNetworkBlocks::replyLocked(const std::string& command, std::vect
                 return value->second;
             }
             // Numbers have a value whether set or not.
-            return field == "priority" ? "0" : field == "disabled" ? (network->isEnabled ? "0" : "1") : "FAIL\n";
+            return field == "priority"   ? "0"
+                   : field == "disabled" ? (network->isEnabled ? "0" : "1")
+                                         : "FAIL\n";
         }
         std::string value;
         std::getline(words >> std::ws, value);

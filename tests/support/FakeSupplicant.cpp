@@ -108,8 +108,9 @@ void FakeSupplicant::sendEvent(const std::string& event) {
     const std::string datagram = "<3>" + event;
     std::lock_guard<std::mutex> lock(m_mutex);
     for (auto it = m_listeners.begin(); it != m_listeners.end();) {
-        const ssize_t sent = sendto(m_fd, datagram.data(), datagram.size(), MSG_DONTWAIT,
-                                    reinterpret_cast<const sockaddr*>(it->data()), static_cast<socklen_t>(it->size()));
+        const ssize_t sent =
+            sendto(m_fd, datagram.data(), datagram.size(), MSG_DONTWAIT,
+                   reinterpret_cast<const sockaddr*>(it->data()), static_cast<socklen_t>(it->size()));
         if (sent < 0 && (errno == ECONNREFUSED || errno == ENOENT)) {
             it = m_listeners.erase(it);
         } else {
@@ -209,7 +210,8 @@ void FakeSupplicant::serve() {
             continue;
         }
         std::string command(buffer.data(), static_cast<std::size_t>(n));
-        const std::vector<char> sender(reinterpret_cast<char*>(&from), reinterpret_cast<char*>(&from) + fromLen);
+        const std::vector<char> sender(reinterpret_cast<char*>(&from),
+                                       reinterpret_cast<char*>(&from) + fromLen);
         std::vector<std::string> events;
         std::string reply;
         Handler handler;

@@ -918,14 +918,19 @@ TEST_F(NeighbourhoodTest, AFailedWPAJoinSaysWhatTheDeviceLayerSaw) {
         JoinVerdict verdict;
         std::string reason;
     } cases[] = {
-        {JoinVerdict::WrongKey, "authentication failed: \"tb-wpa2\" did not take the key (is the passphrase right?)"},
+        {JoinVerdict::WrongKey,
+         "authentication failed: \"tb-wpa2\" did not take the key (is the passphrase right?)"},
         {JoinVerdict::NotFound,
-         "\"tb-wpa2\" could not be reached: the supplicant no longer finds it (out of range or switched off?)"},
-        {JoinVerdict::NoAnswer, "\"tb-wpa2\" could not be reached: its access point does not answer (out of range?)"},
-        {JoinVerdict::Refused, "\"tb-wpa2\" refused the association: its access point turns this station away"},
+         "\"tb-wpa2\" could not be reached: the supplicant no longer finds it (out of range or switched "
+         "off?)"},
+        {JoinVerdict::NoAnswer,
+         "\"tb-wpa2\" could not be reached: its access point does not answer (out of range?)"},
+        {JoinVerdict::Refused,
+         "\"tb-wpa2\" refused the association: its access point turns this station away"},
         {JoinVerdict::Disabled, "the supplicant gave up on \"tb-wpa2\" without saying why"},
         {JoinVerdict::SupplicantGone, "the supplicant went away during the join" + socket},
-        {JoinVerdict::SupplicantRestarted, "the supplicant restarted during the join and lost its network" + socket},
+        {JoinVerdict::SupplicantRestarted,
+         "the supplicant restarted during the join and lost its network" + socket},
         {JoinVerdict::SupplicantSilent, "the supplicant stopped answering during the join" + socket},
         {JoinVerdict::Unknown, "authentication failed: WIFICMD_FAILED"},
     };

@@ -23,7 +23,8 @@ TEST(SupplicantTextTest, EventsAreReadByTheirKindIdAndReason) {
         const char* reason;
         bool isTimeout;
     } cases[] = {
-        {"CTRL-EVENT-CONNECTED - Connection to 02:00:00:00:03:00 completed [id=12 id_str=WiFiCardAdapter 0 3]",
+        {"CTRL-EVENT-CONNECTED - Connection to 02:00:00:00:03:00 completed [id=12 id_str=WiFiCardAdapter 0 "
+         "3]",
          Event::Connected, 12, "", false},
         {"CTRL-EVENT-SSID-TEMP-DISABLED id=3 ssid=\"tb-wpa2\" auth_failures=1 duration=10 reason=WRONG_KEY",
          Event::TempDisabled, 3, "WRONG_KEY", false},
@@ -34,16 +35,18 @@ TEST(SupplicantTextTest, EventsAreReadByTheirKindIdAndReason) {
         {"CTRL-EVENT-SSID-TEMP-DISABLED id=1234567 ssid=\"x\" reason=WRONG_KEY", Event::TempDisabled, -1,
          "WRONG_KEY", false},
         {"CTRL-EVENT-ASSOC-REJECT bssid=02:00:00:00:03:00 status_code=17", Event::AssocReject, -1, "", false},
-        {"CTRL-EVENT-ASSOC-REJECT bssid=02:00:00:00:03:00 status_code=1 timeout", Event::AssocReject, -1, "", true},
+        {"CTRL-EVENT-ASSOC-REJECT bssid=02:00:00:00:03:00 status_code=1 timeout", Event::AssocReject, -1, "",
+         true},
         {"CTRL-EVENT-ASSOC-REJECT bssid=02:00:00:00:03:00 status_code=1 timeoutX", Event::AssocReject, -1, "",
          false},
         {"CTRL-EVENT-AUTH-REJECT 02:00:00:00:03:00 auth_type=0 auth_transaction=2 status_code=1",
          Event::AuthReject, -1, "", false},
         {"CTRL-EVENT-NETWORK-NOT-FOUND", Event::NetworkNotFound, -1, "", false},
         {"CTRL-EVENT-SCAN-STARTED ", Event::ScanStarted, -1, "", false},
-        {"Trying to associate with 02:00:00:00:03:00 (SSID='x' freq=2412 MHz)", Event::Attempt, -1, "", false},
-        {"SME: Trying to authenticate with 02:00:00:00:03:00 (SSID='x' freq=2412 MHz)", Event::Attempt, -1, "",
+        {"Trying to associate with 02:00:00:00:03:00 (SSID='x' freq=2412 MHz)", Event::Attempt, -1, "",
          false},
+        {"SME: Trying to authenticate with 02:00:00:00:03:00 (SSID='x' freq=2412 MHz)", Event::Attempt, -1,
+         "", false},
         {"CTRL-EVENT-TERMINATING", Event::Terminating, -1, "", false},
         {"CTRL-EVENT-CONNECTED - Connection to 02:00:00:00:03:00 completed", Event::Other, -1, "", false},
         {"CTRL-EVENT-SCAN-RESULTS ", Event::Other, -1, "", false},

@@ -400,7 +400,9 @@ TEST_F(WPAPSKAdapterTest, AWrongKeyEndsTheJoinOnceTheSupplicantDisablesTheNetwor
     EXPECT_EQ(WIFICMD_FAILED, adapter().RecvAuthRsp());
     EXPECT_THAT(consoleCommandsSince(mark), ElementsAre("STATUS", "DISCONNECT", "REMOVE_NETWORK 0"));
     EXPECT_EQ(1u, countOf(log(), "network 0 disabled by the supplicant, reason WRONG_KEY \n"));
-    EXPECT_EQ(1u, countOf(log(), "WPA join of network 0 failed: the key was rejected (the 4-way handshake failed) \n"));
+    EXPECT_EQ(
+        1u,
+        countOf(log(), "WPA join of network 0 failed: the key was rejected (the 4-way handshake failed) \n"));
     EXPECT_EQ(WiFiCardAdapterWPAPSKImp::JoinVerdict_WrongKey, m_adapter->GetJoinVerdict());
     EXPECT_EQ(0u, countOf(log(), "Repeat auth"));
     EXPECT_TRUE(m_blocks.networks().empty());
@@ -737,7 +739,9 @@ TEST_F(WPAPSKAdapterTest, TheEngineLeavingAJoinLeavesNothingOfItInTheSupplicant)
     const struct {
         const char* name;
         Leave leave;
-    } cases[] = {{"adapter deleted", AdapterDeleted}, {"WEP road", WEPRoad}, {"scan after its deadline", ScanAfterDeadline}};
+    } cases[] = {{"adapter deleted", AdapterDeleted},
+                 {"WEP road", WEPRoad},
+                 {"scan after its deadline", ScanAfterDeadline}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         m_adapter.reset();
@@ -769,8 +773,8 @@ TEST_F(WPAPSKAdapterTest, TheEngineLeavingAJoinLeavesNothingOfItInTheSupplicant)
             }
             EXPECT_EQ(WIFICMD_SUCCESS, adapter().SendScanCmd(nullptr));
         }
-        EXPECT_THAT(consoleCommandsSince(mark), ::testing::IsSupersetOf({"DISCONNECT", "REMOVE_NETWORK 2",
-                                                                         "ENABLE_NETWORK 0"}));
+        EXPECT_THAT(consoleCommandsSince(mark),
+                    ::testing::IsSupersetOf({"DISCONNECT", "REMOVE_NETWORK 2", "ENABLE_NETWORK 0"}));
         EXPECT_TRUE(ownBlocks().empty());
         EXPECT_TRUE(m_blocks.isDisconnected());
         ASSERT_EQ(2u, m_blocks.networks().size());
@@ -818,12 +822,14 @@ TEST_F(WPAPSKAdapterTest, OurBlockIsFoundAndReadHoweverLongTheList) {
         for (const char* command : {"REMOVE_NETWORK 20", "ENABLE_NETWORK 3", "ENABLE_NETWORK 7"}) {
             EXPECT_NE(sent.end(), std::find(sent.begin(), sent.end(), command)) << command;
         }
-        EXPECT_NE(sent.end(), std::find_if(sent.begin(), sent.end(), [](const std::string& command) {
-                      return command.compare(0, 22, "LIST_NETWORKS LAST_ID=") == 0;
-                  })) << "the list takes more than one reply";
+        EXPECT_NE(sent.end(), std::find_if(sent.begin(), sent.end(),
+                                           [](const std::string& command) {
+                                               return command.compare(0, 22, "LIST_NETWORKS LAST_ID=") == 0;
+                                           }))
+            << "the list takes more than one reply";
         ASSERT_NE(nullptr, block(21));
-        EXPECT_EQ(
-            "\"WiFiCardAdapter 0 1 2 3 4 5 6 7 8 9 10 12 13 14 15 16 17 18 19\"", block(21)->fields.at("id_str"));
+        EXPECT_EQ("\"WiFiCardAdapter 0 1 2 3 4 5 6 7 8 9 10 12 13 14 15 16 17 18 19\"",
+                  block(21)->fields.at("id_str"));
 
         ASSERT_EQ(WIFICMD_WAIT, adapter().RecvAuthRsp());
         m_blocks.rejectKey();
@@ -854,37 +860,55 @@ TEST_F(WPAPSKAdapterTest, TheSupplicantsEventsGiveTheVerdict) {
         const char* logged;
     } cases[] = {
         {"a failed 4-way handshake",
-         {"CTRL-EVENT-DISCONNECTED bssid=02:00:00:00:00:01 reason=15", disabled + "1 duration=10 reason=WRONG_KEY"},
+         {"CTRL-EVENT-DISCONNECTED bssid=02:00:00:00:00:01 reason=15",
+          disabled + "1 duration=10 reason=WRONG_KEY"},
          WIFICMD_FAILED,
          V::JoinVerdict_WrongKey,
          "the key was rejected (the 4-way handshake failed)"},
         {"refused, then given up",
-         {"CTRL-EVENT-ASSOC-REJECT bssid=02:00:00:00:00:01 status_code=17", disabled + "4 duration=60 reason=CONN_FAILED"},
+         {"CTRL-EVENT-ASSOC-REJECT bssid=02:00:00:00:00:01 status_code=17",
+          disabled + "4 duration=60 reason=CONN_FAILED"},
          WIFICMD_FAILED,
          V::JoinVerdict_Refused,
          "the access point refused the association"},
         {"no answer, then given up",
-         {"CTRL-EVENT-ASSOC-REJECT bssid=02:00:00:00:00:01 status_code=1 timeout", disabled + "4 duration=60 reason=CONN_FAILED"},
+         {"CTRL-EVENT-ASSOC-REJECT bssid=02:00:00:00:00:01 status_code=1 timeout",
+          disabled + "4 duration=60 reason=CONN_FAILED"},
          WIFICMD_FAILED,
          V::JoinVerdict_NoAnswer,
          "the access point does not answer"},
-        {"two scans without it", {started, notFound, started, notFound}, WIFICMD_FAILED, V::JoinVerdict_NotFound,
+        {"two scans without it",
+         {started, notFound, started, notFound},
+         WIFICMD_FAILED,
+         V::JoinVerdict_NotFound,
          "the supplicant's scans do not find the network"},
         {"a name that reads like a reason",
-         {"CTRL-EVENT-SSID-TEMP-DISABLED id=0 ssid=\"x reason=WRONG_KEY\" auth_failures=4 duration=60 reason=CONN_FAILED"},
+         {"CTRL-EVENT-SSID-TEMP-DISABLED id=0 ssid=\"x reason=WRONG_KEY\" auth_failures=4 duration=60 "
+          "reason=CONN_FAILED"},
          WIFICMD_FAILED,
          V::JoinVerdict_NoAnswer,
          "the access point does not answer"},
-        {"the supplicant terminating", {"CTRL-EVENT-TERMINATING"}, WIFICMD_FAILED, V::JoinVerdict_SupplicantGone,
+        {"the supplicant terminating",
+         {"CTRL-EVENT-TERMINATING"},
+         WIFICMD_FAILED,
+         V::JoinVerdict_SupplicantGone,
          "the supplicant is gone"},
-        {"another block's key", {"CTRL-EVENT-SSID-TEMP-DISABLED id=7 ssid=\"x\" auth_failures=1 duration=10 reason=WRONG_KEY"},
-         WIFICMD_WAIT, V::JoinVerdict_None, nullptr},
-        {"not found, by scans from before ours", {notFound, notFound, notFound}, WIFICMD_WAIT, V::JoinVerdict_None,
+        {"another block's key",
+         {"CTRL-EVENT-SSID-TEMP-DISABLED id=7 ssid=\"x\" auth_failures=1 duration=10 reason=WRONG_KEY"},
+         WIFICMD_WAIT,
+         V::JoinVerdict_None,
+         nullptr},
+        {"not found, by scans from before ours",
+         {notFound, notFound, notFound},
+         WIFICMD_WAIT,
+         V::JoinVerdict_None,
          nullptr},
         {"found again between two scans without it",
-         {started, notFound, "SME: Trying to authenticate with 02:00:00:00:00:01 (SSID='x' freq=2412 MHz)", started,
-          notFound},
-         WIFICMD_WAIT, V::JoinVerdict_NotFound, nullptr},
+         {started, notFound, "SME: Trying to authenticate with 02:00:00:00:00:01 (SSID='x' freq=2412 MHz)",
+          started, notFound},
+         WIFICMD_WAIT,
+         V::JoinVerdict_NotFound,
+         nullptr},
     };
     scan(NEIGHBOURHOOD);
     for (const auto& c : cases) {
@@ -921,7 +945,9 @@ TEST_F(WPAPSKAdapterTest, AKeyServesTheOneJoinAfterIt) {
     const struct {
         const char* name;
         Between between;
-    } cases[] = {{"an open join", OpenJoin}, {"a WEP join", WEPJoin}, {"a WPA join the supplicant refused", RefusedWPAJoin}};
+    } cases[] = {{"an open join", OpenJoin},
+                 {"a WEP join", WEPJoin},
+                 {"a WPA join the supplicant refused", RefusedWPAJoin}};
     scan(NEIGHBOURHOOD);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -951,7 +977,8 @@ TEST_F(WPAPSKAdapterTest, AKeyServesTheOneJoinAfterIt) {
         WiFiAuthCmdRequest wpa = authRequest(SecurityType_WPA2_PSK, 5);
         EXPECT_EQ(WIFICMD_FAILED, adapter().SendAuthCmd(&wpa));
         EXPECT_TRUE(commandsSince(mark).empty()) << "nothing reaches the supplicant";
-        EXPECT_EQ(1u, countOf(log().substr(logMark), "no pre-shared key: SendSetWPAPSKKeyCmd must come first \n"));
+        EXPECT_EQ(
+            1u, countOf(log().substr(logMark), "no pre-shared key: SendSetWPAPSKKeyCmd must come first \n"));
     }
 }
 

@@ -73,7 +73,9 @@ private:
     std::string controlSocket() const;
     std::string scanRefusedReason();
     Outcome setPreSharedKey(KeySource& keys, const Security& security);
-    JoinVerdict verdict() { return m_hooks.verdicts != nullptr ? m_hooks.verdicts->last() : JoinVerdict::Unknown; }
+    JoinVerdict verdict() {
+        return m_hooks.verdicts != nullptr ? m_hooks.verdicts->last() : JoinVerdict::Unknown;
+    }
     std::string wpaFailure(JoinVerdict verdict, WiFiCmdResult result) const;
     static std::string wpaTimeoutHint(JoinVerdict verdict);
 
@@ -240,7 +242,8 @@ std::string Session::wpaFailure(JoinVerdict verdict, WiFiCmdResult result) const
         case JoinVerdict::WrongKey:
             return "authentication failed: " + name + " did not take the key (is the passphrase right?)";
         case JoinVerdict::NotFound:
-            return name + " could not be reached: the supplicant no longer finds it (out of range or switched off?)";
+            return name +
+                   " could not be reached: the supplicant no longer finds it (out of range or switched off?)";
         case JoinVerdict::NoAnswer:
             return name + " could not be reached: its access point does not answer (out of range?)";
         case JoinVerdict::Refused:

@@ -155,13 +155,13 @@ private:
     // disabled (they are enabled again when it is over), and what was seen.
     std::vector<int> m_enabledOthers;
     JoinVerdict m_verdict;
-    BOOL m_isConnected;              // the supplicant reported our block's connection
-    int m_missedPolls;               // polls in a row that the supplicant did not answer
-    unsigned long m_heardAtMiss;     // the events connection's count when it stopped answering
-    int m_scansNotFound;             // scans since the last attempt that did not find the network
-    BOOL m_isScanSeen;               // a scan started since the last "not found"
-    BOOL m_isRefusalSeen;            // the access point turned an attempt down
-    Answer m_lastAnswer;             // how the supplicant took the last command
+    BOOL m_isConnected;           // the supplicant reported our block's connection
+    int m_missedPolls;            // polls in a row that the supplicant did not answer
+    unsigned long m_heardAtMiss;  // the events connection's count when it stopped answering
+    int m_scansNotFound;          // scans since the last attempt that did not find the network
+    BOOL m_isScanSeen;            // a scan started since the last "not found"
+    BOOL m_isRefusalSeen;         // the access point turned an attempt down
+    Answer m_lastAnswer;          // how the supplicant took the last command
 
     std::vector<WiFiScanCmdResult> m_scanResults;  // the base's records, with the WPA kinds
     std::vector<knownAP> m_knownAPs;

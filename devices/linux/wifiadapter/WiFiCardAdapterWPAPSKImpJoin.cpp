@@ -253,7 +253,8 @@ BOOL WiFiCardAdapterWPAPSKImp::checkNetwork(WiFiCmdResult* pResult) {
         readNetworkLine(line, strcspn(line, "\n"), &network);
     }
     if (network.id != m_networkId) {
-        *pResult = failJoin(m_events.isAttached() && !m_events.isAlive() ? whyGone() : JoinVerdict_NetworkLost);
+        *pResult =
+            failJoin(m_events.isAttached() && !m_events.isAlive() ? whyGone() : JoinVerdict_NetworkLost);
         return TRUE;
     }
     if (!network.isDisabled && !network.isTempDisabled) {

@@ -89,7 +89,8 @@ WiFiCmdResult WiFiCardAdapterWPAPSKImp::configureNetwork(int networkId, const CH
 // were enabled are written into ours first, so that whoever removes it (this
 // run or a later one) enables them again; a priority above theirs keeps the
 // supplicant with ours once they are.
-WiFiCmdResult WiFiCardAdapterWPAPSKImp::selectNetwork(int networkId, const std::vector<otherNetwork>& others) {
+WiFiCmdResult WiFiCardAdapterWPAPSKImp::selectNetwork(int networkId,
+                                                      const std::vector<otherNetwork>& others) {
     int highest = 0;
     for (const otherNetwork& other : others) {
         if (other.m_isEnabled) {
@@ -103,7 +104,8 @@ WiFiCmdResult WiFiCardAdapterWPAPSKImp::selectNetwork(int networkId, const std::
             return WIFICMD_FAILED;
         }
         const long priority = answer == Answer_OK ? strtol(reply, nullptr, 10) : 0;
-        highest = priority > highest ? static_cast<int>(priority < INT_MAX ? priority : INT_MAX - 1) : highest;
+        highest =
+            priority > highest ? static_cast<int>(priority < INT_MAX ? priority : INT_MAX - 1) : highest;
     }
     if (!m_enabledOthers.empty() && !setNetwork(networkId, "id_str", ownIdStr(m_enabledOthers).c_str())) {
         return WIFICMD_FAILED;
@@ -112,7 +114,8 @@ WiFiCmdResult WiFiCardAdapterWPAPSKImp::selectNetwork(int networkId, const std::
         return WIFICMD_FAILED;
     }
     if (!m_events.attach()) {
-        Logger::Write(LOG_FILE, "the supplicant's events are not heard: the join is read from its state alone \n");
+        Logger::Write(LOG_FILE,
+                      "the supplicant's events are not heard: the join is read from its state alone \n");
     }
     if (ask("SELECT_NETWORK " + std::to_string(networkId)) != Answer_OK) {
         Logger::Write(LOG_FILE, "SELECT_NETWORK %d failed \n", networkId);
@@ -210,11 +213,13 @@ BOOL WiFiCardAdapterWPAPSKImp::removeOwnNetworks(BOOL isDisconnect, std::vector<
         }
         for (std::size_t i = 0; i < others.size() && m_lastAnswer != Answer_None; i++) {
             otherNetwork& other = others[i];
-            if (other.m_isEnabled || std::find(toEnable.begin(), toEnable.end(), other.m_id) == toEnable.end()) {
+            if (other.m_isEnabled ||
+                std::find(toEnable.begin(), toEnable.end(), other.m_id) == toEnable.end()) {
                 continue;
             }
             Logger::Write(LOG_FILE, "ENABLE_NETWORK %d \n", other.m_id);
-            other.m_isEnabled = ask("ENABLE_NETWORK " + std::to_string(other.m_id)) == Answer_OK ? TRUE : FALSE;
+            other.m_isEnabled =
+                ask("ENABLE_NETWORK " + std::to_string(other.m_id)) == Answer_OK ? TRUE : FALSE;
         }
         if (m_lastAnswer == Answer_None) {
             return FALSE;

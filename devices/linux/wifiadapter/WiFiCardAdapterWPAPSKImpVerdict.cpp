@@ -96,7 +96,7 @@ WiFiCardAdapterWPAPSKImp::JoinVerdict WiFiCardAdapterWPAPSKImp::whyNoAnswer() {
 WiFiCardAdapterWPAPSKImp::JoinVerdict WiFiCardAdapterWPAPSKImp::whyGone() {
     char reply[16];
     return ask("PING", reply, sizeof(reply)) == Answer_OK ? JoinVerdict_SupplicantRestarted
-                                                         : JoinVerdict_SupplicantGone;
+                                                          : JoinVerdict_SupplicantGone;
 }
 
 // This poll got no answer. Later polls wait on nothing but the events
