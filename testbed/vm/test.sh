@@ -392,7 +392,7 @@ scenario_wpa2_off_air() {
 # stays with the join's network, also after a scan), a wrong passphrase and
 # a time-out.
 scenario_wpa2_system_block() {
-    name=wpa2-system-block
+    scenario=wpa2-system-block  # run_wc sets $name
     station_reset
     sys=$(wpa_cli -i eth1 add_network)
     wpa_cli -i eth1 set_network "$sys" ssid '"tb-open"' >/dev/null
@@ -402,10 +402,10 @@ scenario_wpa2_system_block() {
     after=""
     for step in joined wrong-passphrase timed-out; do
         case $step in
-        joined) run_wc "$name-$step" join tb-wpa2 --psk-file /tmp/keys/wpa2 ; want=0 ;;
-        wrong-passphrase) run_wc "$name-$step" join tb-wpa2 --psk-file /tmp/keys/wpa2wrong --timeout 30 ; want=1 ;;
+        joined) run_wc "$scenario-$step" join tb-wpa2 --psk-file /tmp/keys/wpa2 ; want=0 ;;
+        wrong-passphrase) run_wc "$scenario-$step" join tb-wpa2 --psk-file /tmp/keys/wpa2wrong --timeout 30 ; want=1 ;;
         # Before the supplicant's verdict on the key (about 4 s after the selection).
-        timed-out) run_wc "$name-$step" join tb-wpa2 --psk-file /tmp/keys/wpa2wrong --timeout 3.5 ; want=3 ;;
+        timed-out) run_wc "$scenario-$step" join tb-wpa2 --psk-file /tmp/keys/wpa2wrong --timeout 3.5 ; want=3 ;;
         esac
         [ "$RC" -eq "$want" ] || problem "$step: exit code $RC, $want expected"
         if [ "$step" = joined ]; then
@@ -422,7 +422,7 @@ scenario_wpa2_system_block() {
     done
     wpa_cli -i eth1 remove_network "$sys" >/dev/null
     station_reset
-    verdict "$name" "the system's block still there and enabled after${after#,}"
+    verdict "$scenario" "the system's block still there and enabled after${after#,}"
 }
 
 # Twenty other blocks with 32-byte Cyrillic names make the list longer than a
