@@ -107,6 +107,7 @@ private:
 
     // The join through the supplicant (…Join.cpp), its end (…Verdict.cpp).
     WiFiCmdResult joinThroughSupplicant();
+    UINT32 nameOfRequest(CHAR* pName) const;  // pName: SSID_MAX + 1 bytes
     void startJoin();
     WiFiCmdResult pollSupplicant();
     BOOL lookAtJoin(WiFiCmdResult* pResult);

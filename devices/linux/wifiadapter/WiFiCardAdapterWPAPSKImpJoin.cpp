@@ -103,21 +103,8 @@ WiFiCmdResult WiFiCardAdapterWPAPSKImp::joinThroughSupplicant() {
         return WIFICMD_FAILED;
     }
 
-    // The name as the base finds it: the request's own for a hidden network,
-    // else the last scan result with the request's BSSID.
     CHAR name[SSID_MAX + 1];
-    memset(name, 0, sizeof(name));
-    if (request.m_isHidden) {
-        memcpy(name, request.m_SSID, SSID_MAX);
-    } else {
-        for (const WiFiScanCmdResult& record : m_scanResults) {
-            if (memcmp(record.m_BSSID, request.m_BSSID, 6) == 0) {
-                memset(name, 0, sizeof(name));
-                memcpy(name, record.m_SSID, strnlen(record.m_SSID, SSID_MAX));
-            }
-        }
-    }
-    const UINT32 ssidLength = static_cast<UINT32>(strnlen(name, SSID_MAX));
+    const UINT32 ssidLength = nameOfRequest(name);
     Logger::Write(LOG_FILE, "setSSID: %s, length: %d \n", name, static_cast<int>(ssidLength));
     if (ssidLength == 0) {
         Logger::Write(LOG_FILE, "BSSID %s is not among the scan results \n",
@@ -151,6 +138,24 @@ WiFiCmdResult WiFiCardAdapterWPAPSKImp::joinThroughSupplicant() {
     m_isSupplicantAuth = TRUE;
     m_lastState.clear();
     return WIFICMD_SUCCESS;
+}
+
+// The name as the base finds it: the request's own for a hidden network,
+// else the last scan result with the request's BSSID. Returns its length.
+UINT32 WiFiCardAdapterWPAPSKImp::nameOfRequest(CHAR* pName) const {
+    const WiFiAuthCmdRequest& request = m_authCmdRequest;
+    memset(pName, 0, SSID_MAX + 1);
+    if (request.m_isHidden) {
+        memcpy(pName, request.m_SSID, SSID_MAX);
+    } else {
+        for (const WiFiScanCmdResult& record : m_scanResults) {
+            if (memcmp(record.m_BSSID, request.m_BSSID, 6) == 0) {
+                memset(pName, 0, SSID_MAX + 1);
+                memcpy(pName, record.m_SSID, strnlen(record.m_SSID, SSID_MAX));
+            }
+        }
+    }
+    return static_cast<UINT32>(strnlen(pName, SSID_MAX));
 }
 
 void WiFiCardAdapterWPAPSKImp::startJoin() {
