@@ -92,8 +92,7 @@ radio_up() {
     t_modules=$(now_ms)
 
     # The supplicant first: its own first scan is over by the time the access points are up.
-    wpa_supplicant -B -t -f /tmp/wpa_supplicant.log -i eth1 -D nl80211 -c /etc/testbed/wpa_supplicant.conf \
-        -P /run/wpa_supplicant.pid >/tmp/wpa_supplicant.out 2>&1 || { cat /tmp/wpa_supplicant.out; return 1; }
+    start_supplicant || return 1
 
     # The access points live in a network namespace of their own, so that
     # DHCP really crosses the simulated air.
@@ -148,6 +147,12 @@ EOF
         "supplicant ready and $(count_aps $AP_CONFS_NEAR) access points in a scan $((t_near - t_aps)) ms," \
         "the far end of the street $((t_end - t_near)) ms"
     return 0
+}
+
+# The station's supplicant, as the device starts it; its log goes on in the same file.
+start_supplicant() {
+    wpa_supplicant -B -t -f /tmp/wpa_supplicant.log -i eth1 -D nl80211 -c /etc/testbed/wpa_supplicant.conf \
+        -P /run/wpa_supplicant.pid >/tmp/wpa_supplicant.out 2>&1 || { cat /tmp/wpa_supplicant.out; return 1; }
 }
 
 start_aps() { # CONF...: one hostapd for each

@@ -66,3 +66,9 @@ void wpa_console::detach() {}
 void wpa_console::setControlDirectory(const char*) {}
 void wpa_console::setInterface(const char*) {}
 void wpa_console::setReplyTimeout(unsigned int) {}
+std::string wpa_console::socketPath() {
+    return "";
+}
+unsigned int wpa_console::replyTimeout() {
+    return 0;
+}

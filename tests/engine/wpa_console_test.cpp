@@ -234,7 +234,7 @@ TEST_F(WpaConsoleTest, EventsComeToTheListenerWithinTheirBound) {
     FakeSupplicant supplicant(m_dir.path());
     wpa_console console;
     ASSERT_TRUE(console.attach());
-    ASSERT_EQ(1u, supplicant.listeners());
+    ASSERT_EQ(1u, supplicant.listenerCount());
 
     const char* const ends[] = {"CTRL-EVENT-SCAN-RESULTS", "CTRL-EVENT-SCAN-FAILED"};
     supplicant.sendEvent("<2>CTRL-EVENT-BSS-ADDED 0 02:00:00:00:00:01");
@@ -249,7 +249,7 @@ TEST_F(WpaConsoleTest, EventsComeToTheListenerWithinTheirBound) {
 
     console.detach();
     EXPECT_TRUE(supplicant.waitForCommands(3, std::chrono::seconds(2)));  // ATTACH, PING, DETACH
-    EXPECT_EQ(0u, supplicant.listeners());
+    EXPECT_EQ(0u, supplicant.listenerCount());
     EXPECT_FALSE(console.waitForEvent(ends, 2, 10)) << "not listening";
 
     supplicant.setSilent(true);

@@ -9,6 +9,8 @@ namespace wctest {
 namespace {
 
 const char* const kAddress = "02:00:00:00:01:00";
+// The supplicant's own reply buffer.
+const std::size_t kReplySize = 4096;
 
 // A network id the way the supplicant reads it; -1 when it is none.
 int idOf(const std::string& text) {
@@ -53,17 +55,66 @@ FakeNetworkBlocks::Network* FakeNetworkBlocks::find(int id) {
     return nullptr;
 }
 
-int FakeNetworkBlocks::add(const std::map<std::string, std::string>& fields) {
+void FakeNetworkBlocks::setEventSink(std::function<void(const std::string&)> sink) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_networks.push_back(Network{m_nextId, fields, true, false});
+    m_sink = std::move(sink);
+}
+
+// Outside the lock: the sink may call back.
+void FakeNetworkBlocks::send(const std::vector<std::string>& events) {
+    std::function<void(const std::string&)> sink;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        sink = m_sink;
+    }
+    for (const std::string& event : events) {
+        if (sink) {
+            sink(event);
+        }
+    }
+}
+
+int FakeNetworkBlocks::add(const std::map<std::string, std::string>& fields, bool isEnabled) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_networks.push_back(Network{m_nextId, fields, isEnabled, false});
     return m_nextId++;
 }
 
-void FakeNetworkBlocks::associate() {
+void FakeNetworkBlocks::clear() {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_currentId >= 0) {
-        m_state = "COMPLETED";
+    m_networks.clear();
+    m_nextId = 0;
+    m_currentId = -1;
+    m_state = "DISCONNECTED";
+    m_isDisconnected = true;
+    m_statusesToAssociation = 0;
+}
+
+std::string FakeNetworkBlocks::connectedEvent() const {
+    for (const Network& network : m_networks) {
+        if (network.id == m_currentId) {
+            auto bssid = network.fields.find("bssid");
+            auto idStr = network.fields.find("id_str");
+            return "CTRL-EVENT-CONNECTED - Connection to " +
+                   (bssid != network.fields.end() ? bssid->second : std::string("02:00:00:00:00:00")) +
+                   " completed [id=" + std::to_string(network.id) + " id_str=" +
+                   (idStr != network.fields.end() ? idStr->second.substr(1, idStr->second.size() - 2) : "") +
+                   "]";
+        }
     }
+    return "";
+}
+
+void FakeNetworkBlocks::associate() {
+    std::vector<std::string> events;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_currentId >= 0) {
+            m_state = "COMPLETED";
+            events.push_back(connectedEvent());
+        }
+    }
+    send(events);
 }
 
 void FakeNetworkBlocks::associateAtStatus(int status) {
@@ -72,13 +123,30 @@ void FakeNetworkBlocks::associateAtStatus(int status) {
 }
 
 void FakeNetworkBlocks::rejectKey() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    Network* network = find(m_currentId);
-    if (network != nullptr) {
+    tempDisable("WRONG_KEY");
+}
+
+void FakeNetworkBlocks::failConnections() {
+    tempDisable("CONN_FAILED");
+}
+
+void FakeNetworkBlocks::tempDisable(const char* reason) {
+    std::vector<std::string> events;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        Network* network = find(m_currentId);
+        if (network == nullptr) {
+            return;
+        }
         network->isTempDisabled = true;
         m_state = "DISCONNECTED";
         m_currentId = -1;
+        auto ssid = network->fields.find("ssid");
+        events.push_back("CTRL-EVENT-SSID-TEMP-DISABLED id=" + std::to_string(network->id) + " ssid=\"" +
+                         (ssid != network->fields.end() ? ssidText(ssid->second) : "") +
+                         "\" auth_failures=1 duration=10 reason=" + reason);
     }
+    send(events);
 }
 
 std::vector<FakeNetworkBlocks::Network> FakeNetworkBlocks::networks() const {
@@ -122,11 +190,46 @@ std::string FakeNetworkBlocks::status() const {
     return out.str();
 }
 
+std::string FakeNetworkBlocks::listNetworks(const std::string& lastId) const {
+    int after = -1;
+    if (lastId.compare(0, 8, "LAST_ID=") == 0) {
+        after = std::atoi(lastId.c_str() + 8);
+    }
+    std::string out = "network id / ssid / bssid / flags\n";
+    for (const Network& network : m_networks) {
+        if (after != -1 && network.id <= after) {
+            continue;
+        }
+        auto ssid = network.fields.find("ssid");
+        auto bssid = network.fields.find("bssid");
+        const std::string line =
+            std::to_string(network.id) + "\t" + (ssid != network.fields.end() ? ssidText(ssid->second) : "") +
+            "\t" + (bssid != network.fields.end() ? bssid->second : "any") + "\t" +
+            (network.id == m_currentId ? "[CURRENT]" : "") + (network.isEnabled ? "" : "[DISABLED]") +
+            (network.isTempDisabled ? "[TEMP-DISABLED]" : "") + "\n";
+        if (out.size() + line.size() >= kReplySize) {
+            break;
+        }
+        out += line;
+    }
+    return out;
+}
+
 std::string FakeNetworkBlocks::reply(const std::string& command) {
+    std::vector<std::string> events;
+    std::string answer;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        answer = replyLocked(command, events);
+    }
+    send(events);
+    return answer;
+}
+
+std::string FakeNetworkBlocks::replyLocked(const std::string& command, std::vector<std::string>& events) {
     std::istringstream words(command);
     std::string verb;
     words >> verb;
-    std::lock_guard<std::mutex> lock(m_mutex);
 
     if (verb == "ADD_NETWORK") {
         // A new block starts disabled, as in the supplicant.
@@ -134,21 +237,14 @@ std::string FakeNetworkBlocks::reply(const std::string& command) {
         return std::to_string(m_nextId++) + "\n";
     }
     if (verb == "LIST_NETWORKS") {
-        std::ostringstream out;
-        out << "network id / ssid / bssid / flags\n";
-        for (const Network& network : m_networks) {
-            auto ssid = network.fields.find("ssid");
-            auto bssid = network.fields.find("bssid");
-            out << network.id << "\t" << (ssid != network.fields.end() ? ssidText(ssid->second) : "") << "\t"
-                << (bssid != network.fields.end() ? bssid->second : "any") << "\t"
-                << (network.id == m_currentId ? "[CURRENT]" : "") << (network.isEnabled ? "" : "[DISABLED]")
-                << (network.isTempDisabled ? "[TEMP-DISABLED]" : "") << "\n";
-        }
-        return out.str();
+        std::string lastId;
+        words >> lastId;
+        return listNetworks(lastId);
     }
     if (verb == "STATUS") {
         if (m_statusesToAssociation > 0 && --m_statusesToAssociation == 0 && m_currentId >= 0) {
             m_state = "COMPLETED";
+            events.push_back(connectedEvent());
         }
         return status();
     }
@@ -170,7 +266,13 @@ std::string FakeNetworkBlocks::reply(const std::string& command) {
         }
         if (verb == "GET_NETWORK") {
             auto value = network->fields.find(field);
-            return value != network->fields.end() ? value->second : "FAIL\n";
+            if (value != network->fields.end()) {
+                return value->second;
+            }
+            // Numbers have a value whether set or not.
+            return field == "priority"   ? "0"
+                   : field == "disabled" ? (network->isEnabled ? "0" : "1")
+                                         : "FAIL\n";
         }
         std::string value;
         std::getline(words >> std::ws, value);
@@ -193,6 +295,19 @@ std::string FakeNetworkBlocks::reply(const std::string& command) {
         }
         m_currentId = network->id;
         m_state = "SCANNING";
+        return "OK\n";
+    }
+    if (verb == "ENABLE_NETWORK" || verb == "DISABLE_NETWORK") {
+        const bool isAll = idText == "all";
+        if (network == nullptr && !isAll) {
+            return "FAIL\n";
+        }
+        for (Network& each : m_networks) {
+            if (isAll || each.id == network->id) {
+                each.isEnabled = verb == "ENABLE_NETWORK";
+                each.isTempDisabled = each.isTempDisabled && !each.isEnabled;
+            }
+        }
         return "OK\n";
     }
     if (verb == "REMOVE_NETWORK") {
@@ -221,6 +336,9 @@ std::function<std::string(const std::string&)> FakeNetworkBlocks::scanningHandle
         }
         if (command == "SCAN") {
             return "OK\n";
+        }
+        if (command == "PING") {
+            return "PONG\n";
         }
         if (command == "SCAN_RESULTS") {
             return scanReply();

@@ -12,9 +12,11 @@
 namespace wctest {
 
 // Answers ADD_NETWORK, SET_NETWORK, GET_NETWORK, SELECT_NETWORK,
-// REMOVE_NETWORK, LIST_NETWORKS, DISCONNECT and STATUS in the formats of
-// wpa_supplicant 2.10. Nothing happens on its own: after SELECT_NETWORK the
-// state stays SCANNING until the test calls associate() or rejectKey().
+// ENABLE_NETWORK, DISABLE_NETWORK, REMOVE_NETWORK, LIST_NETWORKS (with
+// LAST_ID=, cut at a whole line past 4 KiB), DISCONNECT and STATUS in the
+// formats of wpa_supplicant 2.10. Nothing happens on its own: after
+// SELECT_NETWORK the state stays SCANNING until the test calls associate()
+// or rejectKey(), which also send the supplicant's events to the sink.
 // Safe to use from the server's thread and the test's at once.
 class FakeNetworkBlocks {
 public:
@@ -34,8 +36,13 @@ public:
     std::function<std::string(const std::string&)> scanningHandler(
         std::function<std::string()> scanReply, std::function<void(const std::string&)> seen = {});
 
+    // Where events go ("CTRL-EVENT-..."), e.g. FakeSupplicant::sendEvent.
+    void setEventSink(std::function<void(const std::string&)> sink);
+
     // A network block that is already there (another run's, or the system's).
-    int add(const std::map<std::string, std::string>& fields);
+    int add(const std::map<std::string, std::string>& fields, bool isEnabled = true);
+    // A supplicant that restarted with nothing configured.
+    void clear();
 
     // The selected network reaches COMPLETED, now or in the reply to the
     // `status`-th STATUS from now.
@@ -44,6 +51,8 @@ public:
     // The selected network's 4-way handshake fails: it is disabled for a while
     // ("[TEMP-DISABLED]", reason WRONG_KEY) and the state falls back.
     void rejectKey();
+    // The same after repeated failed attempts to reach it (reason CONN_FAILED).
+    void failConnections();
 
     std::vector<Network> networks() const;
     std::string state() const;
@@ -52,6 +61,11 @@ public:
 private:
     std::string status() const;
     Network* find(int id);
+    std::string replyLocked(const std::string& command, std::vector<std::string>& events);
+    std::string listNetworks(const std::string& lastId) const;
+    void tempDisable(const char* reason);
+    std::string connectedEvent() const;
+    void send(const std::vector<std::string>& events);
 
     mutable std::mutex m_mutex;
     std::vector<Network> m_networks;
@@ -60,6 +74,7 @@ private:
     std::string m_state = "DISCONNECTED";
     bool m_isDisconnected = true;  // as the device's start-up leaves it
     int m_statusesToAssociation = 0;
+    std::function<void(const std::string&)> m_sink;
 };
 
 }  // namespace wctest

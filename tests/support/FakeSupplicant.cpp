@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,7 @@ FakeSupplicant::FakeSupplicant(const std::string& dir, const std::string& ifname
       m_fd(-1),
       m_stopPipe{-1, -1},
       m_isSilent(false),
+      m_isFrozen(false),
       m_isDeferNext(false),
       m_hasHeld(false) {
     sockaddr_un addr{};
@@ -82,6 +84,18 @@ void FakeSupplicant::setSilent(bool silent) {
     m_isSilent = silent;
 }
 
+void FakeSupplicant::setFrozen(bool frozen) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_isFrozen = frozen;
+    }
+    // The server looks again at what it should read.
+    char wake = 'w';
+    if (write(m_stopPipe[1], &wake, 1) != 1) {
+        std::perror("FakeSupplicant wake");
+    }
+}
+
 void FakeSupplicant::deferNextReply() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_isDeferNext = true;
@@ -92,9 +106,54 @@ void FakeSupplicant::queueEvent(const std::string& event) {
     m_events.push_back(event);
 }
 
+void FakeSupplicant::sendEvent(const std::string& event) {
+    const std::string datagram = "<3>" + event;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (auto it = m_listeners.begin(); it != m_listeners.end();) {
+        const ssize_t sent =
+            sendto(m_fd, datagram.data(), datagram.size(), MSG_DONTWAIT,
+                   reinterpret_cast<const sockaddr*>(it->data()), static_cast<socklen_t>(it->size()));
+        if (sent < 0 && (errno == ECONNREFUSED || errno == ENOENT)) {
+            it = m_listeners.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+std::size_t FakeSupplicant::listenerCount() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_listeners.size();
+}
+
+// Called with the lock held.
+bool FakeSupplicant::attachOrDetach(const std::string& command, const std::vector<char>& from,
+                                    std::string* pReply) {
+    if ((command != "ATTACH" && command != "DETACH") || m_replies.count(command) > 0) {
+        return false;
+    }
+    auto it = std::find(m_listeners.begin(), m_listeners.end(), from);
+    if (command == "ATTACH" && it == m_listeners.end()) {
+        m_listeners.push_back(from);
+    } else if (command == "DETACH" && it != m_listeners.end()) {
+        m_listeners.erase(it);
+    }
+    *pReply = "OK\n";
+    return true;
+}
+
 std::vector<std::string> FakeSupplicant::commands() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_commands;
+}
+
+std::vector<std::pair<std::string, std::string>> FakeSupplicant::received() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<std::pair<std::string, std::string>> all;
+    for (std::size_t i = 0; i < m_commands.size(); i++) {
+        all.emplace_back(m_senders[i], m_commands[i]);
+    }
+    return all;
 }
 
 bool FakeSupplicant::waitForCommands(std::size_t count, std::chrono::milliseconds timeout) const {
@@ -135,7 +194,12 @@ std::string FakeSupplicant::replyTo(const std::string& command) {
 void FakeSupplicant::serve() {
     std::vector<char> buffer(65536);
     for (;;) {
-        pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_stopPipe[0], POLLIN, 0}};
+        bool frozen;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            frozen = m_isFrozen;
+        }
+        pollfd fds[2] = {{frozen ? -1 : m_fd, POLLIN, 0}, {m_stopPipe[0], POLLIN, 0}};
         if (poll(fds, 2, -1) < 0) {
             if (errno == EINTR) {
                 continue;
@@ -144,7 +208,11 @@ void FakeSupplicant::serve() {
             return;
         }
         if (fds[1].revents != 0) {
-            return;
+            char what = 's';
+            if (read(m_stopPipe[0], &what, 1) != 1 || what == 's') {
+                return;
+            }
+            continue;
         }
         if (fds[0].revents == 0) {
             continue;
@@ -157,6 +225,8 @@ void FakeSupplicant::serve() {
             continue;
         }
         std::string command(buffer.data(), static_cast<std::size_t>(n));
+        const std::vector<char> sender(reinterpret_cast<char*>(&from),
+                                       reinterpret_cast<char*>(&from) + fromLen);
         std::vector<std::string> events;
         std::string reply;
         Handler handler;
@@ -164,12 +234,15 @@ void FakeSupplicant::serve() {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_commands.push_back(command);
+            m_senders.emplace_back(from.sun_path, strnlen(from.sun_path, sizeof from.sun_path));
             silent = m_isSilent;
             if (!silent) {
                 events.swap(m_events);
-                handler = m_handler;
-                if (!handler) {
-                    reply = replyTo(command);
+                if (!attachOrDetach(command, sender, &reply)) {
+                    handler = m_handler;
+                    if (!handler) {
+                        reply = replyTo(command);
+                    }
                 }
             }
         }

@@ -335,6 +335,12 @@ private:
 };
 
 // The supplicant's scan flags: one set per read, the last one repeats.
+class FakeVerdicts : public JoinVerdicts {
+public:
+    JoinVerdict verdict = JoinVerdict::Unknown;
+    JoinVerdict last() override { return verdict; }
+};
+
 class FakeFlagReader : public FlagReader {
 public:
     std::vector<std::vector<ScanFlags>> reads;

@@ -62,6 +62,7 @@ protected:
         DeviceHooks h;
         h.flags = &flags;
         h.bounds = &bounds;
+        h.verdicts = &verdicts;
         return h;
     }
 
@@ -89,6 +90,7 @@ protected:
     FakeKeySource keys;
     FakeFlagReader flags;
     FakeBounds bounds{adapter};
+    FakeVerdicts verdicts;
     std::ostringstream out;
     std::ostringstream err;
 };
@@ -922,14 +924,58 @@ TEST_F(NeighbourhoodTest, APassphraseBecomesTheKeyOrIsAskedForWithoutEcho) {
     }
 }
 
-TEST_F(NeighbourhoodTest, AKeyTheAccessPointRejectsEndsTheJoinAsAFailureWithAHint) {
+// A wrong key, a network out of reach or refusing, and a supplicant that
+// failed are told apart, as the device layer saw them; without its word the
+// passphrase is not blamed.
+TEST_F(NeighbourhoodTest, AFailedWPAJoinSaysWhatTheDeviceLayerSaw) {
+    const std::string socket = " (control socket /var/run/wpa_supplicant/eth1)";
+    const struct {
+        JoinVerdict verdict;
+        std::string reason;
+    } cases[] = {
+        {JoinVerdict::WrongKey,
+         "authentication failed: \"tb-wpa2\" did not take the key (is the passphrase right?)"},
+        {JoinVerdict::NotFound,
+         "\"tb-wpa2\" could not be reached: the supplicant no longer finds it (out of range or switched "
+         "off?)"},
+        {JoinVerdict::NoAnswer,
+         "\"tb-wpa2\" could not be reached: its access point does not answer (out of range?)"},
+        {JoinVerdict::Refused,
+         "\"tb-wpa2\" refused the association: its access point turns this station away"},
+        {JoinVerdict::Disabled, "the supplicant gave up on \"tb-wpa2\" without saying why"},
+        {JoinVerdict::SupplicantGone, "the supplicant went away during the join" + socket},
+        {JoinVerdict::SupplicantRestarted,
+         "the supplicant restarted during the join and lost its network" + socket},
+        {JoinVerdict::SupplicantSilent, "the supplicant stopped answering during the join" + socket},
+        {JoinVerdict::Unknown, "authentication failed: WIFICMD_FAILED"},
+    };
     keys.fileKey = "not the passphrase";
     adapter.authVerdict = WIFICMD_FAILED;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        err.str("");
+        verdicts.verdict = c.verdict;
+        EXPECT_EQ(1, join({"tb-wpa2", "--psk-file", "p"}));
+        EXPECT_THAT(lastLine(), HasSubstr(": " + c.reason));
+        EXPECT_EQ(c.verdict == JoinVerdict::WrongKey ? 1 : 0, countOf("passphrase"));
+        EXPECT_EQ(0, countOf("requesting an IP configuration"));
+    }
 
-    EXPECT_EQ(1, join({"tb-wpa2", "--psk-file", "p"}));
-
-    EXPECT_THAT(lastLine(), HasSubstr("\"tb-wpa2\" did not take the key (is the passphrase right?)"));
-    EXPECT_EQ(0, countOf("requesting an IP configuration"));
+    // Out of time, the join says what it had met, and blames nothing it had not.
+    for (JoinVerdict verdict : {JoinVerdict::Unknown, JoinVerdict::NotFound}) {
+        FakeAdapter late(clock);
+        late.scans = adapter.scans;
+        late.authPollsToAssociate = -1;
+        err.str("");
+        verdicts.verdict = verdict;
+        Progress progress(clock, err);
+        EXPECT_EQ(3, runJoin(parse({"join", "tb-wpa2", "--psk-file", "p", "--timeout", "8"}), &late, clock,
+                             progress, keys, out, Timing(), hooks()));
+        EXPECT_THAT(lastLine(), HasSubstr("no association with \"tb-wpa2\" within 8 s"));
+        EXPECT_EQ(verdict == JoinVerdict::NotFound ? 1 : 0,
+                  countOf(" (the supplicant does not find it: out of range or switched off?)"));
+        EXPECT_EQ(0, countOf("passphrase"));
+    }
 }
 
 TEST_F(NeighbourhoodTest, AWepJoinWithoutSharedLetsTheDriverTakeEitherAlgorithm) {

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
 
 #include "EngineTime.h"
 #include "FakeNetworkBlocks.h"
@@ -47,15 +48,29 @@ protected:
     void SetUp() override {
         wcdouble::resetAdapterSeams();
         m_supplicant.reset(new wctest::FakeSupplicant(m_socketDir.path()));
+        wctest::FakeSupplicant* supplicant = m_supplicant.get();
+        m_blocks.setEventSink([supplicant](const std::string& event) { supplicant->sendEvent(event); });
         // The supplicant's network blocks too: the tool's adapter joins WPA networks through them.
         m_supplicant->setHandler(m_blocks.scanningHandler(
             [this] {
                 std::lock_guard<std::mutex> lock(m_scanMutex);
                 return m_scanReply;
             },
-            [this](const std::string& command) {
-                if (m_isKeyWrong && command.compare(0, 15, "SELECT_NETWORK ") == 0) {
-                    m_blocks.rejectKey();
+            [this, supplicant](const std::string& command) {
+                if (command.compare(0, 15, "SELECT_NETWORK ") == 0) {
+                    m_statuses = 0;
+                    if (m_isKeyWrong) {
+                        m_blocks.rejectKey();
+                    }
+                    if (m_isOffAir) {
+                        for (int scan = 0; scan < 2; scan++) {
+                            supplicant->sendEvent("CTRL-EVENT-SCAN-STARTED ");
+                            supplicant->sendEvent("CTRL-EVENT-NETWORK-NOT-FOUND");
+                        }
+                    }
+                }
+                if (command == "STATUS" && ++m_statuses == 3 && m_isFreezing) {
+                    supplicant->setFrozen(true);
                 }
             }));
         wpa_console::setControlDirectory(m_socketDir.path().c_str());
@@ -76,22 +91,25 @@ protected:
         wpa_console::setControlDirectory(nullptr);
     }
 
-    int run(std::vector<const char*> args) {
+    int run(std::vector<const char*> args, const Timing& timing = Timing()) {
         args.insert(args.begin(), "wifi-connect");
         Options options;
         std::string error;
         EXPECT_TRUE(parseArguments(static_cast<int>(args.size()), args.data(), options, error)) << error;
-        std::unique_ptr<WiFiCardAdapter> adapter(new WiFiCardAdapterWPAPSKImp());
+        WiFiCardAdapterWPAPSKImp* wpaAdapter = new WiFiCardAdapterWPAPSKImp();
+        std::unique_ptr<WiFiCardAdapter> adapter(wpaAdapter);
         Progress progress(m_clock, m_err);
         SystemKeySource keys(-1, -1);
         SupplicantFlags flags;
         EngineWaitBounds bounds;
+        AdapterVerdicts verdicts(*wpaAdapter);
         DeviceHooks hooks;
         hooks.flags = &flags;
         hooks.bounds = &bounds;
+        hooks.verdicts = &verdicts;
         return options.command == Command::Scan
-                   ? runScan(options, adapter.get(), m_clock, progress, m_out, Timing(), hooks)
-                   : runJoin(options, adapter.get(), m_clock, progress, keys, m_out, Timing(), hooks);
+                   ? runScan(options, adapter.get(), m_clock, progress, m_out, timing, hooks)
+                   : runJoin(options, adapter.get(), m_clock, progress, keys, m_out, timing, hooks);
     }
 
     std::string log() const { return wctest::readFile(m_workDir.path() + "/data/log.txt"); }
@@ -102,6 +120,9 @@ protected:
     std::mutex m_scanMutex;
     std::string m_scanReply;
     std::atomic<bool> m_isKeyWrong{false};  // the access point fails every 4-way handshake
+    std::atomic<bool> m_isOffAir{false};    // the supplicant's scans no longer find the network
+    std::atomic<bool> m_isFreezing{false};  // the supplicant stops in the middle of the join
+    std::atomic<int> m_statuses{0};
     std::unique_ptr<wctest::FakeSupplicant> m_supplicant;
     EngineClock m_clock;
     std::ostringstream m_out;
@@ -337,6 +358,46 @@ TEST_F(StackTest, AWrongPassphraseFailsOnTheSupplicantsVerdictLongBeforeTheTimeo
     EXPECT_THAT(m_err.str(), HasSubstr("\"tb-wpa2\" did not take the key (is the passphrase right?)"));
     EXPECT_TRUE(m_out.str().empty());
     EXPECT_TRUE(m_blocks.networks().empty()) << "the supplicant would try the wrong key again and again";
+}
+
+// What the tool says when a WPA join fails comes from what the adapter heard:
+// not the passphrase for a network gone off the air or a supplicant that
+// stopped answering; and nothing of the join stays with the supplicant.
+TEST_F(StackTest, AFailedWPAJoinSaysWhatReallyHappened) {
+    const struct {
+        const char* name;
+        std::atomic<bool>* fault;
+        const char* reason;
+    } cases[] = {
+        {"off the air", &m_isOffAir,
+         "\"tb-wpa2\" could not be reached: the supplicant no longer finds it (out of range or switched "
+         "off?)"},
+        {"the supplicant stops", &m_isFreezing,
+         "the supplicant stopped answering during the join (control socket "},
+    };
+    setScanResults(std::string(kHeading) + kStreet);
+    wctest::writeFile(m_workDir.path() + "/passphrase", "Corner shop 42!\n", 0600);
+    Timing timing;
+    timing.replyWait = Millis(20);  // a bound, not a wait: a stopped supplicant answers nothing
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_err.str("");
+        *c.fault = true;
+        const Millis start = m_clock.now();
+        EXPECT_EQ(1, run({"join", "tb-wpa2", "--psk-file", "passphrase", "--timeout", "30"}, timing));
+        *c.fault = false;
+        EXPECT_LT((m_clock.now() - start).count(), 5000);
+        EXPECT_THAT(m_err.str(), HasSubstr(c.reason));
+        EXPECT_EQ(std::string::npos, m_err.str().find("passphrase right")) << m_err.str();
+        // Once it reads again, the supplicant gets the end of the join: the events connection's DETACH last.
+        m_supplicant->setFrozen(false);
+        for (int wait = 0; wait < 2000 && m_supplicant->commands().back() != "DETACH"; wait++) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ("DETACH", m_supplicant->commands().back());
+        EXPECT_TRUE(m_blocks.networks().empty());
+        EXPECT_TRUE(m_blocks.isDisconnected());
+    }
 }
 
 TEST(ScanFlagsTest, EveryWellFormedLineGivesItsBssidNameAndFlags) {

@@ -1,10 +1,13 @@
 // The adapter that also joins WPA-PSK networks: what it tells the supplicant,
 // how it reads the join back, the wrong key, the restarts, the switch between
 // the supplicant's road and the Wireless Extensions', and the command state
-// machine across both.
+// machine across both; how a join ends when the supplicant fails or the
+// engine leaves it, what each ending says, and that nothing of it stays.
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <atomic>
+#include <set>
 
 #include "AdapterFixture.h"
 #include "FakeNetworkBlocks.h"
@@ -55,11 +58,14 @@ class WPAPSKAdapterTest : public ::testing::Test {
 protected:
     void SetUp() override {
         wcdouble::resetAdapterSeams();
-        m_supplicant.reset(new FakeSupplicant(m_socketDir.path()));
-        m_supplicant->setHandler(m_blocks.scanningHandler([this] {
-            std::lock_guard<std::mutex> lock(m_scanMutex);
-            return m_scanReply;
-        }));
+        // The supplicant's events reach whoever attached to the supplicant of the moment.
+        m_blocks.setEventSink([this](const std::string& event) {
+            std::lock_guard<std::mutex> lock(m_supplicantMutex);
+            if (m_supplicant) {
+                m_supplicant->sendEvent(event);
+            }
+        });
+        startSupplicant();
         wpa_console::setControlDirectory(m_socketDir.path().c_str());
         wpa_console::setInterface("eth1");
         wpa_console::setReplyTimeout(5000);
@@ -69,8 +75,33 @@ protected:
     void TearDown() override {
         m_adapter.reset();
         Logger::Close();
-        m_supplicant.reset();
+        replaceSupplicant(nullptr);
         wpa_console::setControlDirectory(nullptr);
+    }
+
+    // A supplicant on the socket, afresh: as after a restart. The old one goes
+    // first, and its socket with it.
+    void startSupplicant() {
+        replaceSupplicant(nullptr);
+        std::unique_ptr<FakeSupplicant> supplicant(new FakeSupplicant(m_socketDir.path()));
+        auto blocks = m_blocks.scanningHandler([this] {
+            std::lock_guard<std::mutex> lock(m_scanMutex);
+            return m_scanReply;
+        });
+        supplicant->setHandler([this, blocks](const std::string& command) -> std::string {
+            return m_isAddRefused && command == "ADD_NETWORK" ? "FAIL\n" : blocks(command);
+        });
+        replaceSupplicant(std::move(supplicant));
+    }
+
+    // The old one's thread ends outside the lock: its last events may still be on their way.
+    void replaceSupplicant(std::unique_ptr<FakeSupplicant> next) {
+        std::unique_ptr<FakeSupplicant> old;
+        {
+            std::lock_guard<std::mutex> lock(m_supplicantMutex);
+            old = std::move(m_supplicant);
+            m_supplicant = std::move(next);
+        }
     }
 
     WiFiCardAdapter& adapter() { return *m_adapter; }
@@ -78,6 +109,24 @@ protected:
     std::vector<std::string> commandsSince(std::size_t mark) const {
         std::vector<std::string> all = m_supplicant->commands();
         return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(mark), all.end());
+    }
+    // What the console sent since `mark`: what the events connection sends
+    // without waiting (PING, DETACH, what it queues) arrives when it will.
+    std::vector<std::string> consoleCommandsSince(std::size_t mark) const {
+        const std::vector<std::pair<std::string, std::string>> all = m_supplicant->received();
+        std::set<std::string> listeners;
+        for (const auto& command : all) {
+            if (command.second == "ATTACH") {
+                listeners.insert(command.first);
+            }
+        }
+        std::vector<std::string> console;
+        for (std::size_t i = mark; i < all.size(); i++) {
+            if (listeners.count(all[i].first) == 0) {
+                console.push_back(all[i].second);
+            }
+        }
+        return console;
     }
 
     std::vector<WiFiScanCmdResult> scan(WiFiCardAdapter& target, const std::string& reply) {
@@ -128,11 +177,51 @@ protected:
         ASSERT_EQ(WIFICMD_SUCCESS, adapter().RecvAuthRsp());
     }
 
+    // A WPA2 join of the neighbourhood's network with this BSSID, started.
+    void startWPA(UINT8 bssidLastByte) {
+        setKey();
+        WiFiAuthCmdRequest request = authRequest(SecurityType_WPA2_PSK, bssidLastByte);
+        ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendAuthCmd(&request));
+    }
+
+    // Polls until the join ends, at most `most` times; the polls it took go to *pPolls.
+    WiFiCmdResult pollAuth(int most, int* pPolls) {
+        WiFiCmdResult result = WIFICMD_WAIT;
+        for (*pPolls = 0; *pPolls < most && result == WIFICMD_WAIT; ++*pPolls) {
+            result = adapter().RecvAuthRsp();
+        }
+        return result;
+    }
+
+    const FakeNetworkBlocks::Network* block(int id) const {
+        static FakeNetworkBlocks::Network found;
+        for (const FakeNetworkBlocks::Network& network : m_blocks.networks()) {
+            if (network.id == id) {
+                found = network;
+                return &found;
+            }
+        }
+        return nullptr;
+    }
+
+    std::vector<int> ownBlocks() const {
+        std::vector<int> ids;
+        for (const FakeNetworkBlocks::Network& network : m_blocks.networks()) {
+            auto idStr = network.fields.find("id_str");
+            if (idStr != network.fields.end() && idStr->second.compare(0, 16, "\"WiFiCardAdapter") == 0) {
+                ids.push_back(network.id);
+            }
+        }
+        return ids;
+    }
+
     ScopedWorkingDir m_workDir;
     TempDir m_socketDir;
     FakeNetworkBlocks m_blocks;
     std::mutex m_scanMutex;
     std::string m_scanReply = SCAN_HEADING;
+    std::atomic<bool> m_isAddRefused{false};
+    std::mutex m_supplicantMutex;
     std::unique_ptr<FakeSupplicant> m_supplicant;
     std::unique_ptr<WiFiCardAdapterWPAPSKImp> m_adapter;
 };
@@ -199,7 +288,7 @@ TEST_F(WPAPSKAdapterTest, AWPA2JoinAddsSelectsAndReadsBackTheNetworkWithTheKeyOn
                 ElementsAre("LIST_NETWORKS", "ADD_NETWORK", "SET_NETWORK 0 ssid d094d0bed0bc",
                             "SET_NETWORK 0 bssid 02:00:00:00:00:01", "SET_NETWORK 0 key_mgmt WPA-PSK",
                             "SET_NETWORK 0 proto RSN", std::string("SET_NETWORK 0 id_str ") + TAG,
-                            std::string("SET_NETWORK 0 psk ") + KEY_HEX, "SELECT_NETWORK 0"));
+                            std::string("SET_NETWORK 0 psk ") + KEY_HEX, "ATTACH", "SELECT_NETWORK 0"));
     EXPECT_EQ(1, wcdouble::disassociateCalls()) << "the driver must drop what the Wireless Extensions set";
     EXPECT_TRUE(wcdouble::wext().ssids.empty());
     EXPECT_TRUE(wcdouble::wext().keys.empty());
@@ -306,12 +395,16 @@ TEST_F(WPAPSKAdapterTest, AWrongKeyEndsTheJoinOnceTheSupplicantDisablesTheNetwor
     for (int poll = 1; poll <= 9; poll++) {
         ASSERT_EQ(WIFICMD_WAIT, adapter().RecvAuthRsp()) << "poll " << poll;
     }
+    // Heard at the first look after it, from the supplicant's event.
     m_blocks.rejectKey();
     const std::size_t mark = m_supplicant->commands().size();
     EXPECT_EQ(WIFICMD_FAILED, adapter().RecvAuthRsp());
-    EXPECT_THAT(commandsSince(mark), ElementsAre("STATUS", "LIST_NETWORKS", "LIST_NETWORKS",
-                                                 "GET_NETWORK 0 id_str", "DISCONNECT", "REMOVE_NETWORK 0"));
-    EXPECT_EQ(1u, countOf(log(), "network 0 disabled by the supplicant: the key was rejected \n"));
+    EXPECT_THAT(consoleCommandsSince(mark), ElementsAre("STATUS", "DISCONNECT", "REMOVE_NETWORK 0"));
+    EXPECT_EQ(1u, countOf(log(), "network 0 disabled by the supplicant, reason WRONG_KEY \n"));
+    EXPECT_EQ(
+        1u,
+        countOf(log(), "WPA join of network 0 failed: the key was rejected (the 4-way handshake failed) \n"));
+    EXPECT_EQ(WiFiCardAdapterWPAPSKImp::JoinVerdict_WrongKey, m_adapter->GetJoinVerdict());
     EXPECT_EQ(0u, countOf(log(), "Repeat auth"));
     EXPECT_TRUE(m_blocks.networks().empty());
     EXPECT_TRUE(m_blocks.isDisconnected()) << "the supplicant would try the wrong key again and again";
@@ -361,7 +454,7 @@ TEST_F(WPAPSKAdapterTest, RoadsSwitchFromWPA2ToOpenToWEPAndBack) {
     std::size_t mark = m_supplicant->commands().size();
     WiFiAuthCmdRequest open = authRequest(SecurityType_Open, 7);
     ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendAuthCmd(&open));
-    EXPECT_THAT(commandsSince(mark),
+    EXPECT_THAT(consoleCommandsSince(mark),
                 ElementsAre("LIST_NETWORKS", "GET_NETWORK 0 id_str", "DISCONNECT", "REMOVE_NETWORK 0"));
     EXPECT_THAT(wcdouble::wext().ssids, ElementsAre("open"));
     const std::string text = log();
@@ -505,6 +598,8 @@ TEST_F(WPAPSKAdapterTest, AFailedScanReadStaysPendingAsInTheBase) {
 
 // Each situation leaves one command pending; every other command is refused
 // without a word to the supplicant or the log, and the pending one goes on.
+// (A WPA2 join is left, not kept, when the engine sends another command: see
+// TheEngineLeavingAJoinLeavesNothingOfItInTheSupplicant.)
 TEST_F(WPAPSKAdapterTest, OneCommandIsPendingAtATimeAcrossBothRoads) {
     enum Call {
         SendScan,
@@ -597,12 +692,15 @@ TEST_F(WPAPSKAdapterTest, OneCommandIsPendingAtATimeAcrossBothRoads) {
             if (c == s.recv) {
                 continue;
             }
-            SCOPED_TRACE("call " + std::to_string(c));
-            const std::size_t commands = m_supplicant->commands().size();
-            const std::size_t logSize = log().size();
             const bool isSend = c < RecvScan;
             const bool isSamePair =
                 c == s.send || (s.recv == RecvAuth && (c == SendAuthWPA2 || c == SendAuthOpen));
+            if (s.send == SendAuthWPA2 && isSend && !isSamePair) {
+                continue;
+            }
+            SCOPED_TRACE("call " + std::to_string(c));
+            const std::size_t commands = m_supplicant->commands().size();
+            const std::size_t logSize = log().size();
             EXPECT_EQ(isSend && isSamePair ? WIFICMD_ALREADY_RUNNING : WIFICMD_FAILED,
                       call(static_cast<Call>(c)));
             EXPECT_EQ(commands, m_supplicant->commands().size());
@@ -623,6 +721,360 @@ TEST_F(WPAPSKAdapterTest, OneCommandIsPendingAtATimeAcrossBothRoads) {
         wcdouble::advanceSeconds(1);
         EXPECT_EQ(WIFICMD_SUCCESS, call(RecvScan));
     }
+}
+
+// The supplicant fails in the middle of a join: the join ends within a few
+// polls, each of them waiting on the supplicant once at most, and takes away
+// what the supplicant still holds of it, or will hold once it reads again.
+TEST_F(WPAPSKAdapterTest, ASupplicantThatFailsMidJoinEndsItWithinAFewPolls) {
+    enum Fault { SocketGone, RestartedWithoutOurBlock, Frozen };
+    const struct {
+        const char* name;
+        Fault fault;
+        WiFiCardAdapterWPAPSKImp::JoinVerdict verdict;
+        int polls;
+    } cases[] = {
+        {"its socket gone", SocketGone, WiFiCardAdapterWPAPSKImp::JoinVerdict_SupplicantGone, 1},
+        // Restarted from its configuration: a block of its own now has our block's id.
+        {"restarted without our block", RestartedWithoutOurBlock,
+         WiFiCardAdapterWPAPSKImp::JoinVerdict_SupplicantRestarted, 1},
+        {"frozen", Frozen, WiFiCardAdapterWPAPSKImp::JoinVerdict_SupplicantSilent, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_adapter.reset();
+        m_blocks.clear();
+        startSupplicant();
+        wpa_console::setReplyTimeout(5000);
+        const int system = m_blocks.add({{"ssid", "\"office\""}, {"id_str", "\"system\""}});
+        m_adapter.reset(new WiFiCardAdapterWPAPSKImp());
+        scan(NEIGHBOURHOOD);
+        startWPA(1);
+        ASSERT_EQ(WIFICMD_WAIT, adapter().RecvAuthRsp());
+        ASSERT_EQ(WIFICMD_WAIT, adapter().RecvAuthRsp());
+        ASSERT_EQ(1u, ownBlocks().size());
+
+        std::size_t mark = m_supplicant->commands().size();
+        if (c.fault == SocketGone) {
+            replaceSupplicant(nullptr);
+        } else if (c.fault == RestartedWithoutOurBlock) {
+            m_blocks.clear();
+            m_blocks.add({{"ssid", "\"office\""}, {"id_str", "\"system\""}});
+            m_blocks.add({{"ssid", "\"lab\""}});
+            startSupplicant();
+            mark = 0;
+        } else {
+            wpa_console::setReplyTimeout(20);  // a bound, not a wait: nothing will answer
+            m_supplicant->setFrozen(true);
+        }
+        const std::uint64_t before = wcdouble::clock().nowMicroseconds;
+        int polls = 0;
+        EXPECT_EQ(WIFICMD_FAILED, pollAuth(10, &polls));
+        EXPECT_EQ(c.polls, polls);
+        EXPECT_LE(wcdouble::clock().nowMicroseconds - before, 1500000u) << "time the engine's clock saw";
+        EXPECT_EQ(c.verdict, m_adapter->GetJoinVerdict());
+        EXPECT_EQ(WIFICMD_FAILED, adapter().RecvAuthRsp()) << "the join is over";
+        WiFiSetWPAPSKKeyCmdRequest psk = {};
+        EXPECT_EQ(WIFICMD_SUCCESS, adapter().SendSetWPAPSKKeyCmd(&psk)) << "and the adapter free";
+        EXPECT_EQ(WIFICMD_SUCCESS, adapter().RecvSetWPAPSKKeyRsp());
+
+        if (c.fault == RestartedWithoutOurBlock) {
+            // Nothing of ours is there to take away, and theirs stay as they are.
+            EXPECT_THAT(consoleCommandsSince(mark), ElementsAre("PING"));
+            EXPECT_EQ(2u, m_blocks.networks().size());
+            EXPECT_TRUE(m_blocks.isDisconnected());
+        }
+        if (c.fault == Frozen) {
+            const std::size_t read = m_supplicant->commands().size();
+            m_supplicant->setFrozen(false);
+            wpa_console::setReplyTimeout(5000);
+            ASSERT_TRUE(m_supplicant->waitForCommands(read + 8, std::chrono::seconds(5)))
+                << "what the adapter left in the supplicant's queue";
+            // One console wait in all; the rest waited in the queue.
+            EXPECT_THAT(consoleCommandsSince(mark), ElementsAre("STATUS"));
+            EXPECT_TRUE(ownBlocks().empty());
+            EXPECT_TRUE(m_blocks.isDisconnected());
+            ASSERT_NE(nullptr, block(system));
+            EXPECT_TRUE(block(system)->isEnabled) << "selecting ours had disabled it";
+        }
+    }
+}
+
+// The engine leaves a join unfinished: it deletes the adapter, goes on to a
+// WEP network, or sends a scan after its own deadline. The supplicant is told
+// to disconnect, our block goes, the system's block that was enabled is
+// enabled again and the one that was not stays disabled.
+TEST_F(WPAPSKAdapterTest, TheEngineLeavingAJoinLeavesNothingOfItInTheSupplicant) {
+    enum Leave { AdapterDeleted, WEPRoad, ScanAfterDeadline };
+    const struct {
+        const char* name;
+        Leave leave;
+    } cases[] = {{"adapter deleted", AdapterDeleted},
+                 {"WEP road", WEPRoad},
+                 {"scan after its deadline", ScanAfterDeadline}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_adapter.reset();
+        m_blocks.clear();
+        const int enabled = m_blocks.add({{"ssid", "\"office\""}, {"priority", "5"}});
+        const int disabled = m_blocks.add({{"ssid", "\"lab\""}}, false);
+        m_adapter.reset(new WiFiCardAdapterWPAPSKImp());
+        scan(NEIGHBOURHOOD);
+        startWPA(1);
+        const int ours = 2;
+        ASSERT_NE(nullptr, block(ours));
+        EXPECT_EQ("\"WiFiCardAdapter 0\"", block(ours)->fields.at("id_str")) << "who to enable again";
+        EXPECT_EQ("6", block(ours)->fields.at("priority"));
+        EXPECT_FALSE(block(enabled)->isEnabled);
+        ASSERT_EQ(WIFICMD_WAIT, adapter().RecvAuthRsp());
+
+        const std::size_t mark = m_supplicant->commands().size();
+        const std::size_t logMark = log().size();
+        if (c.leave == AdapterDeleted) {
+            m_adapter.reset();
+        } else if (c.leave == WEPRoad) {
+            WiFiSetWEPKeyCmdRequest wep = {};
+            memcpy(wep.m_WEPKey, "Kp7#q", 5);
+            EXPECT_EQ(WIFICMD_SUCCESS, adapter().SendSetWEPKeyCmd(&wep));
+            EXPECT_EQ(WIFICMD_SUCCESS, adapter().RecvSetWEPKeyRsp());
+        } else {
+            for (int poll = 0; poll < 12; poll++) {
+                ASSERT_EQ(WIFICMD_WAIT, adapter().RecvAuthRsp());
+            }
+            EXPECT_EQ(WIFICMD_SUCCESS, adapter().SendScanCmd(nullptr));
+        }
+        EXPECT_THAT(consoleCommandsSince(mark),
+                    ::testing::IsSupersetOf({"DISCONNECT", "REMOVE_NETWORK 2", "ENABLE_NETWORK 0"}));
+        EXPECT_TRUE(ownBlocks().empty());
+        EXPECT_TRUE(m_blocks.isDisconnected());
+        ASSERT_EQ(2u, m_blocks.networks().size());
+        EXPECT_TRUE(block(enabled)->isEnabled);
+        EXPECT_FALSE(block(disabled)->isEnabled);
+        EXPECT_EQ(1u, countOf(log().substr(logMark), "WPA join of network 2 left unfinished"));
+    }
+}
+
+// Twenty blocks with 32-byte Cyrillic names fill more than a reply: an
+// earlier run's block of ours behind them is still found and removed (and
+// what it had disabled enabled again), and ours is still read by its id,
+// whether the supplicant's events are heard or not.
+TEST_F(WPAPSKAdapterTest, OurBlockIsFoundAndReadHoweverLongTheList) {
+    const struct {
+        const char* name;
+        bool isHeard;
+        WiFiCardAdapterWPAPSKImp::JoinVerdict verdict;
+    } cases[] = {{"events heard", true, WiFiCardAdapterWPAPSKImp::JoinVerdict_WrongKey},
+                 {"events not heard", false, WiFiCardAdapterWPAPSKImp::JoinVerdict_Disabled}};
+    std::string name;
+    for (int i = 0; i < 16; i++) {
+        name += "d094";  // Д
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_adapter.reset();
+        m_blocks.clear();
+        startSupplicant();
+        // 3 and 7 disabled by the earlier run's selection, 11 by the system.
+        for (int i = 0; i < 20; i++) {
+            char id[3];
+            snprintf(id, sizeof(id), "%02x", i);
+            m_blocks.add({{"ssid", name.substr(0, 62) + id}}, i != 3 && i != 7 && i != 11);
+        }
+        m_blocks.add({{"ssid", "\"cafe\""}, {"id_str", "\"WiFiCardAdapter 3 7\""}}, true);
+        if (!c.isHeard) {
+            m_supplicant->setReply("ATTACH", "FAIL\n");
+        }
+        m_adapter.reset(new WiFiCardAdapterWPAPSKImp());
+        scan(NEIGHBOURHOOD);
+        const std::size_t mark = m_supplicant->commands().size();
+        startWPA(1);
+        std::vector<std::string> sent = consoleCommandsSince(mark);
+        for (const char* command : {"REMOVE_NETWORK 20", "ENABLE_NETWORK 3", "ENABLE_NETWORK 7"}) {
+            EXPECT_NE(sent.end(), std::find(sent.begin(), sent.end(), command)) << command;
+        }
+        EXPECT_NE(sent.end(), std::find_if(sent.begin(), sent.end(),
+                                           [](const std::string& command) {
+                                               return command.compare(0, 22, "LIST_NETWORKS LAST_ID=") == 0;
+                                           }))
+            << "the list takes more than one reply";
+        ASSERT_NE(nullptr, block(21));
+        EXPECT_EQ("\"WiFiCardAdapter 0 1 2 3 4 5 6 7 8 9 10 12 13 14 15 16 17 18 19\"",
+                  block(21)->fields.at("id_str"));
+
+        ASSERT_EQ(WIFICMD_WAIT, adapter().RecvAuthRsp());
+        m_blocks.rejectKey();
+        int polls = 0;
+        EXPECT_EQ(WIFICMD_FAILED, pollAuth(2, &polls));
+        EXPECT_EQ(c.verdict, m_adapter->GetJoinVerdict());
+        EXPECT_TRUE(ownBlocks().empty());
+        for (int i = 0; i < 20; i++) {
+            EXPECT_EQ(i != 11, block(i)->isEnabled) << "block " << i;
+        }
+    }
+}
+
+// The supplicant's events tell a wrong key from a network that is out of
+// reach or refuses, each in words of its own; a name cannot pass for a
+// reason, and what concerns other blocks, or a scan from before ours was
+// selected, ends nothing.
+TEST_F(WPAPSKAdapterTest, TheSupplicantsEventsGiveTheVerdict) {
+    using V = WiFiCardAdapterWPAPSKImp;
+    const std::string disabled = "CTRL-EVENT-SSID-TEMP-DISABLED id=0 ssid=\"\\xd0\\x94\" auth_failures=";
+    const std::string started = "CTRL-EVENT-SCAN-STARTED ";
+    const std::string notFound = "CTRL-EVENT-NETWORK-NOT-FOUND";
+    const struct {
+        const char* name;
+        std::vector<std::string> events;
+        WiFiCmdResult result;
+        V::JoinVerdict verdict;
+        const char* logged;
+    } cases[] = {
+        {"a failed 4-way handshake",
+         {"CTRL-EVENT-DISCONNECTED bssid=02:00:00:00:00:01 reason=15",
+          disabled + "1 duration=10 reason=WRONG_KEY"},
+         WIFICMD_FAILED,
+         V::JoinVerdict_WrongKey,
+         "the key was rejected (the 4-way handshake failed)"},
+        {"refused, then given up",
+         {"CTRL-EVENT-ASSOC-REJECT bssid=02:00:00:00:00:01 status_code=17",
+          disabled + "4 duration=60 reason=CONN_FAILED"},
+         WIFICMD_FAILED,
+         V::JoinVerdict_Refused,
+         "the access point refused the association"},
+        {"no answer, then given up",
+         {"CTRL-EVENT-ASSOC-REJECT bssid=02:00:00:00:00:01 status_code=1 timeout",
+          disabled + "4 duration=60 reason=CONN_FAILED"},
+         WIFICMD_FAILED,
+         V::JoinVerdict_NoAnswer,
+         "the access point does not answer"},
+        {"two scans without it",
+         {started, notFound, started, notFound},
+         WIFICMD_FAILED,
+         V::JoinVerdict_NotFound,
+         "the supplicant's scans do not find the network"},
+        {"a name that reads like a reason",
+         {"CTRL-EVENT-SSID-TEMP-DISABLED id=0 ssid=\"x reason=WRONG_KEY\" auth_failures=4 duration=60 "
+          "reason=CONN_FAILED"},
+         WIFICMD_FAILED,
+         V::JoinVerdict_NoAnswer,
+         "the access point does not answer"},
+        {"the supplicant terminating",
+         {"CTRL-EVENT-TERMINATING"},
+         WIFICMD_FAILED,
+         V::JoinVerdict_SupplicantGone,
+         "the supplicant is gone"},
+        {"another block's key",
+         {"CTRL-EVENT-SSID-TEMP-DISABLED id=7 ssid=\"x\" auth_failures=1 duration=10 reason=WRONG_KEY"},
+         WIFICMD_WAIT,
+         V::JoinVerdict_None,
+         nullptr},
+        {"not found, by scans from before ours",
+         {notFound, notFound, notFound},
+         WIFICMD_WAIT,
+         V::JoinVerdict_None,
+         nullptr},
+        {"found again between two scans without it",
+         {started, notFound, "SME: Trying to authenticate with 02:00:00:00:00:01 (SSID='x' freq=2412 MHz)",
+          started, notFound},
+         WIFICMD_WAIT,
+         V::JoinVerdict_NotFound,
+         nullptr},
+    };
+    scan(NEIGHBOURHOOD);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startWPA(1);
+        const int ours = ownBlocks().at(0);
+        const std::size_t logMark = log().size();
+        for (std::string event : c.events) {
+            const std::string::size_type id = event.find("id=0 ");
+            if (id != std::string::npos) {
+                event.replace(id, 5, "id=" + std::to_string(ours) + " ");
+            }
+            m_supplicant->sendEvent(event);
+        }
+        EXPECT_EQ(c.result, adapter().RecvAuthRsp());
+        EXPECT_EQ(c.verdict, m_adapter->GetJoinVerdict());
+        if (c.logged != nullptr) {
+            EXPECT_EQ(1u, countOf(log().substr(logMark), "WPA join of network " + std::to_string(ours) +
+                                                             " failed: " + c.logged + " \n"));
+        }
+        if (c.result == WIFICMD_WAIT) {
+            m_blocks.associate();
+            EXPECT_EQ(WIFICMD_SUCCESS, adapter().RecvAuthRsp());
+        } else if (c.verdict != V::JoinVerdict_SupplicantGone) {
+            EXPECT_TRUE(ownBlocks().empty());
+        }
+    }
+}
+
+// A key is for the one join after it: a later WPA join without a key of its
+// own fails at once, whatever came between.
+TEST_F(WPAPSKAdapterTest, AKeyServesTheOneJoinAfterIt) {
+    enum Between { OpenJoin, WEPJoin, RefusedWPAJoin };
+    const struct {
+        const char* name;
+        Between between;
+    } cases[] = {{"an open join", OpenJoin},
+                 {"a WEP join", WEPJoin},
+                 {"a WPA join the supplicant refused", RefusedWPAJoin}};
+    scan(NEIGHBOURHOOD);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setKey();
+        if (c.between == RefusedWPAJoin) {
+            m_isAddRefused = true;
+            WiFiAuthCmdRequest wpa = authRequest(SecurityType_WPA2_PSK, 1);
+            EXPECT_EQ(WIFICMD_FAILED, adapter().SendAuthCmd(&wpa));
+            EXPECT_EQ(WiFiCardAdapterWPAPSKImp::JoinVerdict_SettingsRefused, m_adapter->GetJoinVerdict());
+            m_isAddRefused = false;
+        } else {
+            WiFiAuthCmdRequest other = authRequest(SecurityType_Open, c.between == OpenJoin ? 7 : 6);
+            if (c.between == WEPJoin) {
+                WiFiSetWEPKeyCmdRequest wep = {};
+                memcpy(wep.m_WEPKey, "Kp7#q", 5);
+                ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendSetWEPKeyCmd(&wep));
+                ASSERT_EQ(WIFICMD_SUCCESS, adapter().RecvSetWEPKeyRsp());
+                other.m_EncType = EncryptionType_WEP;
+            }
+            ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendAuthCmd(&other));
+            wcdouble::wext().isAssociated = true;
+            ASSERT_EQ(WIFICMD_SUCCESS, adapter().RecvAuthRsp());
+            wcdouble::wext().isAssociated = false;
+        }
+        const std::size_t mark = m_supplicant->commands().size();
+        const std::size_t logMark = log().size();
+        WiFiAuthCmdRequest wpa = authRequest(SecurityType_WPA2_PSK, 5);
+        EXPECT_EQ(WIFICMD_FAILED, adapter().SendAuthCmd(&wpa));
+        EXPECT_TRUE(commandsSince(mark).empty()) << "nothing reaches the supplicant";
+        EXPECT_EQ(
+            1u, countOf(log().substr(logMark), "no pre-shared key: SendSetWPAPSKKeyCmd must come first \n"));
+    }
+}
+
+// After a join the system's blocks run again; ours stays, above them, and
+// no longer names them. The next run takes ours away and leaves theirs be.
+TEST_F(WPAPSKAdapterTest, AJoinLeavesTheSystemsBlocksAsTheyWereAndOursAboveThem) {
+    const int enabled = m_blocks.add({{"ssid", "\"office\""}, {"priority", "5"}, {"id_str", "\"system\""}});
+    const int disabled = m_blocks.add({{"ssid", "\"lab\""}}, false);
+    scan(NEIGHBOURHOOD);
+    joinWPA(1);
+    ASSERT_THAT(ownBlocks(), ElementsAre(2));
+    EXPECT_EQ(TAG, block(2)->fields.at("id_str"));
+    EXPECT_EQ("6", block(2)->fields.at("priority"));
+    EXPECT_TRUE(block(enabled)->isEnabled);
+    EXPECT_FALSE(block(disabled)->isEnabled);
+    EXPECT_EQ("COMPLETED", m_blocks.state());
+
+    m_adapter.reset(new WiFiCardAdapterWPAPSKImp());
+    scan(NEIGHBOURHOOD);
+    WiFiAuthCmdRequest open = authRequest(SecurityType_Open, 7);
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendAuthCmd(&open));
+    EXPECT_TRUE(ownBlocks().empty());
+    EXPECT_TRUE(m_blocks.isDisconnected());
+    ASSERT_EQ(2u, m_blocks.networks().size());
+    EXPECT_TRUE(block(enabled)->isEnabled);
+    EXPECT_FALSE(block(disabled)->isEnabled);
 }
 
 }  // namespace

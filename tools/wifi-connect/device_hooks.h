@@ -1,12 +1,14 @@
 // The tool's hooks into the device layer and the engine's own services: the
 // supplicant's scan flags read through the supplicant console, the bounds on
-// the console's reply wait and the DHCP client's run, and the link's status.
+// the console's reply wait and the DHCP client's run, the link's status, and
+// what the WPA adapter's join saw.
 #ifndef WIFI_CONNECT_DEVICE_HOOKS_H
 #define WIFI_CONNECT_DEVICE_HOOKS_H
 
 #include <string>
 #include <vector>
 
+#include "WiFiCardAdapterWPAPSKImp.h"
 #include "security.h"
 #include "session.h"
 #include "status.h"
@@ -58,6 +60,16 @@ public:
 
 private:
     wpa_console m_console;
+};
+
+// What the WPA adapter's last join saw.
+class AdapterVerdicts : public JoinVerdicts {
+public:
+    explicit AdapterVerdicts(const WiFiCardAdapterWPAPSKImp& adapter) : m_adapter(adapter) {}
+    JoinVerdict last() override;
+
+private:
+    const WiFiCardAdapterWPAPSKImp& m_adapter;
 };
 
 }  // namespace wificonnect

@@ -136,15 +136,18 @@ static int runTool(int argc, char** argv) {
         hooks.bounds = &bounds;
         code = runStatus(options, status, progress, out, hooks);
     } else {
-        std::unique_ptr<WiFiCardAdapter> adapter(new WiFiCardAdapterWPAPSKImp());
+        WiFiCardAdapterWPAPSKImp* wpaAdapter = new WiFiCardAdapterWPAPSKImp();
+        std::unique_ptr<WiFiCardAdapter> adapter(wpaAdapter);
         progress.relayDeviceOutput();
         SupplicantFlags flags;
         SupplicantScanWatch scanWatch;
+        AdapterVerdicts verdicts(*wpaAdapter);
         DeviceHooks hooks;
         hooks.flags = &flags;
         hooks.scanWatch = &scanWatch;
         hooks.bounds = &bounds;
         hooks.status = &status;
+        hooks.verdicts = &verdicts;
         const Timing timing;
         if (options.command == Command::Scan) {
             code = runScan(options, adapter.get(), clock, progress, out, timing, hooks);

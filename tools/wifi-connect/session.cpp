@@ -71,8 +71,14 @@ private:
     Security securityOf(const WiFiScanCmdResult& record) const {
         return wificonnect::securityOf(record, flagsOf(record, m_known));
     }
+    std::string controlSocket() const;
     std::string scanRefusedReason();
     Outcome setPreSharedKey(KeySource& keys, const Security& security);
+    JoinVerdict verdict() {
+        return m_hooks.verdicts != nullptr ? m_hooks.verdicts->last() : JoinVerdict::Unknown;
+    }
+    std::string wpaFailure(JoinVerdict verdict, WiFiCmdResult result) const;
+    static std::string wpaTimeoutHint(JoinVerdict verdict);
 
     const Options& m_options;
     WiFiCardAdapter* m_adapter;
@@ -113,11 +119,14 @@ WiFiCmdResult Session::poll(const std::function<WiFiCmdResult()>& recv, const st
     }
 }
 
-std::string Session::scanRefusedReason() {
+std::string Session::controlSocket() const {
     std::string dir = m_options.ctrlDir.empty() ? kDefaultCtrlDir : m_options.ctrlDir;
+    return escapeForTerminal(dir) + "/" + escapeForTerminal(m_options.interfaceName);
+}
+
+std::string Session::scanRefusedReason() {
     const std::string& name = m_options.interfaceName;
-    std::string reason = "the supplicant did not accept the scan (control socket " + escapeForTerminal(dir) +
-                         "/" + escapeForTerminal(name);
+    std::string reason = "the supplicant did not accept the scan (control socket " + controlSocket();
     if (m_adapter->GetDeviceName() == nullptr) {
         reason += "; " + escapeForTerminal(name) + " is not a wireless interface on this machine";
     }
@@ -239,6 +248,55 @@ Outcome Session::scan(std::vector<WiFiScanCmdResult>& records) {
     readFlags(records);
     m_progress.say(std::to_string(count) + (count == 1 ? " access point" : " access points") + " found");
     return Outcome();
+}
+
+// Why a WPA join failed, as far as the device layer could tell: a wrong key,
+// a network out of reach or refusing, and a supplicant that failed are
+// different things to mend.
+std::string Session::wpaFailure(JoinVerdict verdict, WiFiCmdResult result) const {
+    const std::string name = quoted(m_options.ssid);
+    const std::string socket = " (control socket " + controlSocket() + ")";
+    switch (verdict) {
+        case JoinVerdict::WrongKey:
+            return "authentication failed: " + name + " did not take the key (is the passphrase right?)";
+        case JoinVerdict::NotFound:
+            return name +
+                   " could not be reached: the supplicant no longer finds it (out of range or switched off?)";
+        case JoinVerdict::NoAnswer:
+            return name + " could not be reached: its access point does not answer (out of range?)";
+        case JoinVerdict::Refused:
+            return name + " refused the association: its access point turns this station away";
+        case JoinVerdict::Disabled:
+            return "the supplicant gave up on " + name + " without saying why";
+        case JoinVerdict::SettingsRefused:
+            return "the supplicant refused the network settings for " + name;
+        case JoinVerdict::NetworkLost:
+            return "the supplicant no longer holds the network of the join (removed by another program?)";
+        case JoinVerdict::SupplicantGone:
+            return "the supplicant went away during the join" + socket;
+        case JoinVerdict::SupplicantRestarted:
+            return "the supplicant restarted during the join and lost its network" + socket;
+        case JoinVerdict::SupplicantSilent:
+            return "the supplicant stopped answering during the join" + socket;
+        default:
+            return std::string("authentication failed: ") + resultName(result);
+    }
+}
+
+// What a WPA join that ran out of time had met; nothing when it met nothing.
+std::string Session::wpaTimeoutHint(JoinVerdict verdict) {
+    switch (verdict) {
+        case JoinVerdict::NotFound:
+            return " (the supplicant does not find it: out of range or switched off?)";
+        case JoinVerdict::NoAnswer:
+            return " (its access point does not answer)";
+        case JoinVerdict::Refused:
+            return " (its access point refuses the association)";
+        case JoinVerdict::SupplicantSilent:
+            return " (the supplicant stopped answering)";
+        default:
+            return "";
+    }
 }
 
 // The passphrase lives only until the key is derived, the key only until the
@@ -472,6 +530,9 @@ Outcome Session::join(KeySource& keys, JoinSummary& summary, WiFiIPConfig& confi
         return failed("the adapter does not support this security mode");
     }
     if (sent != WIFICMD_SUCCESS) {
+        if (wpa && verdict() != JoinVerdict::Unknown) {
+            return failed(wpaFailure(verdict(), sent));
+        }
         return failed(std::string("the driver refused the network settings (") + (wep ? "WEP key or " : "") +
                       "network name): " + resultName(sent));
     }
@@ -487,15 +548,12 @@ Outcome Session::join(KeySource& keys, JoinSummary& summary, WiFiIPConfig& confi
     if (authenticated == WIFICMD_WAIT) {
         return timedOut("no association with " + quoted(o.ssid) + " within " + secondsText(o.timeout) +
                         (o.shared ? " (shared-key authentication: is the WEP key right?)"
-                         : wpa    ? " (is the passphrase right?)"
+                         : wpa    ? wpaTimeoutHint(verdict())
                                   : ""));
     }
     if (authenticated != WIFICMD_SUCCESS) {
-        // The WPA road fails only on the supplicant's verdict: the 4-way handshake did not complete.
-        return failed(
-            wpa ? "authentication failed: " + quoted(o.ssid) +
-                      " did not take the key (is the passphrase right?): " + resultName(authenticated)
-                : std::string("authentication failed: ") + resultName(authenticated));
+        return failed(wpa ? wpaFailure(verdict(), authenticated)
+                          : std::string("authentication failed: ") + resultName(authenticated));
     }
     m_progress.say(o.hidden ? "authenticated (a hidden network's association is not checked)" : "associated");
 

@@ -91,12 +91,35 @@ public:
 
 class StatusSources;
 
+// What the device layer saw of a WPA join beyond the adapter's result codes:
+// how it ended, or what it has met so far.
+enum class JoinVerdict {
+    Unknown,
+    WrongKey,             // the 4-way handshake failed
+    NotFound,             // the supplicant's scans do not find the network
+    NoAnswer,             // its access point does not answer
+    Refused,              // its access point refused the association
+    Disabled,             // the supplicant gave up on it, for a reason it did not tell
+    SettingsRefused,      // the supplicant refused the network's settings
+    NetworkLost,          // the supplicant no longer holds the network
+    SupplicantGone,       // the supplicant stopped
+    SupplicantRestarted,  // the supplicant restarted, without the network
+    SupplicantSilent,     // the supplicant stopped answering
+};
+
+class JoinVerdicts {
+public:
+    virtual ~JoinVerdicts() = default;
+    virtual JoinVerdict last() = 0;
+};
+
 // What the tool reaches beside the adapter; any may be missing.
 struct DeviceHooks {
     FlagReader* flags = nullptr;  // the supplicant's scan flags, for the security of each network
     WaitBounds* bounds = nullptr;
     StatusSources* status = nullptr;  // the link, before and after a leave
     ScanWatch* scanWatch = nullptr;
+    JoinVerdicts* verdicts = nullptr;
 };
 
 // Each returns the exit code, after printing the results to `out` and, on

@@ -26,6 +26,82 @@ bool isZeroBSSID(const UINT8 bssid[6]) {
     return memcmp(bssid, zero, 6) == 0;
 }
 
+namespace {
+
+bool startsWith(const char* text, const char* prefix) {
+    return strncmp(text, prefix, strlen(prefix)) == 0;
+}
+
+// Up to six decimal digits at `text`, as the supplicant writes ids; -1 when there are none.
+int idAt(const char* text, const char** pEnd) {
+    int value = 0;
+    std::size_t digits = 0;
+    for (; text[digits] >= '0' && text[digits] <= '9' && digits < 6; digits++) {
+        value = value * 10 + (text[digits] - '0');
+    }
+    *pEnd = text + digits;
+    return digits > 0 && !(text[digits] >= '0' && text[digits] <= '9') ? value : -1;
+}
+
+// The first word after the last occurrence of `key` in `text`: a value that
+// the supplicant writes last is not one that a network's name can fake.
+std::string lastValueOf(const char* text, const char* key) {
+    const char* found = nullptr;
+    for (const char* at = strstr(text, key); at != nullptr; at = strstr(at + 1, key)) {
+        found = at;
+    }
+    if (found == nullptr) {
+        return "";
+    }
+    found += strlen(key);
+    return std::string(found, strcspn(found, " "));
+}
+
+// Whether `word` stands in `text` on its own, after a blank.
+bool hasWord(const char* text, const char* word) {
+    const std::size_t length = strlen(word);
+    for (const char* at = strstr(text, word); at != nullptr; at = strstr(at + 1, word)) {
+        if (at > text && at[-1] == ' ' && (at[length] == '\0' || at[length] == ' ')) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string ownIdStr(const std::vector<int>& enabledOthers) {
+    std::string text(NETWORK_TAG, strlen(NETWORK_TAG) - 1);
+    for (int id : enabledOthers) {
+        text += ' ';
+        text += std::to_string(id);
+    }
+    return text + '"';
+}
+
+bool readOwnIdStr(const char* value, std::vector<int>* pEnabledOthers) {
+    const std::size_t tagLength = strlen(NETWORK_TAG) - 1;
+    if (strncmp(value, NETWORK_TAG, tagLength) != 0) {
+        return false;
+    }
+    const char* at = value + tagLength;
+    std::vector<int> ids;
+    while (*at == ' ') {
+        const char* end = nullptr;
+        const int id = idAt(at + 1, &end);
+        if (id < 0) {
+            return false;
+        }
+        ids.push_back(id);
+        at = end;
+    }
+    if (strcmp(at, "\"") != 0 && strcmp(at, "\"\n") != 0) {
+        return false;
+    }
+    pEnabledOthers->insert(pEnabledOthers->end(), ids.begin(), ids.end());
+    return true;
+}
+
 bool readNetworkId(const char* text, int* pId) {
     long value = 0;
     std::size_t digits = 0;
@@ -55,6 +131,56 @@ std::string valueOf(const std::string& reply, const std::string& key) {
         start = end + 1;
     }
     return "";
+}
+
+bool readNetworkLine(const char* line, std::size_t length, NetworkLine* pLine) {
+    const std::string text(line, length);
+    const std::string::size_type firstTab = text.find('\t');
+    const std::string::size_type lastTab = text.rfind('\t');
+    if (firstTab == std::string::npos || lastTab == firstTab) {
+        return false;
+    }
+    int id = -1;
+    if (!readNetworkId(text.substr(0, firstTab).c_str(), &id)) {
+        return false;
+    }
+    const std::string flags = text.substr(lastTab + 1);
+    pLine->id = id;
+    pLine->isDisabled = flags.find("[DISABLED]") != std::string::npos;
+    pLine->isTempDisabled = flags.find("[TEMP-DISABLED]") != std::string::npos;
+    pLine->isPersistent = flags.find("[P2P-PERSISTENT]") != std::string::npos;
+    return true;
+}
+
+Event readEvent(const char* text) {
+    Event event = {Event::Other, -1, "", false};
+    const char* end = nullptr;
+    if (startsWith(text, "CTRL-EVENT-CONNECTED ")) {
+        const char* id = strstr(text, " completed [id=");
+        if (id != nullptr) {
+            event.kind = Event::Connected;
+            event.id = idAt(id + strlen(" completed [id="), &end);
+        }
+    } else if (startsWith(text, "CTRL-EVENT-SSID-TEMP-DISABLED id=")) {
+        event.kind = Event::TempDisabled;
+        event.id = idAt(text + strlen("CTRL-EVENT-SSID-TEMP-DISABLED id="), &end);
+        event.reason = lastValueOf(text, " reason=");
+    } else if (startsWith(text, "CTRL-EVENT-ASSOC-REJECT ")) {
+        event.kind = Event::AssocReject;
+        event.isTimeout = hasWord(text, "timeout");
+    } else if (startsWith(text, "CTRL-EVENT-AUTH-REJECT ")) {
+        event.kind = Event::AuthReject;
+    } else if (startsWith(text, "CTRL-EVENT-NETWORK-NOT-FOUND")) {
+        event.kind = Event::NetworkNotFound;
+    } else if (startsWith(text, "CTRL-EVENT-SCAN-STARTED")) {
+        event.kind = Event::ScanStarted;
+    } else if (startsWith(text, "Trying to associate with ") ||
+               startsWith(text, "SME: Trying to authenticate with ")) {
+        event.kind = Event::Attempt;
+    } else if (startsWith(text, "CTRL-EVENT-TERMINATING")) {
+        event.kind = Event::Terminating;
+    }
+    return event;
 }
 
 bool authTypeOfFlags(const std::string& flags, AuthType_SSID* pAuthType) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "Platform.h"
 #include "WiFiEngineTypes.h"
@@ -13,6 +14,14 @@ namespace supplicant_text {
 // Marks the network blocks this adapter adds, so that a later run (another
 // process) still finds and removes them.
 constexpr const char* NETWORK_TAG = "\"WiFiCardAdapter\"";
+
+// The id_str of our block while it is selected: the tag, then the ids of the
+// other blocks that were enabled before (selecting ours disabled them), so
+// that whoever removes it enables them again: "\"WiFiCardAdapter 0 3\"".
+std::string ownIdStr(const std::vector<int>& enabledOthers);
+// Whether an id_str (as GET_NETWORK answers it) is one of ours; the ids it
+// carries are added to *pEnabledOthers. A list cut short keeps what it read.
+bool readOwnIdStr(const char* value, std::vector<int>* pEnabledOthers);
 
 // Replies of the supplicant that carry text: ids, network lists, states.
 constexpr std::size_t SHORT_REPLY_SIZE = 256;
@@ -30,6 +39,37 @@ bool readNetworkId(const char* text, int* pId);
 
 // The value of "key=" on a line of its own, or "" when there is none.
 std::string valueOf(const std::string& reply, const std::string& key);
+
+// One line of "LIST_NETWORKS": "id \t ssid \t bssid \t flags". The name is
+// escaped by the supplicant (no tab in it), so the flags are the last field.
+struct NetworkLine {
+    int id;
+    bool isDisabled;      // "[DISABLED]": not tried until enabled
+    bool isTempDisabled;  // "[TEMP-DISABLED]": the supplicant gave up on it for a while
+    bool isPersistent;    // "[P2P-PERSISTENT]": not ours to enable or disable
+};
+// Reads the line of `length` bytes (without its newline); false when it is no network's line.
+bool readNetworkLine(const char* line, std::size_t length, NetworkLine* pLine);
+
+// An event of the supplicant, as an attached connection receives it (after "<N>").
+struct Event {
+    enum Kind {
+        Other,
+        Connected,        // "CTRL-EVENT-CONNECTED - Connection to BSSID completed [id=N id_str=...]"
+        TempDisabled,     // "CTRL-EVENT-SSID-TEMP-DISABLED id=N ssid=... reason=WRONG_KEY|CONN_FAILED|..."
+        AssocReject,      // "CTRL-EVENT-ASSOC-REJECT bssid=... status_code=N[ timeout]"
+        AuthReject,       // "CTRL-EVENT-AUTH-REJECT BSSID auth_type=... status_code=N"
+        NetworkNotFound,  // "CTRL-EVENT-NETWORK-NOT-FOUND": no enabled network in the last scan
+        ScanStarted,      // "CTRL-EVENT-SCAN-STARTED"
+        Attempt,          // "Trying to associate with ...", "SME: Trying to authenticate with ..."
+        Terminating,      // "CTRL-EVENT-TERMINATING"
+    };
+    Kind kind;
+    int id;              // the network's, or -1
+    std::string reason;  // TempDisabled's
+    bool isTimeout;      // AssocReject: no answer, not a refusal
+};
+Event readEvent(const char* text);
 
 // The supplicant writes one bracket per protocol, e.g. "[WPA2-PSK+SAE-CCMP]"
 // or "[WPA-EAP-TKIP]": the protocol, its key managements joined by '+', the

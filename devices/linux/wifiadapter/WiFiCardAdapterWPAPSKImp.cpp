@@ -8,6 +8,7 @@
 WiFiCardAdapterWPAPSKImp::WiFiCardAdapterWPAPSKImp()
     : m_adapter(),
       m_wpaConsole(),
+      m_events(),
       m_executingOperation(Executing_ReceiveIdle),
       m_isSupplicantAuth(FALSE),
       m_networkId(-1),
@@ -16,6 +17,15 @@ WiFiCardAdapterWPAPSKImp::WiFiCardAdapterWPAPSKImp()
       m_WPAPSKKeyCmdRequest(),
       m_isWPAPSKKeySet(FALSE),
       m_lastState(),
+      m_enabledOthers(),
+      m_verdict(JoinVerdict_None),
+      m_isConnected(FALSE),
+      m_missedPolls(0),
+      m_heardAtMiss(0),
+      m_scansNotFound(0),
+      m_isScanSeen(FALSE),
+      m_isRefusalSeen(FALSE),
+      m_lastAnswer(Answer_OK),
       m_scanResults(),
       m_knownAPs(),
       m_startDeauthTime(0),
@@ -23,6 +33,9 @@ WiFiCardAdapterWPAPSKImp::WiFiCardAdapterWPAPSKImp()
       m_pDriver(nullptr) {}
 
 WiFiCardAdapterWPAPSKImp::~WiFiCardAdapterWPAPSKImp() {
+    if (isSupplicantJoinPending()) {
+        leaveJoin("the adapter goes");
+    }
     wipeKey();
     delete m_pDriver;
 }
@@ -30,6 +43,24 @@ WiFiCardAdapterWPAPSKImp::~WiFiCardAdapterWPAPSKImp() {
 void WiFiCardAdapterWPAPSKImp::wipeKey() {
     explicit_bzero(&m_WPAPSKKeyCmdRequest, sizeof(m_WPAPSKKeyCmdRequest));
     m_isWPAPSKKeySet = FALSE;
+}
+
+BOOL WiFiCardAdapterWPAPSKImp::isSupplicantJoinPending() const {
+    return m_executingOperation == Executing_ReceiveAuthCmd && m_isSupplicantAuth;
+}
+
+// Rule 1 of the command state machine, with one departure: a join through the
+// supplicant that the engine leaves for another command ends there, so that
+// its network block does not stay behind, and the new command runs.
+WiFiCmdResult WiFiCardAdapterWPAPSKImp::checkPending(ExecutingOperation operation) {
+    if (isSupplicantJoinPending() && operation != Executing_ReceiveAuthCmd) {
+        leaveJoin("the engine went on to another command");
+        m_executingOperation = Executing_ReceiveIdle;
+    }
+    if (m_executingOperation == Executing_ReceiveIdle) {
+        return WIFICMD_SUCCESS;
+    }
+    return m_executingOperation == operation ? WIFICMD_ALREADY_RUNNING : WIFICMD_FAILED;
 }
 
 // The base keeps its own command state, out of sight: this adapter follows
@@ -133,8 +164,9 @@ UINT8 WiFiCardAdapterWPAPSKImp::IPDropCommand(UINT32 timeOut) {
 }
 
 WiFiCmdResult WiFiCardAdapterWPAPSKImp::SendSetWEPKeyCmd(WiFiSetWEPKeyCmdRequest* pSetWEPKeyRq) {
-    if (m_executingOperation != Executing_ReceiveIdle) {
-        return m_executingOperation == Executing_ReceiveWEPKeyCmd ? WIFICMD_ALREADY_RUNNING : WIFICMD_FAILED;
+    const WiFiCmdResult pending = checkPending(Executing_ReceiveWEPKeyCmd);
+    if (pending != WIFICMD_SUCCESS) {
+        return pending;
     }
     return afterSend(Executing_ReceiveWEPKeyCmd, m_adapter.SendSetWEPKeyCmd(pSetWEPKeyRq));
 }
@@ -147,8 +179,9 @@ WiFiCmdResult WiFiCardAdapterWPAPSKImp::RecvSetWEPKeyRsp() {
 }
 
 WiFiCmdResult WiFiCardAdapterWPAPSKImp::SendAssocCmd(WiFiAssocCmdRequest* pAssocCmdRq) {
-    if (m_executingOperation != Executing_ReceiveIdle) {
-        return m_executingOperation == Executing_ReceiveAssocCmd ? WIFICMD_ALREADY_RUNNING : WIFICMD_FAILED;
+    const WiFiCmdResult pending = checkPending(Executing_ReceiveAssocCmd);
+    if (pending != WIFICMD_SUCCESS) {
+        return pending;
     }
     return afterSend(Executing_ReceiveAssocCmd, m_adapter.SendAssocCmd(pAssocCmdRq));
 }
@@ -161,9 +194,9 @@ WiFiCmdResult WiFiCardAdapterWPAPSKImp::RecvAssocRsp() {
 }
 
 WiFiCmdResult WiFiCardAdapterWPAPSKImp::SendIPConfigCmd(WiFiIPConfig* pIPConfig) {
-    if (m_executingOperation != Executing_ReceiveIdle) {
-        return m_executingOperation == Executing_ReceiveGetIPConfig ? WIFICMD_ALREADY_RUNNING
-                                                                    : WIFICMD_FAILED;
+    const WiFiCmdResult pending = checkPending(Executing_ReceiveGetIPConfig);
+    if (pending != WIFICMD_SUCCESS) {
+        return pending;
     }
     return afterSend(Executing_ReceiveGetIPConfig, m_adapter.SendIPConfigCmd(pIPConfig));
 }

@@ -8,12 +8,16 @@
 #include <vector>
 
 #include "Platform.h"
+#include "SupplicantEvents.h"
 #include "WiFiCardAdapter.h"
 #include "WiFiCardAdapterImp.h"
 #include "WiFiEngineTypes.h"
 #include "wpa_console.h"
 
 class wext_console;
+namespace supplicant_text {
+struct NetworkLine;
+}
 
 class WiFiCardAdapterWPAPSKImp : public WiFiCardAdapter {
 public:
@@ -59,6 +63,24 @@ public:
 
     virtual BOOL TryUseWiFiAdapter();
 
+    // What a join through the supplicant came to, beyond the engine's result
+    // codes: how the last one ended, or what the one under way has met so far.
+    enum JoinVerdict {
+        JoinVerdict_None,
+        JoinVerdict_Joined,
+        JoinVerdict_WrongKey,             // the 4-way handshake failed: not the network's key
+        JoinVerdict_NotFound,             // the supplicant's scans do not find the network
+        JoinVerdict_NoAnswer,             // its access point does not answer authentication or association
+        JoinVerdict_Refused,              // its access point refused authentication or association
+        JoinVerdict_Disabled,             // the supplicant gave up on it for a reason not seen
+        JoinVerdict_SettingsRefused,      // the supplicant refused the network block's settings
+        JoinVerdict_NetworkLost,          // the supplicant no longer holds the network block
+        JoinVerdict_SupplicantGone,       // the supplicant stopped: its socket does not answer
+        JoinVerdict_SupplicantRestarted,  // the supplicant restarted, without the network block
+        JoinVerdict_SupplicantSilent,     // the supplicant stopped answering
+    };
+    JoinVerdict GetJoinVerdict() const { return m_verdict; }
+
 private:
     WiFiCardAdapterWPAPSKImp(const WiFiCardAdapterWPAPSKImp&) = delete;
     WiFiCardAdapterWPAPSKImp& operator=(const WiFiCardAdapterWPAPSKImp&) = delete;
@@ -70,17 +92,50 @@ private:
         AuthType_SSID m_AuthType;
     };
 
+    // Another block in the supplicant, as a join found it.
+    struct otherNetwork {
+        int m_id;
+        BOOL m_isEnabled;
+    };
+    // How the supplicant took a command.
+    enum Answer { Answer_OK, Answer_Refused, Answer_None };
+
+    WiFiCmdResult checkPending(ExecutingOperation operation);
     WiFiCmdResult afterSend(ExecutingOperation operation, WiFiCmdResult result);
     WiFiCmdResult afterRecv(WiFiCmdResult result, BOOL isPendingAfterFailure);
+    BOOL isSupplicantJoinPending() const;
 
     void learnAuthTypes();
     BOOL joinsThroughSupplicant(SecurityType securityType) const;
+
+    // The join through the supplicant (…Join.cpp), its end (…Verdict.cpp).
     WiFiCmdResult joinThroughSupplicant();
-    WiFiCmdResult configureNetwork(int networkId, const CHAR* pSSID, UINT32 ssidLength);
+    UINT32 nameOfRequest(CHAR* pName) const;  // pName: SSID_MAX + 1 bytes
+    void startJoin();
     WiFiCmdResult pollSupplicant();
+    BOOL lookAtJoin(WiFiCmdResult* pResult);
+    BOOL checkNetwork(WiFiCmdResult* pResult);
+    WiFiCmdResult joined();
+    WiFiCmdResult failJoin(JoinVerdict verdict);
+    WiFiCmdResult failSetup();
+    void leaveAfter(JoinVerdict verdict);
+    WiFiCmdResult missedPoll();
+    WiFiCmdResult pollSilentSupplicant();
+    BOOL readEvents();
+    BOOL readEvent(const std::string& text);
+    JoinVerdict whyNoAnswer();
+    JoinVerdict whyGone();
+
+    // The network blocks (…Networks.cpp).
+    WiFiCmdResult configureNetwork(int networkId, const CHAR* pSSID, UINT32 ssidLength);
+    WiFiCmdResult selectNetwork(int networkId, const std::vector<otherNetwork>& others);
+    void leaveNetwork(BOOL isSupplicantSilent);
+    void leaveJoin(const char* why);
     void leaveSupplicant();
-    void removeOwnNetworks(BOOL isDisconnect);
-    BOOL isNetworkRejected();
+    BOOL removeOwnNetworks(BOOL isDisconnect, std::vector<otherNetwork>* pOthers);
+    BOOL listNetworks(std::vector<supplicant_text::NetworkLine>* pLines);
+    Answer ask(const char* command, char* reply, std::size_t replySize);
+    Answer ask(const std::string& command);
     BOOL sendOK(const char* cmd);
     BOOL setNetwork(int networkId, const char* field, const char* value);
     void wipeKey();
@@ -90,6 +145,7 @@ private:
     // operations; it keeps its own command state, which this adapter mirrors.
     WiFiCardAdapterImp m_adapter;
     wpa_console m_wpaConsole;
+    SupplicantEvents m_events;  // attached while a join through the supplicant runs
 
     ExecutingOperation m_executingOperation;
     BOOL m_isSupplicantAuth;  // the pending or last authentication is the supplicant's
@@ -97,8 +153,20 @@ private:
     UINT32 m_startAuthTime;
     WiFiAuthCmdRequest m_authCmdRequest;
     WiFiSetWPAPSKKeyCmdRequest m_WPAPSKKeyCmdRequest;
-    BOOL m_isWPAPSKKeySet;    // the key is here until the supplicant holds it
+    BOOL m_isWPAPSKKeySet;    // set for the next authentication, which takes it
     std::string m_lastState;  // the supplicant's state last logged
+
+    // The join through the supplicant: the blocks that selecting ours
+    // disabled (they are enabled again when it is over), and what was seen.
+    std::vector<int> m_enabledOthers;
+    JoinVerdict m_verdict;
+    BOOL m_isConnected;           // the supplicant reported our block's connection
+    int m_missedPolls;            // polls in a row that the supplicant did not answer
+    unsigned long m_heardAtMiss;  // the events connection's count when it stopped answering
+    int m_scansNotFound;          // scans since the last attempt that did not find the network
+    BOOL m_isScanSeen;            // a scan started since the last "not found"
+    BOOL m_isRefusalSeen;         // the access point turned an attempt down
+    Answer m_lastAnswer;          // how the supplicant took the last command
 
     std::vector<WiFiScanCmdResult> m_scanResults;  // the base's records, with the WPA kinds
     std::vector<knownAP> m_knownAPs;

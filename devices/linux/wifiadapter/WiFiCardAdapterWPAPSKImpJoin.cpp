@@ -20,14 +20,16 @@ const UINT32 AUTH_POLL_SLICES = 5;
 }  // namespace
 
 using supplicant_text::bssidText;
+using supplicant_text::NetworkLine;
 using supplicant_text::readNetworkId;
+using supplicant_text::readNetworkLine;
 using supplicant_text::SHORT_REPLY_SIZE;
 using supplicant_text::valueOf;
 
 WiFiCmdResult WiFiCardAdapterWPAPSKImp::SendSetWPAPSKKeyCmd(WiFiSetWPAPSKKeyCmdRequest* pSetWPAPSKKeyRq) {
-    if (m_executingOperation != Executing_ReceiveIdle) {
-        return m_executingOperation == Executing_ReceiveWPAPSKKeyCmd ? WIFICMD_ALREADY_RUNNING
-                                                                     : WIFICMD_FAILED;
+    const WiFiCmdResult pending = checkPending(Executing_ReceiveWPAPSKKeyCmd);
+    if (pending != WIFICMD_SUCCESS) {
+        return pending;
     }
     if (pSetWPAPSKKeyRq == nullptr) {
         return WIFICMD_FAILED;
@@ -51,17 +53,23 @@ BOOL WiFiCardAdapterWPAPSKImp::joinsThroughSupplicant(SecurityType securityType)
     return securityType == SecurityType_WPA_PSK || securityType == SecurityType_WPA2_PSK;
 }
 
+// A pre-shared key serves the one authentication that follows it, whatever
+// its kind: a later WPA join must be given its own.
 WiFiCmdResult WiFiCardAdapterWPAPSKImp::SendAuthCmd(WiFiAuthCmdRequest* pAuthCmdRq) {
-    if (m_executingOperation != Executing_ReceiveIdle) {
-        return m_executingOperation == Executing_ReceiveAuthCmd ? WIFICMD_ALREADY_RUNNING : WIFICMD_FAILED;
+    const WiFiCmdResult pending = checkPending(Executing_ReceiveAuthCmd);
+    if (pending != WIFICMD_SUCCESS) {
+        return pending;
     }
     if (pAuthCmdRq == nullptr) {
         return WIFICMD_FAILED;
     }
     if (joinsThroughSupplicant(pAuthCmdRq->m_SecurityType)) {
         memcpy(&m_authCmdRequest, pAuthCmdRq, sizeof(m_authCmdRequest));
-        return afterSend(Executing_ReceiveAuthCmd, joinThroughSupplicant());
+        const WiFiCmdResult result = joinThroughSupplicant();
+        wipeKey();
+        return afterSend(Executing_ReceiveAuthCmd, result);
     }
+    wipeKey();
     // The base refuses WPA-EAP without touching the driver; everything else
     // goes through the Wireless Extensions, so the supplicant must let go.
     if (pAuthCmdRq->m_SecurityType != SecurityType_WPA_EAP) {
@@ -89,26 +97,14 @@ WiFiCmdResult WiFiCardAdapterWPAPSKImp::joinThroughSupplicant() {
     Logger::Write(LOG_FILE, request.m_SecurityType == SecurityType_WPA2_PSK
                                 ? "case: SecurityType_WPA2_PSK \n"
                                 : "case: SecurityType_WPA_PSK \n");
+    startJoin();
     if (!m_isWPAPSKKeySet) {
         Logger::Write(LOG_FILE, "no pre-shared key: SendSetWPAPSKKeyCmd must come first \n");
         return WIFICMD_FAILED;
     }
 
-    // The name as the base finds it: the request's own for a hidden network,
-    // else the last scan result with the request's BSSID.
     CHAR name[SSID_MAX + 1];
-    memset(name, 0, sizeof(name));
-    if (request.m_isHidden) {
-        memcpy(name, request.m_SSID, SSID_MAX);
-    } else {
-        for (const WiFiScanCmdResult& record : m_scanResults) {
-            if (memcmp(record.m_BSSID, request.m_BSSID, 6) == 0) {
-                memset(name, 0, sizeof(name));
-                memcpy(name, record.m_SSID, strnlen(record.m_SSID, SSID_MAX));
-            }
-        }
-    }
-    const UINT32 ssidLength = static_cast<UINT32>(strnlen(name, SSID_MAX));
+    const UINT32 ssidLength = nameOfRequest(name);
     Logger::Write(LOG_FILE, "setSSID: %s, length: %d \n", name, static_cast<int>(ssidLength));
     if (ssidLength == 0) {
         Logger::Write(LOG_FILE, "BSSID %s is not among the scan results \n",
@@ -119,55 +115,85 @@ WiFiCmdResult WiFiCardAdapterWPAPSKImp::joinThroughSupplicant() {
     // The supplicant connects through nl80211; an association or a name left
     // in the driver by the Wireless Extensions would be tried alongside.
     m_adapter.disassociate();
-    removeOwnNetworks(FALSE);
+    std::vector<otherNetwork> others;
+    if (!removeOwnNetworks(FALSE, &others)) {
+        return failSetup();
+    }
 
     char reply[SHORT_REPLY_SIZE];
     int networkId = -1;
-    if (m_wpaConsole.execute("ADD_NETWORK", reply, sizeof(reply)) || !readNetworkId(reply, &networkId)) {
+    if (ask("ADD_NETWORK", reply, sizeof(reply)) != Answer_OK || !readNetworkId(reply, &networkId)) {
         Logger::Write(LOG_FILE, "ADD_NETWORK failed \n");
-        return WIFICMD_FAILED;
+        return failSetup();
     }
     Logger::Write(LOG_FILE, "network id: %d \n", networkId);
-    const WiFiCmdResult result = configureNetwork(networkId, name, ssidLength);
-    if (result != WIFICMD_SUCCESS) {
-        char command[48];
-        snprintf(command, sizeof(command), "REMOVE_NETWORK %d", networkId);
-        sendOK(command);
-        return result;
-    }
     m_networkId = networkId;
+    WiFiCmdResult result = configureNetwork(networkId, name, ssidLength);
+    if (result == WIFICMD_SUCCESS) {
+        result = selectNetwork(networkId, others);
+    }
+    if (result != WIFICMD_SUCCESS) {
+        return failSetup();
+    }
     m_isSupplicantAuth = TRUE;
     m_lastState.clear();
     return WIFICMD_SUCCESS;
 }
 
+// The name as the base finds it: the request's own for a hidden network,
+// else the last scan result with the request's BSSID. Returns its length.
+UINT32 WiFiCardAdapterWPAPSKImp::nameOfRequest(CHAR* pName) const {
+    const WiFiAuthCmdRequest& request = m_authCmdRequest;
+    memset(pName, 0, SSID_MAX + 1);
+    if (request.m_isHidden) {
+        memcpy(pName, request.m_SSID, SSID_MAX);
+    } else {
+        for (const WiFiScanCmdResult& record : m_scanResults) {
+            if (memcmp(record.m_BSSID, request.m_BSSID, 6) == 0) {
+                memset(pName, 0, SSID_MAX + 1);
+                memcpy(pName, record.m_SSID, strnlen(record.m_SSID, SSID_MAX));
+            }
+        }
+    }
+    return static_cast<UINT32>(strnlen(pName, SSID_MAX));
+}
+
+void WiFiCardAdapterWPAPSKImp::startJoin() {
+    m_networkId = -1;
+    m_enabledOthers.clear();
+    m_verdict = JoinVerdict_None;
+    m_isConnected = FALSE;
+    m_missedPolls = 0;
+    m_scansNotFound = 0;
+    m_isScanSeen = FALSE;
+    m_isRefusalSeen = FALSE;
+}
+
 // One poll of the supplicant's join, on the rule of the Wireless Extensions
 // road: a poll that finds no association sleeps half a second, and after 5
 // seconds the attempt starts again. The half second is spent in slices, each
-// after a look at the supplicant, so that a join is seen as soon as it is
-// done. A key the supplicant rejected ends the attempt.
+// after a look at the supplicant's state and events, so that a join is seen
+// as soon as it is done. The supplicant's verdict on the network ends the
+// attempt, and so does a supplicant that went away or stopped answering: no
+// poll waits on it more than once.
 WiFiCmdResult WiFiCardAdapterWPAPSKImp::pollSupplicant() {
+    if (m_missedPolls > 0 && m_events.isAttached()) {
+        return pollSilentSupplicant();
+    }
+    // A supplicant that restarted lost our block with the rest of its
+    // memory, even if a block of its own now has our block's id.
+    if (m_events.isAttached() && !m_events.isAlive()) {
+        return failJoin(whyGone());
+    }
+    WiFiCmdResult result = WIFICMD_WAIT;
     for (UINT32 slice = 0; slice < AUTH_POLL_SLICES; slice++) {
-        char reply[WPA_CONSOLE_REPLY_SIZE];
-        if (!m_wpaConsole.execute("STATUS", reply, sizeof(reply))) {
-            const std::string status(reply);
-            const std::string state = valueOf(status, "wpa_state");
-            if (state != m_lastState) {
-                Logger::Write(LOG_FILE, "wpa_state: %s \n", state.c_str());
-                m_lastState = state;
-            }
-            if (state == "COMPLETED" && valueOf(status, "id") == std::to_string(m_networkId)) {
-                return WIFICMD_SUCCESS;
-            }
-        }
-        if (isNetworkRejected()) {
-            trace_log_adapter trace("WiFiCardAdapterWPAPSKImp::RecvAuthRsp");
-            Logger::Write(LOG_FILE, "network %d disabled by the supplicant: the key was rejected \n",
-                          m_networkId);
-            leaveSupplicant();
-            return WIFICMD_FAILED;
+        if (lookAtJoin(&result)) {
+            return result;
         }
         SLEEP_MICROSECONDS(AUTH_POLL_SLEEP_US / AUTH_POLL_SLICES);
+    }
+    if (checkNetwork(&result)) {
+        return result;
     }
     if (static_cast<UINT32>(GET_SECONDS() - m_startAuthTime) <= AUTH_RESTART_SECONDS) {
         return WIFICMD_WAIT;
@@ -177,10 +203,93 @@ WiFiCmdResult WiFiCardAdapterWPAPSKImp::pollSupplicant() {
     m_startAuthTime = GET_SECONDS();
     // Selecting the network again keeps its failure count, so a rejected key
     // still shows; a join under way is left alone.
-    char selectCommand[48];
-    snprintf(selectCommand, sizeof(selectCommand), "SELECT_NETWORK %d", m_networkId);
-    if (!sendOK(selectCommand)) {
+    if (ask("SELECT_NETWORK " + std::to_string(m_networkId)) != Answer_OK) {
         Logger::Write(LOG_FILE, "SELECT_NETWORK %d failed \n", m_networkId);
+        if (m_lastAnswer == Answer_None) {
+            return missedPoll();
+        }
     }
     return WIFICMD_WAIT;
+}
+
+// One look at the join: the supplicant's state, then its events. TRUE when
+// the poll ends here, with *pResult.
+BOOL WiFiCardAdapterWPAPSKImp::lookAtJoin(WiFiCmdResult* pResult) {
+    char reply[WPA_CONSOLE_REPLY_SIZE];
+    if (ask("STATUS", reply, sizeof(reply)) == Answer_None) {
+        *pResult = missedPoll();
+        return TRUE;
+    }
+    m_missedPolls = 0;
+    const std::string status(reply);
+    const std::string state = valueOf(status, "wpa_state");
+    if (state != m_lastState) {
+        Logger::Write(LOG_FILE, "wpa_state: %s \n", state.c_str());
+        m_lastState = state;
+    }
+    if (readEvents()) {
+        *pResult = failJoin(m_verdict);
+        return TRUE;
+    }
+    if (m_isConnected || (state == "COMPLETED" && valueOf(status, "id") == std::to_string(m_networkId))) {
+        *pResult = joined();
+        return TRUE;
+    }
+    return FALSE;
+}
+
+// Our block's line, however long the list: the page that starts after the id
+// before ours. TRUE when the poll ends here, with *pResult.
+BOOL WiFiCardAdapterWPAPSKImp::checkNetwork(WiFiCmdResult* pResult) {
+    char command[48];
+    snprintf(command, sizeof(command), "LIST_NETWORKS LAST_ID=%d", m_networkId - 1);
+    char reply[WPA_CONSOLE_REPLY_SIZE];
+    const Answer answer = ask(command, reply, sizeof(reply));
+    if (answer == Answer_None) {
+        *pResult = missedPoll();
+        return TRUE;
+    }
+    if (answer == Answer_Refused) {
+        return FALSE;
+    }
+    const char* line = strchr(reply, '\n');  // past the heading
+    NetworkLine network = {-1, FALSE, FALSE, FALSE};
+    if (line != nullptr && *++line != '\0') {
+        readNetworkLine(line, strcspn(line, "\n"), &network);
+    }
+    if (network.id != m_networkId) {
+        *pResult =
+            failJoin(m_events.isAttached() && !m_events.isAlive() ? whyGone() : JoinVerdict_NetworkLost);
+        return TRUE;
+    }
+    if (!network.isDisabled && !network.isTempDisabled) {
+        return FALSE;
+    }
+    // The event that tells why came before this reply.
+    *pResult = failJoin(readEvents() ? m_verdict : JoinVerdict_Disabled);
+    return TRUE;
+}
+
+// The supplicant reported our block's connection: the blocks that selecting
+// it disabled run again (ours, connected and above them in priority, stays),
+// and our block no longer needs to name them.
+WiFiCmdResult WiFiCardAdapterWPAPSKImp::joined() {
+    Logger::Write(LOG_FILE, "WPA join of network %d done \n", m_networkId);
+    m_events.close();
+    BOOL isEveryOneEnabled = TRUE;
+    for (int id : m_enabledOthers) {
+        if (ask("ENABLE_NETWORK " + std::to_string(id)) != Answer_OK) {
+            Logger::Write(LOG_FILE, "ENABLE_NETWORK %d failed \n", id);
+            isEveryOneEnabled = FALSE;
+            if (m_lastAnswer == Answer_None) {
+                break;
+            }
+        }
+    }
+    if (isEveryOneEnabled && !m_enabledOthers.empty()) {
+        setNetwork(m_networkId, "id_str", supplicant_text::NETWORK_TAG);
+    }
+    m_enabledOthers.clear();
+    m_verdict = JoinVerdict_Joined;
+    return WIFICMD_SUCCESS;
 }

@@ -14,8 +14,9 @@
 using supplicant_text::authTypeOfFlags;
 
 WiFiCmdResult WiFiCardAdapterWPAPSKImp::SendScanCmd(WiFiScanCmdRequest* pScanCmdRq) {
-    if (m_executingOperation != Executing_ReceiveIdle) {
-        return m_executingOperation == Executing_ReceiveScanCmd ? WIFICMD_ALREADY_RUNNING : WIFICMD_FAILED;
+    const WiFiCmdResult pending = checkPending(Executing_ReceiveScanCmd);
+    if (pending != WIFICMD_SUCCESS) {
+        return pending;
     }
     return afterSend(Executing_ReceiveScanCmd, m_adapter.SendScanCmd(pScanCmdRq));
 }

@@ -3,6 +3,7 @@
 #define WPA_CONSOLE_H
 
 #include <cstddef>
+#include <string>
 
 #include "Platform.h"
 
@@ -43,6 +44,10 @@ public:
     static void setInterface(const char* ifname);
     // How long to wait for a reply, in milliseconds (default 5000).
     static void setReplyTimeout(unsigned int milliseconds);
+    // The socket and the reply bound, for a connection of the caller's own to
+    // the same supplicant (one that listens for its events).
+    static std::string socketPath();
+    static unsigned int replyTimeout();
 
 private:
     wpa_console(const wpa_console&) = delete;

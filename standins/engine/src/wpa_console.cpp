@@ -22,10 +22,6 @@ std::string g_directory = "/var/run/wpa_supplicant";
 std::string g_interface;
 unsigned int g_replyTimeoutMs = 5000;
 
-std::string socketPath() {
-    return g_directory + "/" + (g_interface.empty() ? std::string(EngineInterfaceName()) : g_interface);
-}
-
 long long nowMs() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -72,6 +68,14 @@ void wpa_console::setInterface(const char* ifname) {
 
 void wpa_console::setReplyTimeout(unsigned int milliseconds) {
     g_replyTimeoutMs = milliseconds;
+}
+
+std::string wpa_console::socketPath() {
+    return g_directory + "/" + (g_interface.empty() ? std::string(EngineInterfaceName()) : g_interface);
+}
+
+unsigned int wpa_console::replyTimeout() {
+    return g_replyTimeoutMs;
 }
 
 bool wpa_console::connect() {

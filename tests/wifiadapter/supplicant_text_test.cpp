@@ -1,0 +1,126 @@
+// The supplicant's texts as the WPA adapter reads them: its events, the lines
+// of its network list, and the id_str that marks our blocks and names the
+// blocks to enable again. Peers' text is hostile: a network's name must not
+// pass for a field.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "SupplicantText.h"
+
+namespace supplicant_text {
+namespace {
+
+using ::testing::ElementsAreArray;
+
+TEST(SupplicantTextTest, EventsAreReadByTheirKindIdAndReason) {
+    const struct {
+        const char* text;
+        Event::Kind kind;
+        int id;
+        const char* reason;
+        bool isTimeout;
+    } cases[] = {
+        {"CTRL-EVENT-CONNECTED - Connection to 02:00:00:00:03:00 completed [id=12 id_str=WiFiCardAdapter 0 "
+         "3]",
+         Event::Connected, 12, "", false},
+        {"CTRL-EVENT-SSID-TEMP-DISABLED id=3 ssid=\"tb-wpa2\" auth_failures=1 duration=10 reason=WRONG_KEY",
+         Event::TempDisabled, 3, "WRONG_KEY", false},
+        // The name comes before the real reason, whatever it says.
+        {"CTRL-EVENT-SSID-TEMP-DISABLED id=3 ssid=\"a reason=WRONG_KEY b\" auth_failures=4 duration=60 "
+         "reason=CONN_FAILED",
+         Event::TempDisabled, 3, "CONN_FAILED", false},
+        {"CTRL-EVENT-SSID-TEMP-DISABLED id=1234567 ssid=\"x\" reason=WRONG_KEY", Event::TempDisabled, -1,
+         "WRONG_KEY", false},
+        {"CTRL-EVENT-ASSOC-REJECT bssid=02:00:00:00:03:00 status_code=17", Event::AssocReject, -1, "", false},
+        {"CTRL-EVENT-ASSOC-REJECT bssid=02:00:00:00:03:00 status_code=1 timeout", Event::AssocReject, -1, "",
+         true},
+        {"CTRL-EVENT-ASSOC-REJECT bssid=02:00:00:00:03:00 status_code=1 timeoutX", Event::AssocReject, -1, "",
+         false},
+        {"CTRL-EVENT-AUTH-REJECT 02:00:00:00:03:00 auth_type=0 auth_transaction=2 status_code=1",
+         Event::AuthReject, -1, "", false},
+        {"CTRL-EVENT-NETWORK-NOT-FOUND", Event::NetworkNotFound, -1, "", false},
+        {"CTRL-EVENT-SCAN-STARTED ", Event::ScanStarted, -1, "", false},
+        {"Trying to associate with 02:00:00:00:03:00 (SSID='x' freq=2412 MHz)", Event::Attempt, -1, "",
+         false},
+        {"SME: Trying to authenticate with 02:00:00:00:03:00 (SSID='x' freq=2412 MHz)", Event::Attempt, -1,
+         "", false},
+        {"CTRL-EVENT-TERMINATING", Event::Terminating, -1, "", false},
+        {"CTRL-EVENT-CONNECTED - Connection to 02:00:00:00:03:00 completed", Event::Other, -1, "", false},
+        {"CTRL-EVENT-SCAN-RESULTS ", Event::Other, -1, "", false},
+        {"", Event::Other, -1, "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Event event = readEvent(c.text);
+        EXPECT_EQ(c.kind, event.kind);
+        EXPECT_EQ(c.id, event.id);
+        EXPECT_EQ(c.reason, event.reason);
+        EXPECT_EQ(c.isTimeout, event.isTimeout);
+    }
+}
+
+TEST(SupplicantTextTest, OurIdStrCarriesTheBlocksToEnableAgain) {
+    EXPECT_EQ(NETWORK_TAG, ownIdStr({}));
+    EXPECT_EQ("\"WiFiCardAdapter 0 3 17\"", ownIdStr({0, 3, 17}));
+
+    const struct {
+        const char* value;  // as GET_NETWORK answers
+        bool isOurs;
+        std::vector<int> ids;
+    } cases[] = {
+        {"\"WiFiCardAdapter\"", true, {}},
+        {"\"WiFiCardAdapter\"\n", true, {}},
+        {"\"WiFiCardAdapter 0 3 17\"", true, {0, 3, 17}},
+        {"\"WiFiCardAdapterX\"", false, {}},
+        {"\"WiFiCardAdapter 3 \"", false, {}},
+        {"\"WiFiCardAdapter 1234567\"", false, {}},
+        {"\"WiFiCardAdapter 3x\"", false, {}},
+        {"\"WiFiCardAdapter", false, {}},
+        {"\"system\"", false, {}},
+        {"FAIL\n", false, {}},
+        {"", false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        std::vector<int> ids = {99};
+        EXPECT_EQ(c.isOurs, readOwnIdStr(c.value, &ids));
+        std::vector<int> expected = {99};
+        expected.insert(expected.end(), c.ids.begin(), c.ids.end());
+        EXPECT_THAT(ids, ElementsAreArray(expected)) << "added to what was there, and only when ours";
+    }
+}
+
+TEST(SupplicantTextTest, ANetworkLineGivesItsIdAndFlagsWhateverTheName) {
+    const struct {
+        std::string line;
+        bool isLine;
+        int id;
+        bool isDisabled, isTempDisabled, isPersistent;
+    } cases[] = {
+        {"0\tsys-one\tany\t", true, 0, false, false, false},
+        {"12\t\\xd0\\x94\\t\tany\t[CURRENT][TEMP-DISABLED]", true, 12, false, true, false},
+        {"3\t[DISABLED]\t02:00:00:00:00:01\t[CURRENT]", true, 3, false, false, false},
+        {"4\tlab\tany\t[DISABLED]", true, 4, true, false, false},
+        {"5\tgroup\tany\t[DISABLED][P2P-PERSISTENT]", true, 5, true, false, true},
+        {"network id / ssid / bssid / flags", false, 0, false, false, false},
+        {"7", false, 0, false, false, false},
+        {"1234567\tx\tany\t", false, 0, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        NetworkLine line = {-1, false, false, false};
+        ASSERT_EQ(c.isLine, readNetworkLine(c.line.c_str(), c.line.size(), &line));
+        if (c.isLine) {
+            EXPECT_EQ(c.id, line.id);
+            EXPECT_EQ(c.isDisabled, line.isDisabled);
+            EXPECT_EQ(c.isTempDisabled, line.isTempDisabled);
+            EXPECT_EQ(c.isPersistent, line.isPersistent);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace supplicant_text
