@@ -237,8 +237,8 @@ TEST_F(WpaConsoleTest, EventsComeToTheListenerWithinTheirBound) {
     ASSERT_EQ(1u, supplicant.listenerCount());
 
     const char* const ends[] = {"CTRL-EVENT-SCAN-RESULTS", "CTRL-EVENT-SCAN-FAILED"};
-    supplicant.sendEvent("<2>CTRL-EVENT-BSS-ADDED 0 02:00:00:00:00:01");
-    supplicant.sendEvent("<2>CTRL-EVENT-SCAN-RESULTS ");
+    supplicant.sendEvent("CTRL-EVENT-BSS-ADDED 0 02:00:00:00:00:01");
+    supplicant.sendEvent("CTRL-EVENT-SCAN-RESULTS ");
     EXPECT_TRUE(console.waitForEvent(ends, 2, 2000));
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(console.waitForEvent(ends, 2, 50)) << "no further event";

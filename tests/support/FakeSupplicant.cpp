@@ -1,7 +1,5 @@
 #include "FakeSupplicant.h"
 
-#include <algorithm>
-
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -161,19 +159,6 @@ bool FakeSupplicant::waitForCommands(std::size_t count, std::chrono::millisecond
     return m_arrived.wait_for(lock, timeout, [&] { return m_commands.size() >= count; });
 }
 
-void FakeSupplicant::sendEvent(const std::string& event) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    for (const std::vector<char>& address : m_listeners) {
-        sendto(m_fd, event.data(), event.size(), 0, reinterpret_cast<const sockaddr*>(address.data()),
-               static_cast<socklen_t>(address.size()));
-    }
-}
-
-std::size_t FakeSupplicant::listeners() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_listeners.size();
-}
-
 std::string FakeSupplicant::replyTo(const std::string& command) {
     auto it = m_replies.find(command);
     if (it != m_replies.end()) {
@@ -253,18 +238,6 @@ void FakeSupplicant::serve() {
         // Outside the lock, so a handler may use the setters.
         if (handler) {
             reply = handler(command);
-        }
-        if ((command == "ATTACH" || command == "DETACH") && (reply.empty() || reply == "UNKNOWN COMMAND\n")) {
-            std::vector<char> address(reinterpret_cast<char*>(&from),
-                                      reinterpret_cast<char*>(&from) + fromLen);
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (command == "ATTACH") {
-                m_listeners.push_back(address);
-            } else {
-                m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), address),
-                                  m_listeners.end());
-            }
-            reply = "OK\n";
         }
         std::string held;
         std::vector<char> heldAddress;

@@ -38,7 +38,7 @@ WiFiCmdResult WiFiCardAdapterWPAPSKImp::SendDeauthCmd(UINT8* /*pConnectedBSSID*/
         Logger::Write(LOG_FILE, "DISCONNECT failed: the supplicant keeps its networks \n");
         m_isLeftWhole = FALSE;
     }
-    removeOwnNetworks(FALSE);
+    removeOwnNetworks(FALSE, nullptr);
     m_networkId = -1;
     m_isSupplicantAuth = FALSE;
     if (m_adapter.disassociate() != WIFICMD_SUCCESS) {
