@@ -37,6 +37,14 @@ BOOL dhcp_console::leaseServer(UINT8 server[4]) {
     return TRUE;
 }
 
+BOOL dhcp_console::leaseTime(UINT32* pSeconds) {
+    if (!wcdouble::dhcp().hasLeaseTime || pSeconds == nullptr) {
+        return FALSE;
+    }
+    *pSeconds = wcdouble::dhcp().leaseSeconds;
+    return TRUE;
+}
+
 void dhcp_console::setClient(const char*) {}
 void dhcp_console::setScript(const char*) {}
 void dhcp_console::setInterface(const char*) {}

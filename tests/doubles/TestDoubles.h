@@ -60,6 +60,8 @@ struct Dhcp {
     bool renewResult = true;
     bool hasServer = false;
     UINT8 server[4] = {0, 0, 0, 0};
+    bool hasLeaseTime = false;
+    UINT32 leaseSeconds = 0;
     int renewCalls = 0;
     int liveConsoles = 0;
 };
