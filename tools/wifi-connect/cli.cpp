@@ -183,17 +183,19 @@ bool parseArguments(int argc, const char* const* argv, Options& options, std::st
                 options.command = Command::Scan;
             } else if (arg == "join") {
                 options.command = Command::Join;
+            } else if (arg == "keep") {
+                options.command = Command::Keep;
             } else if (arg == "help") {
                 options.command = Command::Help;
                 wantsHelp = true;
             } else {
-                error = "unknown command \"" + arg + "\" (scan or join)";
+                error = "unknown command \"" + arg + "\" (scan, join or keep)";
                 return false;
             }
             haveCommand = true;
             continue;
         }
-        if (options.command == Command::Join && !haveSsid) {
+        if (options.command != Command::Scan && !haveSsid) {
             options.ssid = arg;
             haveSsid = true;
             continue;
@@ -207,17 +209,18 @@ bool parseArguments(int argc, const char* const* argv, Options& options, std::st
         return true;
     }
     if (!haveCommand) {
-        error = "no command given (scan or join)";
+        error = "no command given (scan, join or keep)";
         return false;
     }
 
     bool isScan = options.command == Command::Scan;
+    const char* commandName = isScan ? "scan" : options.command == Command::Keep ? "keep" : "join";
     for (const Pending& option : given) {
         const OptionRule& rule = *option.rule;
         const std::string& value = option.value;
         std::string name = rule.name;
         if (isScan ? !rule.scan : !rule.join) {
-            error = name + " is not an option of " + (isScan ? "scan" : "join");
+            error = name + " is not an option of " + commandName;
             return false;
         }
         if (name == "--json") {
@@ -278,9 +281,9 @@ bool parseArguments(int argc, const char* const* argv, Options& options, std::st
         }
     }
 
-    if (options.command == Command::Join) {
+    if (!isScan) {
         if (!haveSsid) {
-            error = "join needs the network's SSID";
+            error = std::string(commandName) + " needs the network's SSID";
             return false;
         }
         if (options.ssid.empty() || options.ssid.size() > 32) {
@@ -313,6 +316,7 @@ void printUsage(std::ostream& os, const std::string& logPath) {
           "  wifi-connect scan [--json] [--repeat N] [--interval SECONDS] [--timeout SECONDS]\n"
           "  wifi-connect join SSID [--bssid MAC] [--hidden] [--adhoc] [--wep-key-file FILE|-]\n"
           "                         [--shared] [--psk-file FILE|-] [--timeout SECONDS] [--json]\n"
+          "  wifi-connect keep SSID [the options of join]\n"
           "  wifi-connect --help\n"
           "\n"
           "Drives the wireless interface "
@@ -324,6 +328,10 @@ void printUsage(std::ostream& os, const std::string& logPath) {
           "  join   scans, picks the access point (the given BSSID, else the strongest with\n"
           "         that SSID), sets the WEP or WPA key, authenticates, associates, obtains an IP\n"
           "         configuration by DHCP and prints it.\n"
+          "  keep   joins, then stays connected until SIGINT or SIGTERM: joins again when\n"
+          "         the link is lost, renews the lease at half its time; one line (with\n"
+          "         --json one document) per event. The key is read once, at the start;\n"
+          "         --timeout bounds each join and renewal.\n"
           "\n"
           "Options:\n"
           "  --json                results as JSON on standard output (one document per line)\n"

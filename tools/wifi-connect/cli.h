@@ -10,7 +10,7 @@
 
 namespace wificonnect {
 
-enum class Command { Help, Scan, Join };
+enum class Command { Help, Scan, Join, Keep };  // keep takes join's options
 
 struct Options {
     Command command = Command::Help;

@@ -3,6 +3,7 @@
 #ifndef WIFI_CONNECT_SESSION_H
 #define WIFI_CONNECT_SESSION_H
 
+#include <csignal>
 #include <cstddef>
 #include <iosfwd>
 #include <string>
@@ -12,6 +13,7 @@
 #include "cli.h"
 #include "clock.h"
 #include "security.h"
+#include "text.h"
 #include "wep_key.h"
 
 namespace wificonnect {
@@ -78,6 +80,9 @@ public:
 struct DeviceHooks {
     FlagReader* flags = nullptr;  // the supplicant's scan flags, for the security of each network
     WaitBounds* bounds = nullptr;
+    // Set by a signal handler: a join ends at its next step, as if its time
+    // were up; the caller knows why.
+    const volatile std::sig_atomic_t* stop = nullptr;
 };
 
 // Each returns the exit code, after printing the results to `out` and, on
@@ -87,6 +92,18 @@ int runScan(const Options& options, WiFiCardAdapter* adapter, Clock& clock, Prog
 int runJoin(const Options& options, WiFiCardAdapter* adapter, Clock& clock, Progress& progress,
             KeySource& keys, std::ostream& out, const Timing& timing = Timing(),
             const DeviceHooks& hooks = DeviceHooks());
+
+// One join as `join` makes it, handed back instead of printed: for a caller
+// that joins again and again. Nothing is printed on failure either.
+struct JoinResult {
+    Status status = Status::Done;
+    std::string reason;  // why it failed
+    JoinSummary summary;
+    WiFiIPConfig config = {};
+};
+JoinResult joinOnce(const Options& options, WiFiCardAdapter* adapter, Clock& clock, Progress& progress,
+                    KeySource& keys, const Timing& timing = Timing(),
+                    const DeviceHooks& hooks = DeviceHooks());
 
 const char* resultName(WiFiCmdResult result);
 
