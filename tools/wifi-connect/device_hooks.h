@@ -1,15 +1,20 @@
 // The tool's hooks into the engine's own services: the supplicant's scan flags
-// read through the supplicant console, and the bounds on the console's reply
-// wait and the DHCP client's run.
+// read through the supplicant console, the bounds on the console's reply
+// wait and the DHCP client's run, and for keep the driver's association and
+// the lease's time.
 #ifndef WIFI_CONNECT_DEVICE_HOOKS_H
 #define WIFI_CONNECT_DEVICE_HOOKS_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "keep.h"
 #include "security.h"
 #include "session.h"
 #include "wpa_console.h"
+
+class wext_console;
 
 namespace wificonnect {
 
@@ -34,6 +39,23 @@ public:
     // The DHCP console counts whole seconds: a bound goes to the nearest one
     // (at least one), so a run cut by it ends within half a second of it.
     void dhcpWithin(Millis bound) override;
+};
+
+// Up while the driver reports an access point: on either road, the
+// kernel's own view of the association.
+class DriverLink : public LinkWatch {
+public:
+    explicit DriverLink(const char* ifname);
+    ~DriverLink() override;
+    bool isUp() override;
+
+private:
+    std::unique_ptr<wext_console> m_console;
+};
+
+class DhcpLeaseTime : public LeaseTime {
+public:
+    bool read(Millis& lease) override;
 };
 
 }  // namespace wificonnect

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,12 +13,14 @@
 #include <streambuf>
 #include <string>
 
+#include "EngineNames.h"
 #include "WiFiCardAdapter.h"
 #include "WiFiCardAdapterWPAPSKImp.h"
 #include "cli.h"
 #include "clock.h"
 #include "device_hooks.h"
 #include "dhcp_console.h"
+#include "keep.h"
 #include "session.h"
 #include "text.h"
 #include "wep_key.h"
@@ -87,7 +90,56 @@ int catchDeviceOutput(int& resultsFd) {
         close(fd);
         return -1;
     }
+    fcntl(fd, F_SETFL, O_APPEND);  // so that the relay may empty it once read
     return fd;
+}
+
+volatile std::sig_atomic_t g_stop = 0;
+
+void requestStop(int) {
+    g_stop = 1;
+}
+
+class WPAPSKAdapters : public wificonnect::AdapterSource {
+public:
+    std::unique_ptr<WiFiCardAdapter> make() override {
+        return std::unique_ptr<WiFiCardAdapter>(new WiFiCardAdapterWPAPSKImp());
+    }
+};
+
+// The tool cannot leave a network yet: a stopped keep leaves the connection
+// up, as a join does.
+class StayingLeaver : public wificonnect::Leaver {
+public:
+    void leave(WiFiCardAdapter*) override {}
+};
+
+int keepConnected(const wificonnect::Options& options, wificonnect::Clock& clock,
+                  wificonnect::Progress& progress, wificonnect::KeySource& keys, std::ostream& out) {
+    using namespace wificonnect;
+    struct sigaction action;
+    std::memset(&action, 0, sizeof(action));
+    action.sa_handler = requestStop;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+
+    WPAPSKAdapters adapters;
+    SupplicantFlags flags;
+    EngineWaitBounds bounds;
+    DriverLink link(ENGINE_INTERFACE_NAME);
+    DhcpLeaseTime lease;
+    StayingLeaver leaver;
+    RandomJitter jitter;
+    KeepHooks hooks;
+    hooks.device.flags = &flags;
+    hooks.device.bounds = &bounds;
+    hooks.device.stop = &g_stop;
+    hooks.link = &link;
+    hooks.lease = &lease;
+    hooks.leaver = &leaver;
+    hooks.jitter = &jitter;
+    return runKeep(options, adapters, clock, progress, keys, out, Timing(), KeepTiming(), hooks);
 }
 
 std::string workingFolder() {
@@ -132,6 +184,13 @@ int main(int argc, char** argv) {
     progress.setDeviceOutput(deviceFd);
     SystemKeySource keys(STDIN_FILENO, STDERR_FILENO);
 
+    if (options.command == Command::Keep) {
+        int code = keepConnected(options, clock, progress, keys, out);
+        progress.relayDeviceOutput();
+        progress.finishDeviceOutput();
+        out.flush();
+        return code;
+    }
     int code;
     {
         std::unique_ptr<WiFiCardAdapter> adapter(new WiFiCardAdapterWPAPSKImp());

@@ -1,5 +1,6 @@
 #include "session.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -605,6 +606,13 @@ void Progress::relayDeviceOutput() {
         }
         m_deviceOffset += n;
         m_devicePartial.append(buffer, static_cast<std::size_t>(n));
+    }
+    // A process that runs for days must not keep every line it ever relayed:
+    // once all is read the file starts over, where an appending writer goes on.
+    const off_t kKeptBytes = 16384;
+    if (m_deviceOffset >= kKeptBytes && (fcntl(m_deviceFd, F_GETFL) & O_APPEND) != 0 &&
+        ftruncate(m_deviceFd, 0) == 0) {
+        m_deviceOffset = 0;
     }
     std::string::size_type end;
     while ((end = m_devicePartial.find('\n')) != std::string::npos) {

@@ -36,7 +36,8 @@ public:
 
     // The device layer prints a few lines of its own to standard output; the
     // tool points that at the file `fd` and relays what lands there, escaped,
-    // after each adapter call.
+    // after each adapter call. When the file is written in append mode it is
+    // emptied from time to time, once read.
     void setDeviceOutput(int fd) { m_deviceFd = fd; }
     void relayDeviceOutput();
     void finishDeviceOutput();
