@@ -237,7 +237,7 @@ TEST(KeepTest, Decisions) {
              w.apOff = {{s(10), s(100)}};
              w.signalAt = s(130);
          },
-         {"joined", "lost", "rejoined", "left"},
+         {"joined", "lost", "rejoined", "stopped"},
          {s(0), s(10.6), s(11.475), s(13.225), s(16.725), s(23.725), s(37.725), s(63.975), s(90.225),
           s(116.475)},
          {},
@@ -247,7 +247,7 @@ TEST(KeepTest, Decisions) {
              w.leaseSeconds = 10;
              w.signalAt = s(32);
          },
-         {"joined", "renewed", "renewed", "renewed", "renewed", "renewed", "renewed", "left"},
+         {"joined", "renewed", "renewed", "renewed", "renewed", "renewed", "renewed", "stopped"},
          {s(0)},
          {s(5.6), s(10.6), s(15.6), s(20.6), s(25.6), s(30.6)},
          0},
@@ -259,7 +259,7 @@ TEST(KeepTest, Decisions) {
              w.dhcpOff = {{s(7), s(12)}};
              w.signalAt = s(20);
          },
-         {"joined", "renewed", "lost", "rejoined", "renewed", "left"},
+         {"joined", "renewed", "lost", "rejoined", "renewed", "stopped"},
          {s(0), s(10.6), s(12.075)},
          {s(5.6), s(10.6), s(17.675)},
          0},
@@ -269,7 +269,7 @@ TEST(KeepTest, Decisions) {
              w.leaseSeconds = 1;
              w.signalAt = s(4);
          },
-         {"joined", "renewed", "renewed", "renewed", "left"},
+         {"joined", "renewed", "renewed", "renewed", "stopped"},
          {s(0)},
          {s(1.6), s(2.6), s(3.6)},
          0},
@@ -278,7 +278,7 @@ TEST(KeepTest, Decisions) {
              w.leaseSeconds = 0;
              w.signalAt = s(30);
          },
-         {"joined", "left"},
+         {"joined", "stopped"},
          {s(0)},
          {},
          0},
@@ -288,7 +288,7 @@ TEST(KeepTest, Decisions) {
              w.assocOff = {{s(0), s(1000)}};
              w.signalInJoin = 1;
          },
-         {"left"},
+         {"stopped"},
          {s(0)},
          {},
          0},
@@ -298,7 +298,7 @@ TEST(KeepTest, Decisions) {
              w.assocOff = {{s(5), s(1000)}};
              w.signalInJoin = 2;
          },
-         {"joined", "lost", "left"},
+         {"joined", "lost", "stopped"},
          {s(0), s(5.6)},
          {},
          0},
@@ -307,7 +307,7 @@ TEST(KeepTest, Decisions) {
              w.apOff = {{s(5), s(1000)}};
              w.signalAt = s(20);
          },
-         {"joined", "lost", "left"},
+         {"joined", "lost", "stopped"},
          {s(0), s(5.6), s(6.475), s(8.225), s(11.725), s(18.725)},
          {},
          0},
@@ -364,7 +364,7 @@ TEST(KeepTest, EventsTellWhatHappened) {
     EXPECT_EQ(nlohmann::json::parse(R"({"event":"rejoined","at":12.675,"seconds":2.075,"tries":2,
         "bssid":"02:00:00:00:00:03","address":"192.168.7.23","prefix":24,"lease":10})"),
               docs[3]);
-    EXPECT_EQ(nlohmann::json::parse(R"({"event":"left","at":13.675})"), docs[4]);
+    EXPECT_EQ(nlohmann::json::parse(R"({"event":"stopped","at":13.675})"), docs[4]);
 
     KeepRun text;
     text.world.apOff = {{s(5), s(8)}};
@@ -376,7 +376,7 @@ TEST(KeepTest, EventsTellWhatHappened) {
         "[  5.6s] lost \"Cafe\": the link is down\n"
         "[  8.8s] rejoined \"Cafe\" (02:00:00:00:00:03) in 3.2 s, 3 tries: 192.168.7.23/24, lease time "
         "unknown\n"
-        "[ 12.8s] left \"Cafe\"\n",
+        "[ 12.8s] stopped by a signal\n",
         text.out.str());
 
     KeepRun gaveUp;
@@ -398,7 +398,7 @@ TEST(KeepTest, KeyIsTakenOnceForTheWholeRun) {
     run.world.linkOff = {{s(5), s(6)}};
     run.world.signalAt = s(10);
     ASSERT_EQ(0, run.keep());
-    EXPECT_THAT(run.eventNames(), ElementsAreArray({"joined", "lost", "rejoined", "left"}));
+    EXPECT_THAT(run.eventNames(), ElementsAreArray({"joined", "lost", "rejoined", "stopped"}));
     EXPECT_EQ(1, run.keys.prompts);
     ASSERT_EQ(2u, run.world.pskSends.size());
     EXPECT_EQ(run.world.pskSends[0], run.world.pskSends[1]);

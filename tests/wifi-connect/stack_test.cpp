@@ -375,7 +375,7 @@ TEST_F(StackTest, KeepRenewsRejoinsAndLeaves) {
     }
     // Renewed at 5 s and 10 s, lost at 12 s, back at 15 s, renewed at 20 s and 25 s.
     EXPECT_EQ((std::vector<std::string>{"joined", "renewed", "renewed", "lost", "rejoined", "renewed",
-                                        "renewed", "left"}),
+                                        "renewed", "stopped"}),
               events)
         << m_out.str() << m_err.str();
     EXPECT_EQ(2 + 4, wcdouble::dhcp().renewCalls);

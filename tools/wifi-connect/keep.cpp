@@ -67,7 +67,7 @@ private:
     void rejoined(const JoinResult& result, Millis after, int tries);
     void renewed();
     void gaveUp(const JoinResult& result);
-    void left();
+    void stopped();
     void leaseFields();
     void end();
 
@@ -212,12 +212,11 @@ Keeper::Rejoin Keeper::rejoin(const char* cause, const std::string& why) {
 }
 
 int Keeper::stop() {
-    m_progress.say("stopped by a signal: leaving the network");
     if (m_hooks.leaver != nullptr) {
         m_hooks.leaver->leave(m_adapter.get());
     }
     m_progress.relayDeviceOutput();
-    left();
+    stopped();
     return exitCodeOf(Status::Done);
 }
 
@@ -350,10 +349,10 @@ void Keeper::gaveUp(const JoinResult& result) {
                     " s: " + escapeForTerminal(result.reason));
 }
 
-void Keeper::left() {
-    begin("left");
+void Keeper::stopped() {
+    begin("stopped");
     if (!m_options.json) {
-        m_out << "left \"" << escapeForTerminal(m_options.ssid) << "\"";
+        m_out << "stopped by a signal";
     }
     end();
 }

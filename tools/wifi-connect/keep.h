@@ -85,7 +85,7 @@ struct KeepHooks {
 };
 
 // Prints one line per event (with --json one document): joined, lost,
-// rejoined, renewed, gave up, left. Returns the exit code: 0 after a stop
+// rejoined, renewed, gave up, stopped. Returns the exit code: 0 after a stop
 // (the network left), the first join's code when that join fails: keep gives
 // up only then, and tries again after any later failure.
 int runKeep(const Options& options, AdapterSource& adapters, Clock& clock, Progress& progress,
