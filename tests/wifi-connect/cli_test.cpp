@@ -62,6 +62,8 @@ TEST(CliTest, BadCommandLinesAreRefusedWithAReason) {
         {{"scan", "--dhcp-script", "/s"}, "--dhcp-script is not an option of scan"},
         {{"keep"}, "keep needs the network's SSID"},
         {{"keep", "a", "--repeat", "2"}, "--repeat is not an option of keep"},
+        {{"status", "a"}, "unexpected argument \"a\""},
+        {{"leave", "a"}, "unexpected argument \"a\""},
         {{"keep", "a", "--psk-file", "p", "--wep-key-file", "k"}, "--psk-file is for WPA networks"},
     };
     for (const Case& c : cases) {
@@ -119,9 +121,13 @@ TEST(CliTest, DefaultsAndScanOptions) {
     EXPECT_TRUE(options.ctrlDir.empty());
 
     // keep takes join's options.
-    ASSERT_TRUE(parse({"keep", "Net", "--psk-file", "-", "--timeout", "20", "--json"}, options, error))
+    ASSERT_TRUE(parse({"--interface", "wlan0", "keep", "Net", "--psk-file", "-", "--timeout", "20", "--json",
+                       "--dhcp-script", "/s"},
+                      options, error))
         << error;
     EXPECT_EQ(Command::Keep, options.command);
+    EXPECT_EQ("wlan0", options.interfaceName);
+    EXPECT_EQ("/s", options.dhcpScript);
     EXPECT_EQ("Net", options.ssid);
     EXPECT_TRUE(options.hasPskFile && options.json);
     EXPECT_EQ(20000, options.timeout.count());

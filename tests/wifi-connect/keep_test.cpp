@@ -180,7 +180,7 @@ struct KeepRun {
         hooks.device.stop = &world.stop;
         hooks.link = &link;
         hooks.lease = &lease;
-        hooks.leaver = &leaver;
+        hooks.leaver = realLeaver != nullptr ? realLeaver : &leaver;
         hooks.jitter = &jitter;
         Progress progress(world, err);
         return runKeep(options, adapters, world, progress, keys, out, Timing(), KeepTiming(), hooks);
@@ -208,6 +208,7 @@ struct KeepRun {
     WorldLink link{world};
     WorldLease lease{world};
     WorldLeaver leaver{world};
+    Leaver* realLeaver = nullptr;  // instead of the one above
     FixedJitter jitter;
     FakeKeySource keys;
     std::ostringstream out;
@@ -403,6 +404,59 @@ TEST(KeepTest, KeyIsTakenOnceForTheWholeRun) {
     ASSERT_EQ(2u, run.world.pskSends.size());
     EXPECT_EQ(run.world.pskSends[0], run.world.pskSends[1]);
     EXPECT_NE(std::vector<UINT8>(32, 0), run.world.pskSends[0]);
+}
+
+// A stop in the middle of a join leaves through the tool's own leave: on a
+// fresh adapter (the join's one still waits for its association), whole
+// although the stop flag is up, and keep still ends with 0.
+TEST(KeepTest, StopLeavesThroughTheToolsLeave) {
+    struct LeavingAdapter : FakeAdapter {
+        LeavingAdapter(FakeClock& clock, std::vector<std::string>& seen) : FakeAdapter(clock), m_seen(seen) {}
+        ~LeavingAdapter() override { m_seen = calls; }
+        std::vector<std::string>& m_seen;
+    };
+    struct LeavingAdapters : AdapterSource {
+        LeavingAdapters(FakeClock& clock, WiFiCmdResult verdict) : m_clock(clock), m_verdict(verdict) {}
+        std::unique_ptr<WiFiCardAdapter> make() override {
+            ++made;
+            auto adapter = std::make_unique<LeavingAdapter>(m_clock, calls);
+            adapter->deauthVerdict = m_verdict;
+            return adapter;
+        }
+        FakeClock& m_clock;
+        WiFiCmdResult m_verdict;
+        int made = 0;
+        std::vector<std::string> calls;
+    };
+    const struct {
+        WiFiCmdResult verdict;
+        const char* said;  // on the progress stream
+    } cases[] = {
+        {WIFICMD_SUCCESS, "leaving..."},
+        {WIFICMD_FAILED, "the leave did not finish: the leave missed a step"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        KeepRun run;
+        run.world.signalInJoin = 1;
+        LeavingAdapters leaving(run.world, c.verdict);
+        Options options;
+        options.command = Command::Keep;
+        options.ssid = "Cafe";
+        options.json = true;
+        DeviceHooks device;
+        device.stop = &run.world.stop;
+        Progress progress(run.world, run.err);
+        NetworkLeaver leaver(options, leaving, run.world, progress, Timing(), device);
+        run.realLeaver = &leaver;
+
+        EXPECT_EQ(0, run.keep());
+
+        EXPECT_EQ(1, leaving.made);
+        EXPECT_THAT(leaving.calls, ElementsAreArray({"SendDeauthCmd", "RecvDeauthRsp", "RecvDeauthRsp"}));
+        EXPECT_THAT(run.err.str(), ::testing::HasSubstr(c.said));
+        EXPECT_THAT(run.eventNames(), ElementsAreArray({"stopped"}));
+    }
 }
 
 TEST(HeldKeysTest, SealedAsksNothingMore) {

@@ -62,7 +62,9 @@ public:
           m_clock(clock),
           m_progress(progress),
           m_timing(timing),
-          m_hooks(hooks) {}
+          m_hooks(hooks) {
+        m_hooks.stop = nullptr;  // the stop that asked for the leave must not cut it short
+    }
     void leave(WiFiCardAdapter* adapter) override;
 
 private:
