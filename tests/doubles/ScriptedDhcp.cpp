@@ -48,6 +48,14 @@ BOOL dhcp_console::release() {
     return wcdouble::dhcp().releaseResult;
 }
 
+BOOL dhcp_console::leaseTime(UINT32* pSeconds) {
+    if (!wcdouble::dhcp().hasLeaseTime || pSeconds == nullptr) {
+        return FALSE;
+    }
+    *pSeconds = wcdouble::dhcp().leaseSeconds;
+    return TRUE;
+}
+
 void dhcp_console::setClient(const char*) {}
 void dhcp_console::setScript(const char*) {}
 void dhcp_console::setInterface(const char*) {}

@@ -77,6 +77,8 @@ struct Dhcp {
     int releaseCalls = 0;
     bool hasServer = false;
     UINT8 server[4] = {0, 0, 0, 0};
+    bool hasLeaseTime = false;
+    UINT32 leaseSeconds = 0;
     int renewCalls = 0;
     int liveConsoles = 0;
     unsigned int boundMs = 12000;  // as last set

@@ -38,8 +38,13 @@ protected:
                   0755);
         dhcp_console::setScript(WC_DHCP_SCRIPT_SOURCE);
         dhcp_console::setStateDirectory(path("state").c_str());
+        // The console runs the script itself too: never the host's `ip`.
+        const char* previous = std::getenv("PATH");
+        m_previousPath = previous != nullptr ? previous : "";
+        setenv("PATH", (path("bin") + ":" + m_previousPath).c_str(), 1);
     }
     ~DhcpConsoleTest() override {
+        setenv("PATH", m_previousPath.c_str(), 1);
         dhcp_console::setClient(nullptr);
         dhcp_console::setScript(nullptr);
         dhcp_console::setStateDirectory(nullptr);
@@ -69,12 +74,13 @@ protected:
     }
 
     TempDir m_dir;
+    std::string m_previousPath;
 };
 
 const char* const kLease =
     "\"$script\" deconfig\n"
     "export ip=10.0.0.5 mask=24 router='10.0.0.1 10.0.0.2' dns='10.0.0.1 8.8.8.8' domain=lan "
-    "serverid=10.0.0.9\n"
+    "serverid=10.0.0.9 lease=3600\n"
     "\"$script\" bound\n"
     "exit 0\n";
 
@@ -89,6 +95,9 @@ TEST_F(DhcpConsoleTest, LeaseIsAppliedAndItsServerRecorded) {
     EXPECT_EQ(0, server[1]);
     EXPECT_EQ(0, server[2]);
     EXPECT_EQ(9, server[3]);
+    UINT32 seconds = 0;
+    ASSERT_TRUE(dhcp_console::leaseTime(&seconds));
+    EXPECT_EQ(3600u, seconds);
 
     EXPECT_EQ("-f -q -n -t 3 -T 2 -s " WC_DHCP_SCRIPT_SOURCE " -i eth1\n", readFile(path("args")));
     EXPECT_EQ(
@@ -134,6 +143,8 @@ TEST_F(DhcpConsoleTest, NoLeaseIsFalseAndForgetsTheOldServer) {
     EXPECT_EQ("dhcp_console: no lease on eth1 (exit status 1)\n", testing::internal::GetCapturedStderr());
     UINT8 server[4];
     EXPECT_FALSE(dhcp_console::leaseServer(server));
+    UINT32 seconds;
+    EXPECT_FALSE(dhcp_console::leaseTime(&seconds));
 }
 
 // The client may report success; without the script's record there is no lease.
@@ -162,6 +173,8 @@ TEST_F(DhcpConsoleTest, HangingClientIsStoppedAtTheBound) {
               testing::internal::GetCapturedStderr());
     EXPECT_GE(elapsed, std::chrono::milliseconds(300));
     EXPECT_LT(elapsed, std::chrono::seconds(5));
+    // Whatever the client applied before it hung goes with it.
+    EXPECT_EQ("-4 addr flush dev eth1\nlink set dev eth1 up\n", readFile(path("ip.log")));
 
     // What the client started went with it.
     const std::string sleeper = readFile(path("sleeper"));
@@ -253,6 +266,105 @@ TEST_F(DhcpConsoleTest, LeaseServerRefusesAMalformedRecord) {
         EXPECT_FALSE(dhcp_console::leaseServer(server)) << record;
     }
     EXPECT_EQ(1, server[0]) << "untouched on failure";
+}
+
+TEST_F(DhcpConsoleTest, LeaseTimeIsReadOnlyFromAWellFormedRecord) {
+    mkdir(path("state").c_str(), 0755);
+    const struct {
+        const char* record;
+        bool isRead;
+        UINT32 seconds;
+    } cases[] = {
+        {"lease=4294967295\n", true, 4294967295u},
+        {"lease=0\n", true, 0},
+        {"serverid=10.0.0.9\n", false, 0},
+        {"lease=\n", false, 0},
+        {"lease=-1\n", false, 0},
+        {"lease=4294967296\n", false, 0},
+        {"lease=60 \n", false, 0},
+        {"lease=1e3\n", false, 0},
+    };
+    for (const auto& c : cases) {
+        writeFile(path("state/lease"), c.record);
+        UINT32 seconds = 7;
+        EXPECT_EQ(c.isRead, dhcp_console::leaseTime(&seconds) == TRUE) << c.record;
+        EXPECT_EQ(c.isRead ? c.seconds : 7u, seconds) << c.record;
+    }
+    writeFile(path("state/lease"), "lease=60\n" + std::string(8192, '#') + "\n");
+    UINT32 seconds;
+    EXPECT_FALSE(dhcp_console::leaseTime(&seconds)) << "a record past its bound is none of ours";
+}
+
+// A second run while the lease before is recorded: that address is asked for
+// again and, when it comes, stays on the interface untouched (no flush, so no
+// moment without it and no route lost with it).
+TEST_F(DhcpConsoleTest, RenewalKeepsTheAddressItGetsAgain) {
+    const std::string held = "interface=eth1\nip=10.0.0.5\nprefix=24\nserverid=10.0.0.9\nlease=3600\n";
+    const char* const sameLease =
+        "\"$script\" deconfig\n"
+        "export ip=10.0.0.5 mask=24 router=10.0.0.1 dns=10.0.0.1 serverid=10.0.0.9 lease=3600\n"
+        "\"$script\" bound\n";
+    const struct {
+        const char* name;
+        std::string record;
+        std::string client;
+        const char* args;
+        BOOL renewed;
+        const char* ipLog;
+    } cases[] = {
+        {"same address", held, sameLease, " -r 10.0.0.5", TRUE,
+         "link set dev eth1 up\n"
+         "-4 addr replace 10.0.0.5/24 dev eth1\n"
+         "-4 route replace default via 10.0.0.1 dev eth1\n"},
+        {"another address", held,
+         "\"$script\" deconfig\nexport ip=10.0.0.6 mask=24 router=10.0.0.1 serverid=10.0.0.9 lease=60\n"
+         "\"$script\" bound\n",
+         " -r 10.0.0.5", TRUE,
+         "link set dev eth1 up\n"
+         "-4 addr flush dev eth1\n"
+         "-4 addr replace 10.0.0.6/24 dev eth1\n"
+         "-4 route replace default via 10.0.0.1 dev eth1\n"},
+        {"same address, other prefix", held,
+         "\"$script\" deconfig\nexport ip=10.0.0.5 mask=16 serverid=10.0.0.9 lease=60\n\"$script\" bound\n",
+         " -r 10.0.0.5", TRUE,
+         "link set dev eth1 up\n"
+         "-4 addr flush dev eth1\n"
+         "-4 addr replace 10.0.0.5/16 dev eth1\n"},
+        {"no lease", held, "\"$script\" deconfig\n\"$script\" leasefail\nexit 1\n", " -r 10.0.0.5", FALSE,
+         "link set dev eth1 up\n"
+         "-4 addr flush dev eth1\n"},
+        {"a lease of another interface", "interface=wlan7\nip=10.0.0.5\nprefix=24\nserverid=10.0.0.9\n",
+         sameLease, "", TRUE,
+         "-4 addr flush dev eth1\n"
+         "link set dev eth1 up\n"
+         "-4 addr flush dev eth1\n"
+         "-4 addr replace 10.0.0.5/24 dev eth1\n"
+         "-4 route replace default via 10.0.0.1 dev eth1\n"},
+    };
+    mkdir(path("state").c_str(), 0755);
+    for (const auto& c : cases) {
+        writeFile(path("state/lease"), c.record);
+        writeFile(path("resolv.conf"), "nameserver 10.0.0.1\n");
+        struct stat before {};
+        stat(path("resolv.conf").c_str(), &before);
+        unlink(path("ip.log").c_str());
+        useClient(c.client);
+        dhcp_console console;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(c.renewed, console.renew()) << c.name;
+        testing::internal::GetCapturedStderr();
+        // The script and the interface last: that is how a leave knows a client of ours.
+        EXPECT_EQ(std::string("-f -q -n -t 3 -T 2") + c.args + " -s " WC_DHCP_SCRIPT_SOURCE " -i eth1\n",
+                  readFile(path("args")))
+            << c.name;
+        EXPECT_EQ(c.ipLog, readFile(path("ip.log"))) << c.name;
+        UINT32 seconds;
+        EXPECT_EQ(c.renewed, dhcp_console::leaseTime(&seconds)) << c.name;
+        // The same name servers leave the file alone.
+        struct stat after {};
+        stat(path("resolv.conf").c_str(), &after);
+        EXPECT_EQ(before.st_ino, after.st_ino) << c.name;
+    }
 }
 
 }  // namespace

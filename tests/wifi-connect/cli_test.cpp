@@ -60,6 +60,11 @@ TEST(CliTest, BadCommandLinesAreRefusedWithAReason) {
         {{"scan", "--interval", "x"}, "--interval needs a number of seconds"},
         {{"scan", "--ctrl-dir", ""}, "--ctrl-dir needs a folder"},
         {{"scan", "--dhcp-script", "/s"}, "--dhcp-script is not an option of scan"},
+        {{"keep"}, "keep needs the network's SSID"},
+        {{"keep", "a", "--repeat", "2"}, "--repeat is not an option of keep"},
+        {{"status", "a"}, "unexpected argument \"a\""},
+        {{"leave", "a"}, "unexpected argument \"a\""},
+        {{"keep", "a", "--psk-file", "p", "--wep-key-file", "k"}, "--psk-file is for WPA networks"},
     };
     for (const Case& c : cases) {
         std::string line;
@@ -114,6 +119,18 @@ TEST(CliTest, DefaultsAndScanOptions) {
     EXPECT_FALSE(options.hasKeyFile || options.hasBssid || options.hidden || options.adhoc ||
                  options.shared || options.json);
     EXPECT_TRUE(options.ctrlDir.empty());
+
+    // keep takes join's options.
+    ASSERT_TRUE(parse({"--interface", "wlan0", "keep", "Net", "--psk-file", "-", "--timeout", "20", "--json",
+                       "--dhcp-script", "/s"},
+                      options, error))
+        << error;
+    EXPECT_EQ(Command::Keep, options.command);
+    EXPECT_EQ("wlan0", options.interfaceName);
+    EXPECT_EQ("/s", options.dhcpScript);
+    EXPECT_EQ("Net", options.ssid);
+    EXPECT_TRUE(options.hasPskFile && options.json);
+    EXPECT_EQ(20000, options.timeout.count());
 
     ASSERT_TRUE(parse({"scan", "--repeat", "3", "--interval", "0.5", "--json"}, options, error)) << error;
     EXPECT_EQ(Command::Scan, options.command);

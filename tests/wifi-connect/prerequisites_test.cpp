@@ -22,6 +22,7 @@ TEST(PrerequisitesTest, TheFirstMissingOneIsNamed) {
         {Command::Join, false, InterfaceKind::Missing, SocketState::Missing,
          "not allowed to change wlan0: joining and leaving need the CAP_NET_ADMIN capability"},
         {Command::Leave, false, W, P, "need the CAP_NET_ADMIN capability (run wifi-connect as root)"},
+        {Command::Keep, false, W, P, "need the CAP_NET_ADMIN capability (run wifi-connect as root)"},
         {Command::Scan, false, W, P, ""},
         {Command::Status, false, W, P, ""},
         {Command::Join, true, W, P, ""},

@@ -1,7 +1,9 @@
 // The join and scan state machines against a double of the adapter, on a
 // clock that only moves when the tool or the adapter sleeps.
 #include <gmock/gmock.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -654,6 +656,31 @@ TEST_F(SessionTest, DeviceOutputIsRelayedEscapedWithItsTime) {
     progress.relayDeviceOutput();
     progress.finishDeviceOutput();
     EXPECT_THAT(err.str(), HasSubstr("[  1.5s] device: partial\n[  1.5s] device: tail!\n"));
+    close(fd);
+}
+
+// keep relays for days: the file is emptied once read, and what comes after
+// is relayed as before.
+TEST_F(SessionTest, DeviceOutputFileStartsOverOnceRead) {
+    char path[] = "/tmp/wifi-connect-test.XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    unlink(path);
+    ASSERT_EQ(0, fcntl(fd, F_SETFL, O_APPEND));
+    Progress progress(clock, err);
+    progress.setDeviceOutput(fd);
+    const std::string line = "pssid: " + std::string(90, 'x') + "\n";
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_EQ(static_cast<ssize_t>(line.size()), write(fd, line.data(), line.size()));
+        progress.relayDeviceOutput();
+    }
+    struct stat file {};
+    ASSERT_EQ(0, fstat(fd, &file));
+    EXPECT_LT(file.st_size, 16384 + static_cast<off_t>(line.size()));
+    EXPECT_EQ(200, countOf("device: pssid: x"));
+    ASSERT_EQ(5, write(fd, "last\n", 5));
+    progress.relayDeviceOutput();
+    EXPECT_THAT(err.str(), HasSubstr("device: last\n"));
     close(fd);
 }
 

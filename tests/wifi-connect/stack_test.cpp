@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -15,6 +17,7 @@
 #include <sstream>
 #include <thread>
 
+#include "EngineNames.h"
 #include "EngineTime.h"
 #include "FakeNetworkBlocks.h"
 #include "FakeSupplicant.h"
@@ -23,6 +26,7 @@
 #include "WiFiCardAdapterWPAPSKImp.h"
 #include "cli.h"
 #include "device_hooks.h"
+#include "keep.h"
 #include "session.h"
 #include "wpa_console.h"
 
@@ -398,6 +402,80 @@ TEST_F(StackTest, AFailedWPAJoinSaysWhatReallyHappened) {
         EXPECT_TRUE(m_blocks.networks().empty());
         EXPECT_TRUE(m_blocks.isDisconnected());
     }
+}
+
+// keep over the real adapters: the driver's association is the link, the
+// lease is renewed through the adapter's IP command, each join is a fresh
+// adapter with a fresh scan, and nothing of one is left when it goes.
+TEST_F(StackTest, KeepRenewsRejoinsAndLeaves) {
+    // The engine's clock moves only when something sleeps: the world changes then.
+    class ScriptedClock : public EngineClock {
+    public:
+        std::function<void(Millis)> onSleep;
+        void sleepFor(Millis duration) override {
+            EngineClock::sleepFor(duration);
+            onSleep(now());
+        }
+    } clock;
+    volatile std::sig_atomic_t stop = 0;
+    const Millis start = clock.now();
+    clock.onSleep = [&](Millis now) {
+        Millis t = now - start;
+        wcdouble::wext().isAssociated = t < Millis(12000) || t >= Millis(15000);
+        if (t >= Millis(30000)) {
+            stop = 1;
+        }
+    };
+    wcdouble::wext().isAssociated = true;
+    wcdouble::dhcp().hasLeaseTime = true;
+    wcdouble::dhcp().leaseSeconds = 10;
+
+    class Adapters : public AdapterSource {
+    public:
+        int made = 0;
+        std::unique_ptr<WiFiCardAdapter> make() override {
+            ++made;
+            return std::unique_ptr<WiFiCardAdapter>(new WiFiCardAdapterWPAPSKImp());
+        }
+    } adapters;
+    Options options;
+    options.command = Command::Keep;
+    options.ssid = "weak one";
+    options.json = true;
+    int code;
+    {
+        Progress progress(clock, m_err);
+        SystemKeySource keys(-1, -1);
+        SupplicantFlags flags;
+        EngineWaitBounds bounds;
+        DriverLink link(ENGINE_INTERFACE_NAME);
+        DhcpLeaseTime lease;
+        KeepHooks hooks;
+        hooks.device.flags = &flags;
+        hooks.device.bounds = &bounds;
+        hooks.device.stop = &stop;
+        hooks.link = &link;
+        hooks.lease = &lease;
+        code = runKeep(options, adapters, clock, progress, keys, m_out, Timing(), KeepTiming(), hooks);
+    }
+    EXPECT_EQ(0, code) << m_err.str();
+
+    std::vector<std::string> events;
+    std::istringstream lines(m_out.str());
+    for (std::string line; std::getline(lines, line);) {
+        events.push_back(nlohmann::json::parse(line)["event"]);
+    }
+    // Renewed at 5 s and 10 s, lost at 12 s, back at 15 s, renewed at 20 s and 25 s.
+    EXPECT_EQ((std::vector<std::string>{"joined", "renewed", "renewed", "lost", "rejoined", "renewed",
+                                        "renewed", "stopped"}),
+              events)
+        << m_out.str() << m_err.str();
+    EXPECT_EQ(2 + 4, wcdouble::dhcp().renewCalls);
+    EXPECT_EQ(2, adapters.made);
+    const std::vector<std::string> commands = m_supplicant->commands();
+    EXPECT_EQ(2, std::count(commands.begin(), commands.end(), "SCAN"));
+    EXPECT_EQ(0, wcdouble::wext().liveConsoles);
+    EXPECT_EQ(0, wcdouble::dhcp().liveConsoles);
 }
 
 TEST(ScanFlagsTest, EveryWellFormedLineGivesItsBssidNameAndFlags) {

@@ -122,6 +122,8 @@ struct CommandName {
 const CommandName kCommands[] = {
     {"scan", Command::Scan, kForScan},
     {"join", Command::Join, kForJoin},
+    // keep takes join's options
+    {"keep", Command::Keep, kForJoin},
     {"status", Command::Status, kForStatus},
     {"leave", Command::Leave, kForLeave},
 };
@@ -142,6 +144,10 @@ const char* nameOf(Command command) {
         }
     }
     return "";
+}
+
+bool takesSsid(Command command) {
+    return command == Command::Join || command == Command::Keep;
 }
 
 const OptionRule* findOption(const std::string& name) {
@@ -271,13 +277,13 @@ bool parseArguments(int argc, const char* const* argv, Options& options, std::st
                 }
             }
             if (!known) {
-                error = "unknown command \"" + arg + "\" (scan, join, status or leave)";
+                error = "unknown command \"" + arg + "\" (scan, join, keep, status or leave)";
                 return false;
             }
             haveCommand = true;
             continue;
         }
-        if (options.command == Command::Join && !haveSsid) {
+        if (takesSsid(options.command) && !haveSsid) {
             options.ssid = arg;
             haveSsid = true;
             continue;
@@ -291,7 +297,7 @@ bool parseArguments(int argc, const char* const* argv, Options& options, std::st
         return true;
     }
     if (!haveCommand) {
-        error = "no command given (scan, join, status or leave)";
+        error = "no command given (scan, join, keep, status or leave)";
         return false;
     }
 
@@ -379,9 +385,9 @@ bool parseArguments(int argc, const char* const* argv, Options& options, std::st
         }
     }
 
-    if (options.command == Command::Join) {
+    if (takesSsid(options.command)) {
         if (!haveSsid) {
-            error = "join needs the network's SSID";
+            error = std::string(nameOf(options.command)) + " needs the network's SSID";
             return false;
         }
         if (options.ssid.empty() || options.ssid.size() > 32) {
@@ -427,6 +433,7 @@ void printUsage(std::ostream& os, const std::string& logPath) {
           "  wifi-connect [--interface NAME] scan [--json] [--repeat N] [--interval SECONDS]\n"
           "  wifi-connect [--interface NAME] join SSID [--bssid MAC] [--hidden] [--adhoc]\n"
           "               [--wep-key-file FILE|-] [--shared] [--psk-file FILE|-] [--json]\n"
+          "  wifi-connect [--interface NAME] keep SSID [the options of join]\n"
           "  wifi-connect [--interface NAME] status [--json]\n"
           "  wifi-connect [--interface NAME] leave\n"
           "  wifi-connect --help | --version\n"
@@ -441,6 +448,10 @@ void printUsage(std::ostream& os, const std::string& logPath) {
           "  join   scans, picks the access point (the given BSSID, else the strongest with\n"
           "         that SSID), sets the WEP or WPA key, authenticates, associates, obtains an IP\n"
           "         configuration by DHCP and prints it.\n"
+          "  keep   joins, then stays connected until SIGINT or SIGTERM: joins again when\n"
+          "         the link is lost, renews the lease at half its time; one line (with\n"
+          "         --json one document) per event. The key is read once, at the start;\n"
+          "         --timeout bounds each join and renewal.\n"
           "  status whether the interface is associated, with which network, on which\n"
           "         frequency, its signal and security, and its address, gateway and name server.\n"
           "  leave  disassociates, turns the key off, removes wifi-connect's network blocks from\n"
@@ -479,7 +490,7 @@ void printUsage(std::ostream& os, const std::string& logPath) {
           "Progress goes to standard error, results to standard output. Lines that the\n"
           "device layer prints itself appear on standard error as \"device: ...\".\n"
           "Exit codes: 0 done, 1 failed, 2 usage error, 3 timed out.\n"
-          "Joining and leaving need the CAP_NET_ADMIN capability (root).\n"
+          "Joining, keeping and leaving need the CAP_NET_ADMIN capability (root).\n"
           "Log: "
        << logPath
        << "\n"

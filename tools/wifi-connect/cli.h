@@ -12,7 +12,7 @@
 
 namespace wificonnect {
 
-enum class Command { Help, Version, Scan, Join, Status, Leave };
+enum class Command { Help, Version, Scan, Join, Keep, Status, Leave };  // keep takes join's options
 
 // The log's bound before it is rotated once.
 const std::size_t kDefaultLogSize = 1024 * 1024;

@@ -1,18 +1,23 @@
 // The tool's hooks into the device layer and the engine's own services: the
 // supplicant's scan flags read through the supplicant console, the bounds on
-// the console's reply wait and the DHCP client's run, the link's status, and
-// what the WPA adapter's join saw.
+// the console's reply wait and the DHCP client's run, the link's status, what
+// the WPA adapter's join saw, and for keep the driver's association and the
+// lease's time.
 #ifndef WIFI_CONNECT_DEVICE_HOOKS_H
 #define WIFI_CONNECT_DEVICE_HOOKS_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "WiFiCardAdapterWPAPSKImp.h"
+#include "keep.h"
 #include "security.h"
 #include "session.h"
 #include "status.h"
 #include "wpa_console.h"
+
+class wext_console;
 
 namespace wificonnect {
 
@@ -70,6 +75,23 @@ public:
 
 private:
     const WiFiCardAdapterWPAPSKImp& m_adapter;
+};
+
+// Up while the driver reports an access point: on either road, the
+// kernel's own view of the association.
+class DriverLink : public LinkWatch {
+public:
+    explicit DriverLink(const char* ifname);
+    ~DriverLink() override;
+    bool isUp() override;
+
+private:
+    std::unique_ptr<wext_console> m_console;
+};
+
+class DhcpLeaseTime : public LeaseTime {
+public:
+    bool read(Millis& lease) override;
 };
 
 }  // namespace wificonnect

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,12 +13,14 @@
 #include <streambuf>
 #include <string>
 
+#include "EngineNames.h"
 #include "WiFiCardAdapter.h"
 #include "WiFiCardAdapterWPAPSKImp.h"
 #include "cli.h"
 #include "clock.h"
 #include "device_hooks.h"
 #include "dhcp_console.h"
+#include "keep.h"
 #include "process_guard.h"
 #include "session.h"
 #include "setup.h"
@@ -90,7 +93,49 @@ int catchDeviceOutput(int& resultsFd) {
         close(fd);
         return -1;
     }
+    fcntl(fd, F_SETFL, O_APPEND);  // so that the relay may empty it once read
     return fd;
+}
+
+volatile std::sig_atomic_t g_stop = 0;
+
+void requestStop(int) {
+    g_stop = 1;
+}
+
+class WPAPSKAdapters : public wificonnect::AdapterSource {
+public:
+    std::unique_ptr<WiFiCardAdapter> make() override {
+        return std::unique_ptr<WiFiCardAdapter>(new WiFiCardAdapterWPAPSKImp());
+    }
+};
+
+int keepConnected(const wificonnect::Options& options, wificonnect::Clock& clock,
+                  wificonnect::Progress& progress, wificonnect::KeySource& keys, std::ostream& out,
+                  const wificonnect::DeviceHooks& device) {
+    using namespace wificonnect;
+    struct sigaction action;
+    std::memset(&action, 0, sizeof(action));
+    action.sa_handler = requestStop;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+
+    WPAPSKAdapters adapters;
+    DriverLink link(options.interfaceName.c_str());
+    DhcpLeaseTime lease;
+    const Timing timing;
+    // The leave comes after the stop: its hooks carry no stop flag.
+    NetworkLeaver leaver(options, adapters, clock, progress, timing, device);
+    RandomJitter jitter;
+    KeepHooks hooks;
+    hooks.device = device;
+    hooks.device.stop = &g_stop;
+    hooks.link = &link;
+    hooks.lease = &lease;
+    hooks.leaver = &leaver;
+    hooks.jitter = &jitter;
+    return runKeep(options, adapters, clock, progress, keys, out, timing, KeepTiming(), hooks);
 }
 
 }  // namespace
@@ -135,6 +180,15 @@ static int runTool(int argc, char** argv) {
         DeviceHooks hooks;
         hooks.bounds = &bounds;
         code = runStatus(options, status, progress, out, hooks);
+    } else if (options.command == Command::Keep) {
+        SupplicantFlags flags;
+        SupplicantScanWatch scanWatch;
+        DeviceHooks hooks;
+        hooks.flags = &flags;
+        hooks.scanWatch = &scanWatch;
+        hooks.bounds = &bounds;
+        hooks.status = &status;
+        code = keepConnected(options, clock, progress, keys, out, hooks);
     } else {
         WiFiCardAdapterWPAPSKImp* wpaAdapter = new WiFiCardAdapterWPAPSKImp();
         std::unique_ptr<WiFiCardAdapter> adapter(wpaAdapter);

@@ -17,7 +17,7 @@ std::string howToStart(const std::string& interfaceName, const std::string& ctrl
 }  // namespace
 
 bool changesInterface(Command command) {
-    return command == Command::Join || command == Command::Leave;
+    return command == Command::Join || command == Command::Keep || command == Command::Leave;
 }
 
 std::string missingPrerequisite(Command command, const std::string& interfaceName, const std::string& ctrlDir,

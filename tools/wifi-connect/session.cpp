@@ -1,5 +1,6 @@
 #include "session.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -53,7 +54,7 @@ public:
           m_hooks(hooks) {}
 
     void startDeadline(Millis from) { m_deadline = from + m_options.timeout; }
-    bool pastDeadline() { return m_clock.now() >= m_deadline; }
+    bool pastDeadline() { return isStopped() || m_clock.now() >= m_deadline; }
 
     Outcome scan(std::vector<WiFiScanCmdResult>& records);
     std::vector<ScanRow> rowsOf(const std::vector<WiFiScanCmdResult>& records) const;
@@ -65,6 +66,7 @@ private:
     // back only when the deadline passed first.
     WiFiCmdResult poll(const std::function<WiFiCmdResult()>& recv, const std::function<void()>& onWait = {});
     void relay() { m_progress.relayDeviceOutput(); }
+    bool isStopped() const { return m_hooks.stop != nullptr && *m_hooks.stop != 0; }
     // Before each call into the device layer: no wait inside it may outlast the deadline.
     void bound();
     void readFlags(const std::vector<WiFiScanCmdResult>& records);
@@ -112,7 +114,7 @@ WiFiCmdResult Session::poll(const std::function<WiFiCmdResult()>& recv, const st
             onWait();
         }
         Millis now = m_clock.now();
-        if (now >= m_deadline) {
+        if (now >= m_deadline || isStopped()) {
             return WIFICMD_WAIT;
         }
         m_clock.sleepFor(std::min(m_timing.pollInterval, m_deadline - now));
@@ -767,6 +769,13 @@ void Progress::relayDeviceOutput() {
         m_deviceOffset += n;
         m_devicePartial.append(buffer, static_cast<std::size_t>(n));
     }
+    // A process that runs for days must not keep every line it ever relayed:
+    // once all is read the file starts over, where an appending writer goes on.
+    const off_t kKeptBytes = 16384;
+    if (m_deviceOffset >= kKeptBytes && (fcntl(m_deviceFd, F_GETFL) & O_APPEND) != 0 &&
+        ftruncate(m_deviceFd, 0) == 0) {
+        m_deviceOffset = 0;
+    }
     std::string::size_type end;
     while ((end = m_devicePartial.find('\n')) != std::string::npos) {
         say("device: " + escapeForTerminal(m_devicePartial.substr(0, end)));
@@ -817,23 +826,29 @@ int runScan(const Options& options, WiFiCardAdapter* adapter, Clock& clock, Prog
     return exitCodeOf(Status::Done);
 }
 
-int runJoin(const Options& options, WiFiCardAdapter* adapter, Clock& clock, Progress& progress,
-            KeySource& keys, std::ostream& out, const Timing& timing, const DeviceHooks& hooks) {
+JoinResult joinOnce(const Options& options, WiFiCardAdapter* adapter, Millis from, Clock& clock,
+                    Progress& progress, KeySource& keys, const Timing& timing, const DeviceHooks& hooks) {
     Session session(options, adapter, clock, progress, timing, hooks);
     // The whole join, the adapter's start included: the time the tool reports is the time it took.
-    session.startDeadline(progress.started());
-    JoinSummary summary;
-    WiFiIPConfig config;
-    std::memset(&config, 0, sizeof(config));
-    Outcome outcome = session.join(keys, summary, config);
-    if (outcome.status != Status::Done) {
-        return finish(progress, out, options.json, outcome);
+    session.startDeadline(from);
+    JoinResult result;
+    Outcome outcome = session.join(keys, result.summary, result.config);
+    result.status = outcome.status;
+    result.reason = outcome.reason;
+    return result;
+}
+
+int runJoin(const Options& options, WiFiCardAdapter* adapter, Clock& clock, Progress& progress,
+            KeySource& keys, std::ostream& out, const Timing& timing, const DeviceHooks& hooks) {
+    JoinResult joined = joinOnce(options, adapter, progress.started(), clock, progress, keys, timing, hooks);
+    if (joined.status != Status::Done) {
+        return finish(progress, out, options.json, Outcome{joined.status, joined.reason});
     }
-    summary.seconds = progress.seconds();
+    joined.summary.seconds = progress.seconds();
     if (options.json) {
-        printJoinJson(out, summary, config);
+        printJoinJson(out, joined.summary, joined.config);
     } else {
-        printJoinText(out, summary, config);
+        printJoinText(out, joined.summary, joined.config);
     }
     out.flush();
     return exitCodeOf(Status::Done);

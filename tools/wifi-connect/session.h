@@ -3,6 +3,7 @@
 #ifndef WIFI_CONNECT_SESSION_H
 #define WIFI_CONNECT_SESSION_H
 
+#include <csignal>
 #include <cstddef>
 #include <iosfwd>
 #include <string>
@@ -12,6 +13,7 @@
 #include "cli.h"
 #include "clock.h"
 #include "security.h"
+#include "text.h"
 #include "wep_key.h"
 
 namespace wificonnect {
@@ -35,7 +37,8 @@ public:
 
     // The device layer prints a few lines of its own to standard output; the
     // tool points that at the file `fd` and relays what lands there, escaped,
-    // after each adapter call.
+    // after each adapter call. When the file is written in append mode it is
+    // emptied from time to time, once read.
     void setDeviceOutput(int fd) { m_deviceFd = fd; }
     void relayDeviceOutput();
     void finishDeviceOutput();
@@ -120,6 +123,9 @@ struct DeviceHooks {
     StatusSources* status = nullptr;  // the link, before and after a leave
     ScanWatch* scanWatch = nullptr;
     JoinVerdicts* verdicts = nullptr;
+    // Set by a signal handler: a join ends at its next step, as if its time
+    // were up; the caller knows why.
+    const volatile std::sig_atomic_t* stop = nullptr;
 };
 
 // Each returns the exit code, after printing the results to `out` and, on
@@ -129,6 +135,19 @@ int runScan(const Options& options, WiFiCardAdapter* adapter, Clock& clock, Prog
 int runJoin(const Options& options, WiFiCardAdapter* adapter, Clock& clock, Progress& progress,
             KeySource& keys, std::ostream& out, const Timing& timing = Timing(),
             const DeviceHooks& hooks = DeviceHooks());
+
+// One join as `join` makes it, handed back instead of printed: for a caller
+// that joins again and again. Nothing is printed on failure either.
+struct JoinResult {
+    Status status = Status::Done;
+    std::string reason;  // why it failed
+    JoinSummary summary;
+    WiFiIPConfig config = {};
+};
+// Its --timeout counts from `from` on `clock`.
+JoinResult joinOnce(const Options& options, WiFiCardAdapter* adapter, Millis from, Clock& clock,
+                    Progress& progress, KeySource& keys, const Timing& timing = Timing(),
+                    const DeviceHooks& hooks = DeviceHooks());
 
 // How a leave ended, and what it left: the link before, as far as it could be read.
 struct LeaveOutcome {

@@ -10,12 +10,16 @@ public:
     ~dhcp_console();
 
     // Runs the DHCP client for the interface until it holds a lease or the time
-    // bound passes. TRUE when a lease was obtained and applied.
+    // bound passes. TRUE when a lease was obtained and applied. The address of
+    // the lease before is asked for again and, when it is given, left in place.
     BOOL renew();
 
     // The DHCP server of the last lease, as recorded by the client's script.
     // FALSE when none is recorded.
     static BOOL leaseServer(UINT8 server[4]);
+    // The last lease's time in seconds, as the server gave it. FALSE when none
+    // is recorded.
+    static BOOL leaseTime(UINT32* pSeconds);
 
     // Gives the interface's lease up: a client of ours still running for it
     // (another run's too) is stopped, and the script takes the address, its

@@ -35,6 +35,11 @@ unsigned int g_timeoutMs = 12000;
 // The script writes the lease here; the variable tells it where.
 const char* const kLeaseFile = "/lease";
 const char* const kStateVariable = "WIFI_CONNECT_STATE_DIR=";
+// The address/prefix of the lease before, which the script leaves in place
+// unless the server gives another.
+const char* const kHeldVariable = "WIFI_CONNECT_HELD=";
+// How udhcpc names the interface to its script.
+const char* const kInterfaceVariable = "interface=";
 // The script's deconfiguration runs two quick commands.
 const long long kReleaseMs = 5000;
 
@@ -85,6 +90,10 @@ std::string pidRecordPath() {
     _exit(127);
 }
 
+bool startsWith(const char* text, const char* prefix) {
+    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
 // A program of ours in its own process group, with the state folder in its
 // environment. False, with `execError` set when it could not be run at all.
 bool startChild(const std::string& program, std::vector<std::string> args, std::vector<std::string> extraEnv,
@@ -99,7 +108,9 @@ bool startChild(const std::string& program, std::vector<std::string> args, std::
     extraEnv.push_back(kStateVariable + g_stateDir);
     std::vector<char*> envp;
     for (char** e = environ; *e != nullptr; ++e) {
-        if (std::strncmp(*e, kStateVariable, std::strlen(kStateVariable)) != 0) {
+        // Ours replace any inherited ones.
+        if (!startsWith(*e, kStateVariable) && !startsWith(*e, kHeldVariable) &&
+            !startsWith(*e, kInterfaceVariable)) {
             envp.push_back(*e);
         }
     }
@@ -205,6 +216,123 @@ bool stopRecordedClient() {
     return pid > 0;
 }
 
+// The record the script writes: one "name=value" a line. It is ours and
+// small; a file past a few KiB is none of ours.
+struct LeaseRecord {
+    std::string interface;
+    std::string ip;
+    std::string prefix;
+    std::string serverid;
+    std::string lease;
+};
+
+bool readLeaseRecord(LeaseRecord& record) {
+    const std::string path = g_stateDir + kLeaseFile;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    char text[4096];
+    std::size_t used = 0;
+    ssize_t got;
+    while (used < sizeof text && (got = read(fd, text + used, sizeof text - used)) != 0) {
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            close(fd);
+            return false;
+        }
+        used += static_cast<std::size_t>(got);
+    }
+    char probe;
+    bool isWhole = used < sizeof text || read(fd, &probe, 1) == 0;
+    close(fd);
+    if (!isWhole) {
+        return false;
+    }
+    const struct {
+        const char* name;
+        std::string* value;
+    } fields[] = {{"interface=", &record.interface},
+                  {"ip=", &record.ip},
+                  {"prefix=", &record.prefix},
+                  {"serverid=", &record.serverid},
+                  {"lease=", &record.lease}};
+    for (std::size_t start = 0; start < used;) {
+        const char* line = text + start;
+        const char* end = static_cast<const char*>(std::memchr(line, '\n', used - start));
+        std::size_t length = end != nullptr ? static_cast<std::size_t>(end - line) : used - start;
+        for (const auto& field : fields) {
+            std::size_t nameLength = std::strlen(field.name);
+            if (length >= nameLength && std::memcmp(line, field.name, nameLength) == 0) {
+                field.value->assign(line + nameLength, length - nameLength);
+            }
+        }
+        start += length + 1;
+    }
+    return true;
+}
+
+bool parseIPv4(const std::string& text, in_addr& address) {
+    return inet_pton(AF_INET, text.c_str(), &address) == 1;
+}
+
+// Decimal digits only, and within 32 bits.
+bool parseUint32(const std::string& text, UINT32& value) {
+    if (text.empty() || text.size() > 10) {
+        return false;
+    }
+    unsigned long long number = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        number = number * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (number > 0xFFFFFFFFull) {
+        return false;
+    }
+    value = static_cast<UINT32>(number);
+    return true;
+}
+
+// "a.b.c.d/prefix" of the recorded lease on this interface, or "".
+std::string heldAddress() {
+    LeaseRecord record;
+    in_addr address{};
+    UINT32 prefix = 0;
+    if (!readLeaseRecord(record) || record.interface != interfaceName() || !parseIPv4(record.ip, address) ||
+        !parseUint32(record.prefix, prefix) || prefix > 32) {
+        return "";
+    }
+    char text[INET_ADDRSTRLEN];
+    inet_ntop(AF_INET, &address, text, sizeof text);
+    return std::string(text) + "/" + std::to_string(prefix);
+}
+
+// The script undoes what it applied, as udhcpc has it do when a lease ends:
+// the address, its routes and the lease record go.
+bool deconfigure() {
+    const std::string& ifname = interfaceName();
+    pid_t pid = 0;
+    int execError = 0;
+    if (!startChild(g_script, {g_script, "deconfig"}, {kInterfaceVariable + ifname}, &pid, &execError)) {
+        if (execError != 0) {
+            std::fprintf(stderr, "dhcp_console: cannot run %s: %s\n", g_script.c_str(),
+                         std::strerror(execError));
+        }
+        return false;
+    }
+    int status = 0;
+    if (!waitChild(pid, nowMs() + kReleaseMs, &status) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "dhcp_console: %s could not give up the address of %s\n", g_script.c_str(),
+                     ifname.c_str());
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 dhcp_console::dhcp_console() {}
@@ -235,17 +363,26 @@ BOOL dhcp_console::renew() {
     // The bound covers the whole run, the client's start included.
     const long long deadline = nowMs() + g_timeoutMs;
 
+    const std::string held = heldAddress();
     // A lease recorded before this run says nothing about this one.
     const std::string leasePath = g_stateDir + kLeaseFile;
     unlink(leasePath.c_str());
 
-    // Foreground, quit once the lease is applied, give up when none comes.
+    // Foreground, quit once the lease is applied, give up when none comes; the
+    // address held before is asked for again. "-s SCRIPT -i IFNAME" stays last:
+    // recordedClient() knows ours by it.
     const std::string& ifname = interfaceName();
+    std::vector<std::string> args = {"udhcpc", "-f", "-q", "-n", "-t", "3", "-T", "2"};
+    std::vector<std::string> variables;
+    if (!held.empty()) {
+        args.push_back("-r");
+        args.push_back(held.substr(0, held.find('/')));
+        variables.push_back(kHeldVariable + held);
+    }
+    args.insert(args.end(), {"-s", g_script, "-i", ifname});
     pid_t pid = 0;
     int execError = 0;
-    if (!startChild(g_client,
-                    {"udhcpc", "-f", "-q", "-n", "-t", "3", "-T", "2", "-s", g_script, "-i", ifname}, {},
-                    &pid, &execError)) {
+    if (!startChild(g_client, args, variables, &pid, &execError)) {
         if (execError != 0) {
             std::fprintf(stderr, "dhcp_console: cannot run %s: %s\n", g_client.c_str(),
                          std::strerror(execError));
@@ -260,6 +397,8 @@ BOOL dhcp_console::renew() {
     if (!isDone) {
         std::fprintf(stderr, "dhcp_console: %s on %s stopped after %g s without a lease\n", g_client.c_str(),
                      ifname.c_str(), g_timeoutMs / 1000.0);
+        // It may have left an address that no lease backs.
+        deconfigure();
         return FALSE;
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
@@ -278,39 +417,26 @@ BOOL dhcp_console::renew() {
 }
 
 BOOL dhcp_console::release() {
-    const std::string& ifname = interfaceName();
     stopRecordedClient();
-    // The script undoes what it applied, as udhcpc has it do when a lease ends.
-    pid_t pid = 0;
-    int execError = 0;
-    if (!startChild(g_script, {g_script, "deconfig"}, {"interface=" + ifname}, &pid, &execError)) {
-        if (execError != 0) {
-            std::fprintf(stderr, "dhcp_console: cannot run %s: %s\n", g_script.c_str(),
-                         std::strerror(execError));
-        }
-        return FALSE;
-    }
-    int status = 0;
-    if (!waitChild(pid, nowMs() + kReleaseMs, &status) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "dhcp_console: %s could not give up the address of %s\n", g_script.c_str(),
-                     ifname.c_str());
-        return FALSE;
-    }
-    return TRUE;
+    return deconfigure() ? TRUE : FALSE;
 }
 
 BOOL dhcp_console::leaseServer(UINT8 server[4]) {
-    std::ifstream lease(g_stateDir + kLeaseFile);
-    std::string line;
-    while (std::getline(lease, line)) {
-        if (line.compare(0, 9, "serverid=") == 0) {
-            in_addr address{};
-            if (inet_pton(AF_INET, line.c_str() + 9, &address) != 1) {
-                return FALSE;
-            }
-            std::memcpy(server, &address.s_addr, 4);
-            return TRUE;
-        }
+    LeaseRecord record;
+    in_addr address{};
+    if (!readLeaseRecord(record) || !parseIPv4(record.serverid, address)) {
+        return FALSE;
     }
-    return FALSE;
+    std::memcpy(server, &address.s_addr, 4);
+    return TRUE;
+}
+
+BOOL dhcp_console::leaseTime(UINT32* pSeconds) {
+    LeaseRecord record;
+    UINT32 seconds = 0;
+    if (pSeconds == nullptr || !readLeaseRecord(record) || !parseUint32(record.lease, seconds)) {
+        return FALSE;
+    }
+    *pSeconds = seconds;
+    return TRUE;
 }

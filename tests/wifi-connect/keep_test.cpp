@@ -1,0 +1,482 @@
+// keep's decisions against adapters that live in a scripted world (an access
+// point switched off and on, a DHCP server that stops answering, a signal), on
+// a clock that only moves when keep or an adapter sleeps. The joins are the
+// tool's real ones.
+#include "keep.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "fakes.h"
+
+namespace wificonnect {
+namespace {
+
+using ::testing::ElementsAreArray;
+
+struct Window {
+    Millis from;
+    Millis to;  // excluded
+};
+
+const Millis kNever{LLONG_MAX / 2};
+
+struct World : FakeClock {
+    // From the start of the run.
+    std::vector<Window> apOff;     // off the air: missing from scans, no association, the link down
+    std::vector<Window> linkOff;   // the link down, the access point still there
+    std::vector<Window> assocOff;  // seen in scans, but no association comes
+    std::vector<Window> dhcpOff;   // no lease
+    UINT32 leaseSeconds = 3600;    // 0: the lease does not say
+    Millis signalAt = kNever;      // the first sleep past it brings the signal
+    int signalInJoin = 0;          // or the authentication of this join (1: the first) does
+
+    volatile std::sig_atomic_t stop = 0;
+    Millis start = now();
+    Millis signalled = kNever;
+    std::vector<Millis> joins;     // when each join began (a fresh adapter)
+    std::vector<Millis> renewals;  // when each renewal began
+    std::vector<std::vector<UINT8>> pskSends;
+    int leaves = 0;
+    bool leftWithAdapter = false;
+
+    Millis since() { return now() - start; }
+    bool within(const std::vector<Window>& windows) {
+        for (const Window& w : windows) {
+            if (since() >= w.from && since() < w.to) {
+                return true;
+            }
+        }
+        return false;
+    }
+    bool apOn() { return !within(apOff); }
+    void signal() {
+        if (!stop) {
+            stop = 1;
+            signalled = since();
+        }
+    }
+    void sleepFor(Millis duration) override {
+        FakeClock::sleepFor(duration);
+        if (since() >= signalAt) {
+            signal();
+        }
+    }
+};
+
+class WorldAdapter : public FakeAdapter {
+public:
+    explicit WorldAdapter(World& world) : FakeAdapter(world), m_world(world), m_join(world.joins.size()) {
+        scanWaitPolls = 0;  // a failed join takes no time: the pauses between joins are keep's alone
+        authPollsToAssociate = 1;
+        ipWaitPolls = 0;
+        const UINT8 address[4] = {192, 168, 7, 23}, mask[4] = {255, 255, 255, 0};
+        std::memcpy(ipConfig.m_IPAddress, address, 4);
+        std::memcpy(ipConfig.m_SubNet, mask, 4);
+    }
+
+    AuthType_SSID auth = AuthType_None;
+
+    WiFiCmdResult SendScanCmd(WiFiScanCmdRequest* request) override {
+        scans = {m_world.apOn() ? std::vector<WiFiScanCmdResult>{makeAP("Cafe", 3, 70, auth)}
+                                : std::vector<WiFiScanCmdResult>{}};
+        return FakeAdapter::SendScanCmd(request);
+    }
+    WiFiCmdResult SendSetWPAPSKKeyCmd(WiFiSetWPAPSKKeyCmdRequest* request) override {
+        m_world.pskSends.emplace_back(request->m_WPAPSKKey,
+                                      request->m_WPAPSKKey + sizeof(request->m_WPAPSKKey));
+        return FakeAdapter::SendSetWPAPSKKeyCmd(request);
+    }
+    WiFiCmdResult RecvAuthRsp() override {
+        if (static_cast<int>(m_join) == m_world.signalInJoin) {
+            m_world.signal();
+        }
+        authPollsToAssociate = m_world.apOn() && !m_world.within(m_world.assocOff) ? 1 : -1;
+        return FakeAdapter::RecvAuthRsp();
+    }
+    WiFiCmdResult SendIPConfigCmd(WiFiIPConfig* request) override {
+        if (GetConnectedState()) {
+            m_world.renewals.push_back(m_world.since());
+        }
+        return FakeAdapter::SendIPConfigCmd(request);
+    }
+    WiFiCmdResult RecvIPConfigRsp(WiFiIPConfig** ppIPConfig, BOOL isNeedAuth) override {
+        ipResult = m_world.apOn() && !m_world.within(m_world.dhcpOff) ? WIFICMD_SUCCESS : WIFICMD_FAILED;
+        return FakeAdapter::RecvIPConfigRsp(ppIPConfig, isNeedAuth);
+    }
+
+private:
+    World& m_world;
+    std::size_t m_join;  // 1 for the first
+};
+
+class WorldAdapters : public AdapterSource {
+public:
+    explicit WorldAdapters(World& world) : m_world(world) {}
+    AuthType_SSID auth = AuthType_None;
+    std::unique_ptr<WiFiCardAdapter> make() override {
+        m_world.joins.push_back(m_world.since());
+        auto adapter = std::make_unique<WorldAdapter>(m_world);
+        adapter->auth = auth;
+        return adapter;
+    }
+
+private:
+    World& m_world;
+};
+
+class WorldLink : public LinkWatch {
+public:
+    explicit WorldLink(World& world) : m_world(world) {}
+    bool isUp() override { return m_world.apOn() && !m_world.within(m_world.linkOff); }
+
+private:
+    World& m_world;
+};
+
+class WorldLease : public LeaseTime {
+public:
+    explicit WorldLease(World& world) : m_world(world) {}
+    bool read(Millis& lease) override {
+        lease = Millis(m_world.leaseSeconds * 1000LL);
+        return m_world.leaseSeconds != 0;
+    }
+
+private:
+    World& m_world;
+};
+
+class WorldLeaver : public Leaver {
+public:
+    explicit WorldLeaver(World& world) : m_world(world) {}
+    void leave(WiFiCardAdapter* adapter) override {
+        ++m_world.leaves;
+        m_world.leftWithAdapter = adapter != nullptr;
+    }
+
+private:
+    World& m_world;
+};
+
+class FixedJitter : public Jitter {
+public:
+    double next() override { return 0.5; }  // an eighth off each pause
+};
+
+// One run of keep in its world, with a signal's flag, a fixed jitter and
+// scripted keys.
+struct KeepRun {
+    int keep(bool json = true) {
+        Options options;
+        options.command = Command::Keep;
+        options.ssid = "Cafe";
+        options.json = json;
+        KeepHooks hooks;
+        hooks.device.stop = &world.stop;
+        hooks.link = &link;
+        hooks.lease = &lease;
+        hooks.leaver = realLeaver != nullptr ? realLeaver : &leaver;
+        hooks.jitter = &jitter;
+        Progress progress(world, err);
+        return runKeep(options, adapters, world, progress, keys, out, Timing(), KeepTiming(), hooks);
+    }
+
+    std::vector<nlohmann::json> events() const {
+        std::vector<nlohmann::json> docs;
+        std::istringstream lines(out.str());
+        std::string line;
+        while (std::getline(lines, line)) {
+            docs.push_back(nlohmann::json::parse(line));
+        }
+        return docs;
+    }
+    std::vector<std::string> eventNames() const {
+        std::vector<std::string> names;
+        for (const nlohmann::json& doc : events()) {
+            names.push_back(doc["event"]);
+        }
+        return names;
+    }
+
+    World world;
+    WorldAdapters adapters{world};
+    WorldLink link{world};
+    WorldLease lease{world};
+    WorldLeaver leaver{world};
+    Leaver* realLeaver = nullptr;  // instead of the one above
+    FixedJitter jitter;
+    FakeKeySource keys;
+    std::ostringstream out;
+    std::ostringstream err;
+};
+
+Millis s(double seconds) {
+    return Millis(static_cast<long long>(seconds * 1000.0 + 0.5));
+}
+
+// A join takes 0.6 s here (half a second to associate, one poll); a join that
+// finds no network takes none.
+TEST(KeepTest, Decisions) {
+    const struct {
+        const char* name;
+        std::function<void(World&)> script;
+        std::vector<std::string> events;
+        std::vector<Millis> joins;     // when each join began
+        std::vector<Millis> renewals;  // when each renewal began
+        int exitCode;
+    } cases[] = {
+        // Seen lost at the first look after 10 s; the pauses double from 1 s
+        // to the 30 s bound, each an eighth short; the join after the access
+        // point is back succeeds.
+        {"loss, backoff, rejoin",
+         [](World& w) {
+             w.apOff = {{s(10), s(100)}};
+             w.signalAt = s(130);
+         },
+         {"joined", "lost", "rejoined", "stopped"},
+         {s(0), s(10.6), s(11.475), s(13.225), s(16.725), s(23.725), s(37.725), s(63.975), s(90.225),
+          s(116.475)},
+         {},
+         0},
+        {"renewal at half the lease",
+         [](World& w) {
+             w.leaseSeconds = 10;
+             w.signalAt = s(32);
+         },
+         {"joined", "renewed", "renewed", "renewed", "renewed", "renewed", "renewed", "stopped"},
+         {s(0)},
+         {s(5.6), s(10.6), s(15.6), s(20.6), s(25.6), s(30.6)},
+         0},
+        // The second renewal gets no lease: a new join, which gets none
+        // either until the server is back.
+        {"renewal failure, new join",
+         [](World& w) {
+             w.leaseSeconds = 10;
+             w.dhcpOff = {{s(7), s(12)}};
+             w.signalAt = s(20);
+         },
+         {"joined", "renewed", "lost", "rejoined", "renewed", "stopped"},
+         {s(0), s(10.6), s(12.075)},
+         {s(5.6), s(10.6), s(17.675)},
+         0},
+        // A lease too short to halve is renewed once a second, not in a spin.
+        {"renewal bounded below",
+         [](World& w) {
+             w.leaseSeconds = 1;
+             w.signalAt = s(4);
+         },
+         {"joined", "renewed", "renewed", "renewed", "stopped"},
+         {s(0)},
+         {s(1.6), s(2.6), s(3.6)},
+         0},
+        {"no lease time, no renewal",
+         [](World& w) {
+             w.leaseSeconds = 0;
+             w.signalAt = s(30);
+         },
+         {"joined", "stopped"},
+         {s(0)},
+         {},
+         0},
+        // The association never comes: only the signal ends the join.
+        {"signal in the first join",
+         [](World& w) {
+             w.assocOff = {{s(0), s(1000)}};
+             w.signalInJoin = 1;
+         },
+         {"stopped"},
+         {s(0)},
+         {},
+         0},
+        {"signal in a rejoin",
+         [](World& w) {
+             w.linkOff = {{s(5), s(6)}};
+             w.assocOff = {{s(5), s(1000)}};
+             w.signalInJoin = 2;
+         },
+         {"joined", "lost", "stopped"},
+         {s(0), s(5.6)},
+         {},
+         0},
+        {"signal in a pause between joins",
+         [](World& w) {
+             w.apOff = {{s(5), s(1000)}};
+             w.signalAt = s(20);
+         },
+         {"joined", "lost", "stopped"},
+         {s(0), s(5.6), s(6.475), s(8.225), s(11.725), s(18.725)},
+         {},
+         0},
+        // Only the first join gives up: the command was wrong, or the network
+        // is not there to start with.
+        {"first join fails",
+         [](World& w) {
+             w.apOff = {{s(0), s(1000)}};
+         },
+         {"gave_up"},
+         {s(0)},
+         {},
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeepRun run;
+        World& world = run.world;
+        c.script(world);
+
+        EXPECT_EQ(c.exitCode, run.keep());
+
+        EXPECT_THAT(run.eventNames(), ElementsAreArray(c.events));
+        EXPECT_THAT(world.joins, ElementsAreArray(c.joins));
+        EXPECT_THAT(world.renewals, ElementsAreArray(c.renewals));
+        bool signalled = world.signalAt != kNever || world.signalInJoin != 0;
+        EXPECT_EQ(signalled ? 1 : 0, world.leaves);
+        EXPECT_EQ(signalled, world.leftWithAdapter);
+        if (signalled) {
+            // Within a watch interval of the signal, whatever keep was doing.
+            double leftAt = run.events().back()["at"];
+            EXPECT_LE(s(leftAt), world.signalled + Millis(1000));
+        }
+    }
+}
+
+TEST(KeepTest, EventsTellWhatHappened) {
+    KeepRun json;
+    json.world.dhcpOff = {{s(7), s(12)}};
+    json.world.leaseSeconds = 10;
+    json.world.signalAt = s(13);
+    ASSERT_EQ(0, json.keep());
+    std::vector<nlohmann::json> docs = json.events();
+    ASSERT_EQ(5u, docs.size());
+    EXPECT_EQ(nlohmann::json::parse(R"({"event":"joined","at":0.6,"ssid":"Cafe","ssid_hex":"43616665",
+        "bssid":"02:00:00:00:00:03","security":"open","address":"192.168.7.23","prefix":24,"lease":10})"),
+              docs[0]);
+    EXPECT_EQ(nlohmann::json::parse(R"({"event":"renewed","at":5.6,"address":"192.168.7.23","prefix":24,
+        "lease":10})"),
+              docs[1]);
+    EXPECT_EQ(nlohmann::json::parse(R"({"event":"lost","at":10.6,"cause":"renewal",
+        "reason":"the lease could not be renewed: no DHCP lease came: WIFICMD_FAILED"})"),
+              docs[2]);
+    EXPECT_EQ(nlohmann::json::parse(R"({"event":"rejoined","at":12.675,"seconds":2.075,"tries":2,
+        "bssid":"02:00:00:00:00:03","address":"192.168.7.23","prefix":24,"lease":10})"),
+              docs[3]);
+    EXPECT_EQ(nlohmann::json::parse(R"({"event":"stopped","at":13.675})"), docs[4]);
+
+    KeepRun text;
+    text.world.apOff = {{s(5), s(8)}};
+    text.world.leaseSeconds = 0;
+    text.world.signalAt = s(12);
+    ASSERT_EQ(0, text.keep(false));
+    EXPECT_EQ(
+        "[  0.6s] joined \"Cafe\" (02:00:00:00:00:03), open: 192.168.7.23/24, lease time unknown\n"
+        "[  5.6s] lost \"Cafe\": the link is down\n"
+        "[  8.8s] rejoined \"Cafe\" (02:00:00:00:00:03) in 3.2 s, 3 tries: 192.168.7.23/24, lease time "
+        "unknown\n"
+        "[ 12.8s] stopped by a signal\n",
+        text.out.str());
+
+    KeepRun gaveUp;
+    gaveUp.world.apOff = {{s(0), s(1000)}};
+    ASSERT_EQ(1, gaveUp.keep());
+    EXPECT_EQ(nlohmann::json::parse(R"j({"event":"gave_up","at":0.0,"status":"failed",
+        "error":"no access point named \"Cafe\" in the scan (0 access points seen)"})j"),
+              gaveUp.events().at(0));
+    EXPECT_THAT(gaveUp.err.str(),
+                ::testing::HasSubstr("wifi-connect: gave up after 0.0 s: no access point named"));
+}
+
+// The passphrase is asked for once; every join hands the adapter the same key.
+TEST(KeepTest, KeyIsTakenOnceForTheWholeRun) {
+    KeepRun run;
+    run.adapters.auth = AuthType_WPA_PSK;
+    run.keys.interactive = true;
+    run.keys.promptedKey = "correct horse battery";
+    run.world.linkOff = {{s(5), s(6)}};
+    run.world.signalAt = s(10);
+    ASSERT_EQ(0, run.keep());
+    EXPECT_THAT(run.eventNames(), ElementsAreArray({"joined", "lost", "rejoined", "stopped"}));
+    EXPECT_EQ(1, run.keys.prompts);
+    ASSERT_EQ(2u, run.world.pskSends.size());
+    EXPECT_EQ(run.world.pskSends[0], run.world.pskSends[1]);
+    EXPECT_NE(std::vector<UINT8>(32, 0), run.world.pskSends[0]);
+}
+
+// A stop in the middle of a join leaves through the tool's own leave: on a
+// fresh adapter (the join's one still waits for its association), whole
+// although the stop flag is up, and keep still ends with 0.
+TEST(KeepTest, StopLeavesThroughTheToolsLeave) {
+    struct LeavingAdapter : FakeAdapter {
+        LeavingAdapter(FakeClock& clock, std::vector<std::string>& seen) : FakeAdapter(clock), m_seen(seen) {}
+        ~LeavingAdapter() override { m_seen = calls; }
+        std::vector<std::string>& m_seen;
+    };
+    struct LeavingAdapters : AdapterSource {
+        LeavingAdapters(FakeClock& clock, WiFiCmdResult verdict) : m_clock(clock), m_verdict(verdict) {}
+        std::unique_ptr<WiFiCardAdapter> make() override {
+            ++made;
+            auto adapter = std::make_unique<LeavingAdapter>(m_clock, calls);
+            adapter->deauthVerdict = m_verdict;
+            return adapter;
+        }
+        FakeClock& m_clock;
+        WiFiCmdResult m_verdict;
+        int made = 0;
+        std::vector<std::string> calls;
+    };
+    const struct {
+        WiFiCmdResult verdict;
+        const char* said;  // on the progress stream
+    } cases[] = {
+        {WIFICMD_SUCCESS, "leaving..."},
+        {WIFICMD_FAILED, "the leave did not finish: the leave missed a step"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        KeepRun run;
+        run.world.signalInJoin = 1;
+        LeavingAdapters leaving(run.world, c.verdict);
+        Options options;
+        options.command = Command::Keep;
+        options.ssid = "Cafe";
+        options.json = true;
+        DeviceHooks device;
+        device.stop = &run.world.stop;
+        Progress progress(run.world, run.err);
+        NetworkLeaver leaver(options, leaving, run.world, progress, Timing(), device);
+        run.realLeaver = &leaver;
+
+        EXPECT_EQ(0, run.keep());
+
+        EXPECT_EQ(1, leaving.made);
+        EXPECT_THAT(leaving.calls, ElementsAreArray({"SendDeauthCmd", "RecvDeauthRsp", "RecvDeauthRsp"}));
+        EXPECT_THAT(run.err.str(), ::testing::HasSubstr(c.said));
+        EXPECT_THAT(run.eventNames(), ElementsAreArray({"stopped"}));
+    }
+}
+
+TEST(HeldKeysTest, SealedAsksNothingMore) {
+    FakeKeySource source;
+    source.fileKey = "abcde";
+    source.interactive = true;
+    HeldKeys held(source);
+    WepKey key;
+    std::string why;
+    ASSERT_TRUE(held.fromFile("-", key, why));
+    source.fileKey = "zzzzz";  // standard input is read once
+    held.seal();
+    ASSERT_TRUE(held.fromFile("-", key, why));
+    EXPECT_EQ("abcde", std::string(key.data(), key.length()));
+    Passphrase passphrase;
+    EXPECT_TRUE(held.canPrompt());
+    EXPECT_FALSE(held.prompt("WPA passphrase: ", passphrase, why));
+    EXPECT_EQ(0, source.prompts);
+    EXPECT_THAT(why, ::testing::HasSubstr("once, at the start"));
+}
+
+}  // namespace
+}  // namespace wificonnect
