@@ -162,6 +162,8 @@ TEST_F(DhcpConsoleTest, LeaseThatCouldNotBeAppliedIsFalse) {
 
 // The bound is not rounded to whole seconds: a run is stopped when it passes.
 TEST_F(DhcpConsoleTest, HangingClientIsStoppedAtTheBound) {
+    mkdir(path("state").c_str(), 0755);
+    writeFile(path("state/lease"), "interface=eth1\nip=10.0.0.5\nprefix=24\n");
     useClient("sleep 30 &\necho $! > " + path("sleeper") + "\nwait\n");
     dhcp_console::setTimeoutMs(300);
     dhcp_console console;
@@ -173,7 +175,7 @@ TEST_F(DhcpConsoleTest, HangingClientIsStoppedAtTheBound) {
               testing::internal::GetCapturedStderr());
     EXPECT_GE(elapsed, std::chrono::milliseconds(300));
     EXPECT_LT(elapsed, std::chrono::seconds(5));
-    // Whatever the client applied before it hung goes with it.
+    // The address it was to keep goes with it: no lease backs it now.
     EXPECT_EQ("-4 addr flush dev eth1\nlink set dev eth1 up\n", readFile(path("ip.log")));
 
     // What the client started went with it.

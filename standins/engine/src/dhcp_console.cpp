@@ -397,8 +397,11 @@ BOOL dhcp_console::renew() {
     if (!isDone) {
         std::fprintf(stderr, "dhcp_console: %s on %s stopped after %g s without a lease\n", g_client.c_str(),
                      ifname.c_str(), g_timeoutMs / 1000.0);
-        // It may have left an address that no lease backs.
-        deconfigure();
+        // It leaves the address it was asked to keep, which no lease backs
+        // any more; a run without one has nothing to take off.
+        if (!held.empty()) {
+            deconfigure();
+        }
         return FALSE;
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
