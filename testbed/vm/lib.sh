@@ -101,7 +101,11 @@ radio_up() {
     wait_for 20 test -e "/proc/$AP_NS/ns/net" || return 1
     usleep 50000
     for p in $ap_phys; do iw phy "$p" set netns "$AP_NS" || return 1; done
+    # tb-open keeps the address of the radio that served it before the station
+    # wlan0 took the kernel's first radio (02:00:00:00:00:00): the station moves aside.
+    ip link set wlan0 address 02:00:00:00:08:00 || return 1
     ap ip link set wlan7 name wlan0 || return 1
+    ap ip link set wlan0 address 02:00:00:00:00:00 || return 1
     ap ip link set lo up
 
     # The networks the scenarios join must come up; a neighbour that does not
