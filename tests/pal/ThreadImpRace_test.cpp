@@ -729,6 +729,7 @@ TEST_F(ThreadImpRace, TwoCreateThreadsAtOnce) {
             pinTo(1);
             ready = true;
             while (!go) {
+                std::this_thread::yield();  // a busy core must still let the engine's side run
             }
             results[1] = t.CreateThread(asRoutine(endOnStop), 0, &w);
         });

@@ -72,7 +72,7 @@ private:
     AdapterSource& m_adapters;
     Clock& m_clock;
     Progress& m_progress;
-    const Timing& m_timing;
+    const Timing m_timing;  // a copy: callers may pass a temporary
     DeviceHooks m_hooks;
 };
 
