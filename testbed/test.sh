@@ -21,7 +21,7 @@ expected=(radio street-scan street-labels wep40 open wep104-hex hidden open-afte
     device-no-supplicant)
 
 "$here/build-image.sh" "$image" "$2" "$3" || { echo "testbed: building the image failed"; exit 1; }
-# The scenarios and the soak's short form take about N s under software emulation.
+# The scenarios and the soak's short form took 450 s under software emulation (a loaded host).
 WC_TESTBED_LIMIT="${WC_TESTBED_LIMIT:-900}" "$here/run-vm.sh" "$image" test "$log"
 rc=$?
 
