@@ -71,7 +71,6 @@ soak_start() {
     : >"$SOAK_SAMPLES"
     soak_lease "$SOAK_LEASE"
     echo "--- soak on the $SOAK_ROAD road: wifi-connect keep $SOAK_SSID, leases of $SOAK_LEASE s"
-    # shellcheck disable=SC2086
     (cd "$SOAK_RUN" && exec "$WC" --log-dir "$SOAK_RUN" --log-size "$SOAK_LOG_SIZE" keep "$SOAK_SSID" \
         $SOAK_KEY_ARGS --timeout 20 </dev/null >"$SOAK_OUT" 2>"$SOAK_ERR") &
     SOAK_PID=$!
