@@ -2,11 +2,11 @@
 # Boots the simulated radio built by build-image.sh and streams its console.
 #
 # usage: run-vm.sh IMAGE_DIR MODE [LOG]
-#   MODE     test, demo or radio (what init runs)
+#   MODE     test, demo, radio or soak (what init runs)
 #   LOG      where the console is also written (default IMAGE_DIR/console-MODE.log)
 # Environment: WC_TESTBED_ACCEL=kvm|tcg forces an accelerator (default: KVM when
 # /dev/kvm can be used, else software emulation); WC_TESTBED_LIMIT bounds the
-# whole run in seconds (default 600).
+# whole run in seconds (default 600); WC_SOAK_CYCLES, the soak's cycles.
 set -uo pipefail
 
 [ $# -ge 2 ] || { echo "usage: $0 IMAGE_DIR MODE [LOG]" >&2; exit 2; }
@@ -51,7 +51,7 @@ boot() { # ACCEL: 0 when the run ended by itself, 124 at the time bound, 125 whe
         -accel "$accel" -cpu "$cpu" -smp 2 -m 384 \
         -nographic -no-reboot -nic none \
         -kernel "$image/kernel" -initrd "$image/initrd.img" \
-        -append "console=ttyS0 loglevel=3 panic=-1 wctb.mode=$mode wctb.limit=$limit" \
+        -append "console=ttyS0 loglevel=3 panic=-1 wctb.mode=$mode wctb.limit=$limit${WC_SOAK_CYCLES:+ wctb.cycles=$WC_SOAK_CYCLES}" \
         </dev/null >"$raw" 2>"$image/qemu-$mode.err" &
     local qpid=$!
     # Carriage returns and the firmware's terminal escapes would garble the log.

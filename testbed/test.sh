@@ -17,11 +17,12 @@ expected=(radio street-scan street-labels wep40 open wep104-hex hidden open-afte
     eap-refused wpa2-off-air wpa2-system-block wpa2-twenty-blocks wpa2-supplicant-killed wpa2-supplicant-stopped
     open-after-wpa2-wrong cyrillic utf8-32-bytes ssid-32-bytes shared shared-either
     wep-key-on-stdin wrong-key shared-wrong-key hidden-wrong-name timeouts switched-off console-probe join-time wpa2-join-time
-    device-supplicant device-scan device-wpa2 device-status device-leave device-unprivileged device-log
+    soak-short device-supplicant device-scan device-wpa2 device-status device-leave device-unprivileged device-log
     device-no-supplicant)
 
 "$here/build-image.sh" "$image" "$2" "$3" || { echo "testbed: building the image failed"; exit 1; }
-"$here/run-vm.sh" "$image" test "$log"
+# The scenarios and the soak's short form took 450 s under software emulation (a loaded host).
+WC_TESTBED_LIMIT="${WC_TESTBED_LIMIT:-900}" "$here/run-vm.sh" "$image" test "$log"
 rc=$?
 
 passed=0

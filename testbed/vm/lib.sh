@@ -229,6 +229,22 @@ station_reset() {
     return 0
 }
 
+# Prints a file indented, so that the console keeps a record of what the user saw.
+show() { # LABEL FILE
+    [ -s "$2" ] || return 0
+    echo "  $1:"
+    sed 's/^/  | /' "$2"
+}
+
+# Network blocks that wifi-connect's adapter marked as its own (id_str).
+own_blocks() {
+    n=0
+    for id in $(wpa_cli -i eth1 list_networks | tail -n +2 | cut -f1); do
+        wpa_cli -i eth1 get_network "$id" id_str | grep -q '^"WiFiCardAdapter' && n=$((n + 1))
+    done
+    echo "$n"
+}
+
 # RESULT NAME PASS|FAIL DETAIL
 result() {
     name=$1

@@ -6,6 +6,7 @@
 
 WC=/usr/bin/wifi-connect
 PROBE=/usr/bin/wext-probe
+. /etc/testbed/soak-lib.sh
 
 mkdir -p /tmp/keys /tmp/sc
 umask 077
@@ -50,13 +51,6 @@ cat >/tmp/labels <<EOF
 $(for i in 0 1 2 3 4 5 6 7 8 9 a b; do echo "02:00:00:00:05:0$i open"; done)
 $ADHOC_BSSID open, ad hoc
 EOF
-
-# Prints a file indented, so that the console keeps a record of what the user saw.
-show() { # LABEL FILE
-    [ -s "$2" ] || return 0
-    echo "  $1:"
-    sed 's/^/  | /' "$2"
-}
 
 # run_wc NAME ARGS...: runs wifi-connect from its own folder /tmp/sc/NAME, its
 # log there too (--log-dir). Sets RC, MS (milliseconds), OUT, ERR and LOG (its data/log.txt).
@@ -339,14 +333,6 @@ scenario_wpa2_wrong() {
 
 # --- The WPA road under faults.
 
-# Network blocks that wifi-connect's adapter marked as its own (id_str).
-own_blocks() {
-    n=0
-    for id in $(wpa_cli -i eth1 list_networks | tail -n +2 | cut -f1); do
-        wpa_cli -i eth1 get_network "$id" id_str | grep -q '^"WiFiCardAdapter' && n=$((n + 1))
-    done
-    echo "$n"
-}
 check_nothing_left() { # WHEN
     left=$(own_blocks)
     [ "$left" -eq 0 ] || problem "$left block(s) of ours left with the supplicant $1"
@@ -835,6 +821,19 @@ scenario_wpa2_time() {
     verdict wpa2-join-time "wifi-connect $w ms, wpa_supplicant $s ms, ratio $ratio"
 }
 
+# The soak's short form (soak-lib.sh): on each road one keep process through
+# two cycles of each fault; every loss rejoined, descriptors and threads no
+# more than in the first cycles, memory bounded, the log within its bound.
+scenario_soak_short() {
+    soak_detail=""
+    for road in wpa2 open; do
+        soak_road_run "$road" 6
+        [ -z "$SOAK_PROBLEMS" ] || problem "$road: $SOAK_PROBLEMS"
+        soak_detail="$soak_detail; $SOAK_DETAIL"
+    done
+    verdict soak-short "${soak_detail#; }"
+}
+
 t_scenarios=$(now_ms)
 
 # The whole street, more than the adapter's 2048-byte reply holds.
@@ -890,6 +889,7 @@ scenario_switched_off
 scenario_probe
 scenario_performance
 scenario_wpa2_time
+scenario_soak_short
 # The guide on a device, on the station wlan0 (device.sh).
 . /etc/testbed/device.sh
 device_scenarios
