@@ -13,8 +13,10 @@ dir="$out/main"
 logs="$out/memcheck"
 jobs="$(nproc)"
 
-# Programs that take more than a few minutes under Valgrind (none so far).
-lsan_only=()
+# Programs that take more than a few minutes under Valgrind. The thread races
+# spin on two processors, which Valgrind runs one thread at a time: they take
+# tens of minutes there and race nothing.
+lsan_only=(threadimp_race_test)
 
 if [ ! -f "$dir/build.ninja" ]; then
     cmake -S "$root" -B "$dir" -G Ninja
