@@ -198,10 +198,18 @@ for arch in amd64 armhf; do
             run pkgconfig "$work/example-amd64-pkgconfig/example-engine" tb-open && check_road pkgconfig
         fi
 
-        # The packaged program itself, from its unpacked place.
+        # The packaged program itself, from its unpacked place. Without a
+        # radio here it stops at its prerequisites, in one line, before it
+        # talks to the supplicant; the simulated radio runs it for real.
+        version=$(sed -nE 's/^project\(wifi_device_layer VERSION ([0-9.]+).*/\1/p' "$root/CMakeLists.txt")
+        "$pkgroot/usr/bin/wifi-connect" --version >"$work/version.txt" 2>&1 || problem "wifi-connect --version failed"
+        expect "$work/version.txt" "$version"
         run wifi-connect-scan "$pkgroot/usr/bin/wifi-connect" scan
-        [ "$(cat "$work/run-wifi-connect-scan/rc")" = 0 ] || problem "wifi-connect scan from the package failed"
-        expect "$work/run-wifi-connect-scan/stdout" '02:00:00:00:00:03'
+        [ "$(cat "$work/run-wifi-connect-scan/rc")" = 1 ] ||
+            problem "wifi-connect scan without eth1: exit code $(cat "$work/run-wifi-connect-scan/rc"), expected 1"
+        expect "$work/run-wifi-connect-scan/stderr" 'there is no network interface eth1 on this machine'
+        [ "$(wc -l <"$work/run-wifi-connect-scan/stderr")" = 1 ] ||
+            problem "wifi-connect scan without eth1 said more than one line"
         # The manual page covers every option of --help.
         "$pkgroot/usr/bin/wifi-connect" --help >"$work/help.txt"
         MANWIDTH=120 man -l "$pkgroot/usr/share/man/man1/wifi-connect.1.gz" 2>"$work/man.err" >"$work/man.txt"

@@ -57,8 +57,10 @@ TEST(ProcessGuardTest, AnExceptionUnwindsAndEndsInOneLineAndExitCode1) {
     }
 }
 
+// "fast": the child is forked, not the program run again, which the ARM build's
+// user-mode emulator cannot do; nothing here has a second thread before it.
 TEST(ProcessGuardDeathTest, AnExceptionThatEndsInTerminateExitsWithCode1) {
-    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    testing::FLAGS_gtest_death_test_style = "fast";
     std::ostringstream err;
     EXPECT_EXIT(runGuarded(
                     [] {
@@ -70,7 +72,7 @@ TEST(ProcessGuardDeathTest, AnExceptionThatEndsInTerminateExitsWithCode1) {
 }
 
 TEST(ProcessGuardDeathTest, AGuardedProcessHasNoCoreAndIsNotDumpable) {
-    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    testing::FLAGS_gtest_death_test_style = "fast";
     EXPECT_EXIT(
         {
             std::string why;
