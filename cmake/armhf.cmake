@@ -28,4 +28,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # loader into the sysroot, and the library path keeps ld.so from taking the
 # host's multiarch copies instead.
 find_program(WC_QEMU_ARM qemu-arm REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${WC_QEMU_ARM} -L ${WC_ARM_SYSROOT} -E LD_LIBRARY_PATH=/lib)
+# WC_EMULATOR tells a test what it runs under, for what the emulator cannot do.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${WC_QEMU_ARM} -L ${WC_ARM_SYSROOT} -E LD_LIBRARY_PATH=/lib -E WC_EMULATOR=qemu-arm)

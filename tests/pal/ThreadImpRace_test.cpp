@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <new>
@@ -649,6 +650,12 @@ TEST_F(ThreadImpRace, CancelledInTheMiddleOfAWait) {
             continue;
         }
 #endif
+        // Nor does qemu-arm's: a plain program that cancels a thread blocked
+        // in pthread_join dies of a segmentation fault there.
+        if (c.where == WaitingInItsJoin && std::getenv("WC_EMULATOR") != nullptr) {
+            std::printf("[ SKIPPED  ] %s: not under %s\n", c.name, std::getenv("WC_EMULATOR"));
+            continue;
+        }
         ParkWatchedThread t;
         Worker w;
         w.pThread = &t;
