@@ -195,6 +195,7 @@ scenario_fails() {
     *"$reason"*) ;;
     *) problem "the reason does not say '$reason': '$last'" ;;
     esac
+    [ -z "${AFTER_FAIL:-}" ] || "$AFTER_FAIL"
     verdict "$name" "exit code $RC after $MS ms: ${last#wifi-connect: }"
 }
 
@@ -241,8 +242,15 @@ scenario_neighbourhood() {
 
 # --- Joins.
 
+# The association that got no lease is left, as after any failed join.
+check_left() {
+    ! is_associated || problem "still associated with $(associated_bssid)"
+    ! grep -q 'the leave did not finish' "$ERR" || problem "$(grep 'the leave did not finish' "$ERR")"
+}
 scenario_no_dhcp() {
+    AFTER_FAIL=check_left
     scenario_fails no-dhcp 1 "DHCP" 20000 join tb-nodhcp
+    AFTER_FAIL=""
 }
 
 # A network that this device cannot join is refused at once: one scan, no
@@ -441,6 +449,51 @@ scenario_wpa2_twenty_blocks() {
     done
     [ "$disabled" -eq 0 ] || problem "$disabled of the twenty blocks left disabled"
     verdict "$name" "exit code $RC after $MS ms: ${last#wifi-connect: }"
+}
+
+# A WPA2 network without a DHCP server (tb-offair, back on the air): the
+# supplicant takes the key, then the DHCP client gives up, or --timeout cuts
+# it. The failure stays the DHCP step's, and the join leaves as `leave` does:
+# no block of ours, no association, the system's block enabled again.
+scenario_wpa2_no_dhcp() {
+    scenario=wpa2-no-dhcp  # run_wc sets $name
+    station_reset
+    sys=$(wpa_cli -i eth1 add_network)
+    wpa_cli -i eth1 set_network "$sys" ssid '"tb-open"' >/dev/null
+    wpa_cli -i eth1 set_network "$sys" key_mgmt NONE >/dev/null
+    wpa_cli -i eth1 set_network "$sys" id_str '"system"' >/dev/null
+    wpa_cli -i eth1 enable_network "$sys" >/dev/null
+    after=""
+    for step in failed timed-out; do
+        case $step in
+        failed)
+            run_wc "$scenario-$step" join tb-offair --psk-file /tmp/keys/wpa2 --timeout 30
+            want=1
+            reason='no IP address: "tb-offair" gave no DHCP lease'
+            ;;
+        timed-out)
+            run_wc "$scenario-$step" join tb-offair --psk-file /tmp/keys/wpa2 --timeout 5
+            want=3
+            reason='no IP configuration within 5 s: no DHCP lease came'
+            ;;
+        esac
+        [ "$RC" -eq "$want" ] || problem "$step: exit code $RC, $want expected"
+        grep -q '\] associated$' "$ERR" || problem "$step: the supplicant never joined tb-offair"
+        last=$(grep '^wifi-connect: ' "$ERR" | tail -n 1)
+        case "$last" in
+        *"$reason"*) ;;
+        *) problem "$step: the reason does not say '$reason': '$last'" ;;
+        esac
+        ! grep -q 'the leave did not finish' "$ERR" || problem "$step: $(grep 'the leave did not finish' "$ERR")"
+        check_nothing_left "after $step"
+        ! is_associated || problem "$step: still associated with $(associated_bssid)"
+        [ "$(wpa_cli -i eth1 get_network "$sys" id_str)" = '"system"' ] || problem "$step: the system's block is gone"
+        [ "$(wpa_cli -i eth1 get_network "$sys" disabled)" = 0 ] || problem "$step: the system's block is disabled"
+        after="$after, $step (exit code $RC after $MS ms: ${last#wifi-connect: })"
+    done
+    wpa_cli -i eth1 remove_network "$sys" >/dev/null
+    station_reset
+    verdict "$scenario" "left, nothing of ours with the supplicant, not associated, the system's block enabled:${after#,}"
 }
 
 # The supplicant killed (SIGKILL) or stopped (SIGSTOP) in the middle of a WPA2
@@ -868,6 +921,7 @@ scenario_refused eap-refused tb-eap 02:00:00:00:03:03 WPA2-EAP
 scenario_wpa2_off_air
 scenario_wpa2_system_block
 scenario_wpa2_twenty_blocks
+scenario_wpa2_no_dhcp
 scenario_supplicant_fault wpa2-supplicant-killed KILL 3000
 scenario_supplicant_fault wpa2-supplicant-stopped STOP 9000
 scenario_join open-after-wpa2-wrong 1 tb-open "" tb-open

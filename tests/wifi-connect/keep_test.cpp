@@ -178,6 +178,7 @@ struct KeepRun {
         options.json = json;
         KeepHooks hooks;
         hooks.device.stop = &world.stop;
+        hooks.device.leaver = failedJoinLeaver;
         hooks.link = &link;
         hooks.lease = &lease;
         hooks.leaver = realLeaver != nullptr ? realLeaver : &leaver;
@@ -209,6 +210,7 @@ struct KeepRun {
     WorldLease lease{world};
     WorldLeaver leaver{world};
     Leaver* realLeaver = nullptr;  // instead of the one above
+    Leaver* failedJoinLeaver = nullptr;
     FixedJitter jitter;
     FakeKeySource keys;
     std::ostringstream out;
@@ -456,6 +458,67 @@ TEST(KeepTest, StopLeavesThroughTheToolsLeave) {
         EXPECT_THAT(leaving.calls, ElementsAreArray({"SendDeauthCmd", "RecvDeauthRsp", "RecvDeauthRsp"}));
         EXPECT_THAT(run.err.str(), ::testing::HasSubstr(c.said));
         EXPECT_THAT(run.eventNames(), ElementsAreArray({"stopped"}));
+    }
+}
+
+// A join that fails once the adapter authenticated is left at once, with its
+// own adapter; one that found no network, or that a stop ended, is not: the
+// stop's leave follows.
+TEST(KeepTest, AJoinThatFailsAfterAuthenticationIsLeft) {
+    struct Counting : Leaver {
+        void leave(WiFiCardAdapter* adapter) override {
+            ++leaves;
+            withAdapter = withAdapter && adapter != nullptr;
+        }
+        int leaves = 0;
+        bool withAdapter = true;
+    };
+    const struct {
+        const char* name;
+        std::function<void(World&)> script;
+        int failedLeaves;
+        int stopLeaves;
+    } cases[] = {
+        // The rejoin at 10.6 s gets no lease; the one at 12.075 s does.
+        {"no lease after the renewal failed",
+         [](World& w) {
+             w.leaseSeconds = 10;
+             w.dhcpOff = {{s(7), s(12)}};
+             w.signalAt = s(20);
+         },
+         1, 1},
+        {"no network in the rejoins",
+         [](World& w) {
+             w.apOff = {{s(5), s(8)}};
+             w.signalAt = s(12);
+         },
+         0, 1},
+        // The stop comes in the last poll of the authentication: the join ends
+        // before its DHCP step, which would fail.
+        {"a stop after the authentication",
+         [](World& w) {
+             w.signalAt = s(0.6);
+             w.dhcpOff = {{s(0), s(1000)}};
+         },
+         0, 1},
+        {"the first join gets no lease",
+         [](World& w) {
+             w.dhcpOff = {{s(0), s(1000)}};
+         },
+         1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeepRun run;
+        Counting failed;
+        run.failedJoinLeaver = &failed;
+        c.script(run.world);
+
+        run.keep();
+
+        EXPECT_EQ(c.failedLeaves, failed.leaves) << run.err.str();
+        EXPECT_TRUE(failed.withAdapter);
+        EXPECT_EQ(c.stopLeaves, run.world.leaves);
     }
 }
 

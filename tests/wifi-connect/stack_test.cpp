@@ -111,6 +111,17 @@ protected:
         hooks.flags = &flags;
         hooks.bounds = &bounds;
         hooks.verdicts = &verdicts;
+        // As the tool's join: a failed join leaves on a fresh adapter.
+        class Adapters : public AdapterSource {
+        public:
+            std::unique_ptr<WiFiCardAdapter> make() override {
+                return std::unique_ptr<WiFiCardAdapter>(new WiFiCardAdapterWPAPSKImp());
+            }
+        } adapters;
+        NetworkLeaver leaver(options, adapters, m_clock, progress, timing, hooks, kFailedJoinLeave);
+        if (m_isLeavingAfterFailure) {
+            hooks.leaver = &leaver;
+        }
         return options.command == Command::Scan
                    ? runScan(options, adapter.get(), m_clock, progress, m_out, timing, hooks)
                    : runJoin(options, adapter.get(), m_clock, progress, keys, m_out, timing, hooks);
@@ -127,6 +138,7 @@ protected:
     std::atomic<bool> m_isOffAir{false};    // the supplicant's scans no longer find the network
     std::atomic<bool> m_isFreezing{false};  // the supplicant stops in the middle of the join
     std::atomic<int> m_statuses{0};
+    bool m_isLeavingAfterFailure = false;
     std::unique_ptr<wctest::FakeSupplicant> m_supplicant;
     EngineClock m_clock;
     std::ostringstream m_out;
@@ -402,6 +414,83 @@ TEST_F(StackTest, AFailedWPAJoinSaysWhatReallyHappened) {
         EXPECT_TRUE(m_blocks.networks().empty());
         EXPECT_TRUE(m_blocks.isDisconnected());
     }
+}
+
+// A WPA join that the DHCP step fails, the client refused or cut at --timeout,
+// leaves as `leave` does: the supplicant is told to disconnect, keeps no block
+// of ours and has the block the join disabled enabled again; the driver is
+// told to drop the association and the lease is given up. The exit code and
+// the closing line are the failure's, its seconds those when the leave began;
+// a leave that does not finish (the driver keeps reporting the association)
+// adds one line and ends within its own bound.
+TEST_F(StackTest, AWpaJoinThatFailsAtDhcpLeavesNothingOfItsOwn) {
+    const struct {
+        const char* name;
+        bool hangs;  // else the client is refused at once
+        bool staysAssociated;
+        const char* timeout;
+        int code;
+        const char* closing;  // after the seconds
+    } cases[] = {
+        {"no lease", false, false, "30", 1,
+         " s: no IP address: \"tb-wpa2\" gave no DHCP lease: WIFICMD_FAILED"},
+        {"no answer", true, false, "4", 3, " s: no IP configuration within 4 s: no DHCP lease came"},
+        {"no lease, the driver stays associated", false, true, "30", 1,
+         " s: no IP address: \"tb-wpa2\" gave no DHCP lease: WIFICMD_FAILED"},
+    };
+    setScanResults(std::string(kHeading) + kStreet);
+    wctest::writeFile(m_workDir.path() + "/passphrase", "Corner shop 42!\n", 0600);
+    m_isLeavingAfterFailure = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_blocks.clear();
+        const int system = m_blocks.add({{"ssid", "\"office\""}, {"id_str", "\"system\""}});
+        m_blocks.associateAtStatus(2);
+        wcdouble::wext().isAssociated = c.staysAssociated;
+        wcdouble::dhcp().renewResult = false;
+        wcdouble::dhcp().hangs = c.hangs;
+        const int releases = wcdouble::dhcp().releaseCalls;
+        const std::size_t mark = m_supplicant->commands().size();
+        m_err.str("");
+        const Millis start = m_clock.now();
+
+        EXPECT_EQ(c.code, run({"join", "tb-wpa2", "--psk-file", "passphrase", "--timeout", c.timeout}))
+            << m_err.str();
+
+        const std::vector<wctest::FakeNetworkBlocks::Network> blocks = m_blocks.networks();
+        ASSERT_EQ(1u, blocks.size()) << "a block of ours stays with the supplicant";
+        EXPECT_EQ(system, blocks[0].id);
+        EXPECT_TRUE(blocks[0].isEnabled) << "the system's block stays disabled";
+        std::vector<std::string> commands = m_supplicant->commands();
+        commands.erase(commands.begin(), commands.begin() + static_cast<std::ptrdiff_t>(mark));
+        const auto selected = std::find_if(commands.begin(), commands.end(), [](const std::string& command) {
+            return command.compare(0, 15, "SELECT_NETWORK ") == 0;
+        });
+        EXPECT_NE(commands.end(), std::find(selected, commands.end(), "DISCONNECT"));
+        EXPECT_TRUE(m_blocks.isDisconnected());
+        EXPECT_EQ(releases + 1, wcdouble::dhcp().releaseCalls) << "the lease is given up";
+        EXPECT_EQ("disassociate", wcdouble::wext().requests.at(wcdouble::wext().requests.size() - 2))
+            << "then the key off";
+
+        // "[  1.0s] leaving...", and the closing line "wifi-connect: failed after 1.0 s: ...".
+        const std::string err = m_err.str();
+        const std::size_t leaving = err.find("s] leaving...\n");
+        ASSERT_NE(std::string::npos, leaving) << err;
+        const std::string failedAt =
+            err.substr(err.rfind('[', leaving) + 1, leaving - err.rfind('[', leaving) - 1);
+        const std::string closing = err.substr(err.rfind('\n', err.size() - 2) + 1);
+        EXPECT_EQ(std::string("wifi-connect: ") + (c.code == 3 ? "timed out" : "failed") + " after " +
+                      failedAt.substr(failedAt.find_first_not_of(' ')) + c.closing + "\n",
+                  closing);
+        EXPECT_EQ(c.staysAssociated ? 1u : 0u, countOf(err, "the leave did not finish"));
+        EXPECT_EQ(c.staysAssociated ? 1u : 0u,
+                  countOf(err, "] the leave did not finish: the leave missed a step (the log tells which)\n"))
+            << err;
+        EXPECT_LE((m_clock.now() - start).count(),
+                  static_cast<long long>(std::stod(failedAt) * 1000.0) + 50 + kFailedJoinLeave.count());
+    }
+    wcdouble::dhcp().hangs = false;
+    wcdouble::wext().isAssociated = false;
 }
 
 // keep over the real adapters: the driver's association is the link, the

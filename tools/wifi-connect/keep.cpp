@@ -369,9 +369,13 @@ int runKeep(const Options& options, AdapterSource& adapters, Clock& clock, Progr
 
 // The last join's adapter is left alone: keep drives it no more.
 void NetworkLeaver::leave(WiFiCardAdapter*) {
+    Options options = m_options;
+    if (m_within > Millis(0)) {
+        options.timeout = m_within;
+    }
     std::unique_ptr<WiFiCardAdapter> fresh = m_adapters.make();
     m_progress.relayDeviceOutput();
-    LeaveOutcome left = leaveNetwork(m_options, fresh.get(), m_clock, m_progress, m_timing, m_hooks);
+    LeaveOutcome left = leaveNetwork(options, fresh.get(), m_clock, m_progress, m_timing, m_hooks);
     m_progress.relayDeviceOutput();
     if (left.status != Status::Done) {
         m_progress.say("the leave did not finish: " + left.reason);

@@ -42,28 +42,23 @@ public:
     virtual bool read(Millis& lease) = 0;
 };
 
-// Gives the network up when keep ends on a signal.
-class Leaver {
-public:
-    virtual ~Leaver() = default;
-    // `adapter` is the one of the last join, null when none was made.
-    virtual void leave(WiFiCardAdapter* adapter) = 0;
-};
-
 // The tool's own leave (disassociation, the key off, our network blocks
-// removed, the lease given up), on a fresh adapter: a stop may have cut the
-// last join's adapter short in a command, which it cannot cancel.
+// removed, the lease given up), on a fresh adapter: a stop or a failed join
+// may have left the last join's adapter in a command, which it cannot cancel.
+// Within --timeout, or `within` when given.
 class NetworkLeaver : public Leaver {
 public:
     NetworkLeaver(const Options& options, AdapterSource& adapters, Clock& clock, Progress& progress,
-                  const Timing& timing, const DeviceHooks& hooks)
+                  const Timing& timing, const DeviceHooks& hooks, Millis within = Millis(0))
         : m_options(options),
           m_adapters(adapters),
           m_clock(clock),
           m_progress(progress),
           m_timing(timing),
-          m_hooks(hooks) {
+          m_hooks(hooks),
+          m_within(within) {
         m_hooks.stop = nullptr;  // the stop that asked for the leave must not cut it short
+        m_hooks.leaver = nullptr;
     }
     void leave(WiFiCardAdapter* adapter) override;
 
@@ -74,7 +69,12 @@ private:
     Progress& m_progress;
     const Timing m_timing;  // a copy: callers may pass a temporary
     DeviceHooks m_hooks;
+    Millis m_within;
 };
+
+// The leave after a failed join has its own bound, whatever --timeout had
+// left: the deauthentication pair waits up to 3 s for the driver.
+const Millis kFailedJoinLeave{5000};
 
 // A fraction in [0, 1) for each backoff, so that devices that lost the same
 // access point do not all come back to it in step.

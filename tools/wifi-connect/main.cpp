@@ -127,10 +127,12 @@ int keepConnected(const wificonnect::Options& options, wificonnect::Clock& clock
     const Timing timing;
     // The leave comes after the stop: its hooks carry no stop flag.
     NetworkLeaver leaver(options, adapters, clock, progress, timing, device);
+    NetworkLeaver failedJoinLeaver(options, adapters, clock, progress, timing, device, kFailedJoinLeave);
     RandomJitter jitter;
     KeepHooks hooks;
     hooks.device = device;
     hooks.device.stop = &g_stop;
+    hooks.device.leaver = &failedJoinLeaver;
     hooks.link = &link;
     hooks.lease = &lease;
     hooks.leaver = &leaver;
@@ -206,6 +208,9 @@ static int runTool(int argc, char** argv) {
         if (options.command == Command::Scan) {
             code = runScan(options, adapter.get(), clock, progress, out, timing, hooks);
         } else if (options.command == Command::Join) {
+            WPAPSKAdapters adapters;
+            NetworkLeaver leaver(options, adapters, clock, progress, timing, hooks, kFailedJoinLeave);
+            hooks.leaver = &leaver;
             code = runJoin(options, adapter.get(), clock, progress, keys, out, timing, hooks);
         } else {
             code = runLeave(options, adapter.get(), clock, progress, out, timing, hooks);

@@ -60,13 +60,15 @@ public:
     std::vector<ScanRow> rowsOf(const std::vector<WiFiScanCmdResult>& records) const;
     Outcome join(KeySource& keys, JoinSummary& summary, WiFiIPConfig& config);
     Outcome leave(LeaveOutcome& left);
+    // The adapter reported the authentication done: from there a failed join leaves.
+    bool isAuthenticated() const { return m_isAuthenticated; }
+    bool isStopped() const { return m_hooks.stop != nullptr && *m_hooks.stop != 0; }
 
 private:
     // Polls `recv` until it stops answering WIFICMD_WAIT; WIFICMD_WAIT comes
     // back only when the deadline passed first.
     WiFiCmdResult poll(const std::function<WiFiCmdResult()>& recv, const std::function<void()>& onWait = {});
     void relay() { m_progress.relayDeviceOutput(); }
-    bool isStopped() const { return m_hooks.stop != nullptr && *m_hooks.stop != 0; }
     // Before each call into the device layer: no wait inside it may outlast the deadline.
     void bound();
     void readFlags(const std::vector<WiFiScanCmdResult>& records);
@@ -91,6 +93,7 @@ private:
     Millis m_deadline{0};
     std::vector<ScanFlags> m_known;  // flags of the access points the adapter lists
     bool m_isFlagFailureShown = false;
+    bool m_isAuthenticated = false;
 };
 
 void Session::bound() {
@@ -557,6 +560,7 @@ Outcome Session::join(KeySource& keys, JoinSummary& summary, WiFiIPConfig& confi
         return failed(wpa ? wpaFailure(verdict(), authenticated)
                           : std::string("authentication failed: ") + resultName(authenticated));
     }
+    m_isAuthenticated = true;
     m_progress.say(o.hidden ? "authenticated (a hidden network's association is not checked)" : "associated");
 
     WiFiAssocCmdRequest assoc;
@@ -677,13 +681,15 @@ Outcome Session::leave(LeaveOutcome& left) {
     return Outcome();
 }
 
-int finish(Progress& progress, std::ostream& out, bool json, const Outcome& outcome) {
+// `seconds`: when it failed, when not now.
+int finish(Progress& progress, std::ostream& out, bool json, const Outcome& outcome, double seconds = -1.0) {
     if (outcome.status == Status::Done) {
         return exitCodeOf(Status::Done);
     }
     char what[64];
     std::snprintf(what, sizeof(what), "%s after %.1f s",
-                  outcome.status == Status::TimedOut ? "timed out" : "failed", progress.seconds());
+                  outcome.status == Status::TimedOut ? "timed out" : "failed",
+                  seconds < 0.0 ? progress.seconds() : seconds);
     progress.line(std::string("wifi-connect: ") + what + ": " + outcome.reason);
     if (json) {
         printErrorJson(out, outcome.status == Status::TimedOut ? "timeout" : "failed", outcome.reason);
@@ -835,6 +841,14 @@ JoinResult joinOnce(const Options& options, WiFiCardAdapter* adapter, Millis fro
     Outcome outcome = session.join(keys, result.summary, result.config);
     result.status = outcome.status;
     result.reason = outcome.reason;
+    if (outcome.status != Status::Done) {
+        result.summary.seconds = progress.seconds();
+        // The supplicant would keep our block and try it again, the driver its
+        // association and key: nothing of a failed join stays.
+        if (hooks.leaver != nullptr && session.isAuthenticated() && !session.isStopped()) {
+            hooks.leaver->leave(adapter);
+        }
+    }
     return result;
 }
 
@@ -842,7 +856,8 @@ int runJoin(const Options& options, WiFiCardAdapter* adapter, Clock& clock, Prog
             KeySource& keys, std::ostream& out, const Timing& timing, const DeviceHooks& hooks) {
     JoinResult joined = joinOnce(options, adapter, progress.started(), clock, progress, keys, timing, hooks);
     if (joined.status != Status::Done) {
-        return finish(progress, out, options.json, Outcome{joined.status, joined.reason});
+        return finish(progress, out, options.json, Outcome{joined.status, joined.reason},
+                      joined.summary.seconds);
     }
     joined.summary.seconds = progress.seconds();
     if (options.json) {

@@ -116,6 +116,15 @@ public:
     virtual JoinVerdict last() = 0;
 };
 
+// Gives the network up: the supplicant without our blocks, the station
+// without its association, key and lease.
+class Leaver {
+public:
+    virtual ~Leaver() = default;
+    // `adapter` is the one of the last join, null when none was made.
+    virtual void leave(WiFiCardAdapter* adapter) = 0;
+};
+
 // What the tool reaches beside the adapter; any may be missing.
 struct DeviceHooks {
     FlagReader* flags = nullptr;  // the supplicant's scan flags, for the security of each network
@@ -126,6 +135,9 @@ struct DeviceHooks {
     // Set by a signal handler: a join ends at its next step, as if its time
     // were up; the caller knows why.
     const volatile std::sig_atomic_t* stop = nullptr;
+    // Leaves after a join that failed once the adapter had authenticated; a
+    // stopped join is left to its caller.
+    Leaver* leaver = nullptr;
 };
 
 // Each returns the exit code, after printing the results to `out` and, on
