@@ -20,7 +20,9 @@ const int SCANS_NOT_FOUND = 2;
 // Events read in one look: a peer that floods them does not hold the poll.
 const int EVENTS_PER_LOOK = 64;
 
-const char* verdictText(WiFiCardAdapterWPAPSKImp::JoinVerdict verdict) {
+}  // namespace
+
+const char* WiFiCardAdapterWPAPSKImp::verdictText(JoinVerdict verdict) {
     switch (verdict) {
         case WiFiCardAdapterWPAPSKImp::JoinVerdict_WrongKey:
             return "the key was rejected (the 4-way handshake failed)";
@@ -42,12 +44,17 @@ const char* verdictText(WiFiCardAdapterWPAPSKImp::JoinVerdict verdict) {
             return "the supplicant restarted without the network";
         case WiFiCardAdapterWPAPSKImp::JoinVerdict_SupplicantSilent:
             return "the supplicant stopped answering";
+        case WiFiCardAdapterWPAPSKImp::JoinVerdict_NeedsPassword:
+            return "the network offers only WPA3-SAE, which needs the password itself (SetSAEPassword), not "
+                   "a pre-shared key";
+        case WiFiCardAdapterWPAPSKImp::JoinVerdict_NotOffered:
+            return "the access point offers no key management that the secrets at hand can join";
+        case WiFiCardAdapterWPAPSKImp::JoinVerdict_WrongPassword:
+            return "the password was rejected (the SAE exchange failed)";
         default:
             return "no verdict";
     }
 }
-
-}  // namespace
 
 using supplicant_text::Event;
 
