@@ -122,5 +122,34 @@ TEST(SupplicantTextTest, ANetworkLineGivesItsIdAndFlagsWhateverTheName) {
     }
 }
 
+// The key managements in the scan flags, as wpa_supplicant 2.10 writes them:
+// names that carry '-' themselves are not taken for the ciphers after them.
+TEST(SupplicantTextTest, ScanFlagsNameTheKeyManagementsOffered) {
+    const struct {
+        const char* flags;
+        unsigned offered;
+    } cases[] = {
+        {"[WPA2-PSK-CCMP][ESS]", KeyMgmt_PSK},
+        {"[WPA-PSK-CCMP+TKIP][WPA2-PSK-CCMP+TKIP][ESS]", KeyMgmt_PSK},
+        {"[WPA2-FT/PSK-CCMP][ESS]", KeyMgmt_FT_PSK},
+        {"[WPA2-PSK-SHA256-CCMP][ESS]", KeyMgmt_PSK_SHA256},
+        {"[WPA2-PSK+PSK-SHA256+FT/PSK-CCMP-preauth][ESS]", KEY_MGMT_PSKS},
+        {"[WPA2-SAE-CCMP][ESS]", KeyMgmt_SAE},
+        {"[WPA2-PSK+SAE+FT/SAE-CCMP][ESS]", KeyMgmt_PSK | KEY_MGMT_SAES},
+        {"[WPA2-OWE-CCMP][ESS][OWE-TRANS]", KeyMgmt_OWE},
+        {"[ESS][OWE-TRANS-OPEN]", KeyMgmt_OWETransition},
+        {"[WPA2-EAP+FT/EAP-CCMP][ESS]", KeyMgmt_Other},
+        {"[WPA2-EAP-SUITE-B-192-GCMP-256][ESS]", KeyMgmt_Other},
+        {"[WPA2-?][ESS]", KeyMgmt_Other},
+        {"[WEP][ESS]", 0},
+        {"[ESS]", 0},
+        {"[WPA2-PSK-CCMP", 0},  // cut short: nothing is guessed
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags);
+        EXPECT_EQ(c.offered, keyManagementsOfFlags(c.flags));
+    }
+}
+
 }  // namespace
 }  // namespace supplicant_text
