@@ -60,6 +60,12 @@ TEST(SupplicantTextTest, EventsAreReadByTheirKindIdAndReason) {
         EXPECT_EQ(c.reason, event.reason);
         EXPECT_EQ(c.isTimeout, event.isTimeout);
     }
+    const Event refused =
+        readEvent("CTRL-EVENT-AUTH-REJECT 02:00:00:00:03:02 auth_type=3 auth_transaction=2 status_code=15");
+    EXPECT_EQ(3, refused.authType);
+    EXPECT_EQ(2, refused.authTransaction);
+    EXPECT_EQ(15, refused.statusCode);
+    EXPECT_EQ(-1, readEvent("CTRL-EVENT-AUTH-REJECT 02:00:00:00:03:02 auth_type=x").authType);
 }
 
 TEST(SupplicantTextTest, OurIdStrCarriesTheBlocksToEnableAgain) {

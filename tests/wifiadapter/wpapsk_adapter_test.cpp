@@ -1016,12 +1016,14 @@ TEST_F(WPAPSKAdapterTest, TheSupplicantsEventsGiveTheVerdict) {
     const std::string disabled = "CTRL-EVENT-SSID-TEMP-DISABLED id=0 ssid=\"\\xd0\\x94\" auth_failures=";
     const std::string started = "CTRL-EVENT-SCAN-STARTED ";
     const std::string notFound = "CTRL-EVENT-NETWORK-NOT-FOUND";
+    const std::string saeRefused = "CTRL-EVENT-AUTH-REJECT 02:00:00:00:00:04 auth_type=3 auth_transaction=";
     const struct {
         const char* name;
         std::vector<std::string> events;
         WiFiCmdResult result;
         V::JoinVerdict verdict;
         const char* logged;
+        bool isSAE = false;  // an SAE-only network's join, with its password
     } cases[] = {
         {"a failed 4-way handshake",
          {"CTRL-EVENT-DISCONNECTED bssid=02:00:00:00:00:01 reason=15",
@@ -1073,11 +1075,30 @@ TEST_F(WPAPSKAdapterTest, TheSupplicantsEventsGiveTheVerdict) {
          WIFICMD_WAIT,
          V::JoinVerdict_NotFound,
          nullptr},
+        {"SAE's confirm refused, then given up",
+         {saeRefused + "2 status_code=15", saeRefused + "2 status_code=15",
+          disabled + "4 duration=60 reason=CONN_FAILED"},
+         WIFICMD_FAILED,
+         V::JoinVerdict_WrongPassword,
+         "the password was rejected (the SAE exchange failed)",
+         true},
+        {"SAE's commit refused, then given up",
+         {saeRefused + "1 status_code=77", disabled + "4 duration=60 reason=CONN_FAILED"},
+         WIFICMD_FAILED,
+         V::JoinVerdict_Refused,
+         "the access point refused the association",
+         true},
     };
     scan(NEIGHBOURHOOD);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        startWPA(1);
+        if (c.isSAE) {
+            ASSERT_TRUE(m_adapter->SetSAEPassword(SAE_PASSWORD, strlen(SAE_PASSWORD)));
+            WiFiAuthCmdRequest request = authRequest(SecurityType_WPA2_PSK, 4);
+            ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendAuthCmd(&request));
+        } else {
+            startWPA(1);
+        }
         const int ours = ownBlocks().at(0);
         const std::size_t logMark = log().size();
         for (std::string event : c.events) {
@@ -1102,9 +1123,8 @@ TEST_F(WPAPSKAdapterTest, TheSupplicantsEventsGiveTheVerdict) {
     }
 }
 
-// A key is for the one join after it: a later WPA join without a key of its
-// own fails at once, whatever came between.
-// The key and the SAE password serve the one join after them, whatever its kind.
+// A key and an SAE password are for the one join after them: a later WPA
+// join without secrets of its own fails at once, whatever came between.
 TEST_F(WPAPSKAdapterTest, AKeyServesTheOneJoinAfterIt) {
     enum Between { OpenJoin, WEPJoin, RefusedWPAJoin };
     const struct {

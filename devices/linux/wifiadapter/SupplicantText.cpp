@@ -153,7 +153,7 @@ bool readNetworkLine(const char* line, std::size_t length, NetworkLine* pLine) {
 }
 
 Event readEvent(const char* text) {
-    Event event = {Event::Other, -1, "", false};
+    Event event = {Event::Other, -1, "", false, -1, -1, -1};
     const char* end = nullptr;
     if (startsWith(text, "CTRL-EVENT-CONNECTED ")) {
         const char* id = strstr(text, " completed [id=");
@@ -170,6 +170,9 @@ Event readEvent(const char* text) {
         event.isTimeout = hasWord(text, "timeout");
     } else if (startsWith(text, "CTRL-EVENT-AUTH-REJECT ")) {
         event.kind = Event::AuthReject;
+        event.authType = idAt(lastValueOf(text, " auth_type=").c_str(), &end);
+        event.authTransaction = idAt(lastValueOf(text, " auth_transaction=").c_str(), &end);
+        event.statusCode = idAt(lastValueOf(text, " status_code=").c_str(), &end);
     } else if (startsWith(text, "CTRL-EVENT-NETWORK-NOT-FOUND")) {
         event.kind = Event::NetworkNotFound;
     } else if (startsWith(text, "CTRL-EVENT-SCAN-STARTED")) {

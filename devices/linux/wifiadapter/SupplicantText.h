@@ -68,6 +68,11 @@ struct Event {
     int id;              // the network's, or -1
     std::string reason;  // TempDisabled's
     bool isTimeout;      // AssocReject: no answer, not a refusal
+    // AuthReject's: the algorithm (3: SAE), the frame of the exchange that
+    // was refused (SAE's 1: commit, 2: confirm), and the status; -1 when not told.
+    int authType;
+    int authTransaction;
+    int statusCode;
 };
 Event readEvent(const char* text);
 

@@ -28,6 +28,7 @@ WiFiCardAdapterWPAPSKImp::WiFiCardAdapterWPAPSKImp()
       m_scansNotFound(0),
       m_isScanSeen(FALSE),
       m_isRefusalSeen(FALSE),
+      m_isPasswordRefused(FALSE),
       m_lastAnswer(Answer_OK),
       m_scanResults(),
       m_knownAPs(),

@@ -195,6 +195,7 @@ private:
     int m_scansNotFound;          // scans since the last attempt that did not find the network
     BOOL m_isScanSeen;            // a scan started since the last "not found"
     BOOL m_isRefusalSeen;         // the access point turned an attempt down
+    BOOL m_isPasswordRefused;     // the access point refused SAE's confirm
     Answer m_lastAnswer;          // how the supplicant took the last command
 
     std::vector<WiFiScanCmdResult> m_scanResults;  // the base's records, with the WPA kinds

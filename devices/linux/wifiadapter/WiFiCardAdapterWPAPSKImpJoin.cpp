@@ -212,6 +212,7 @@ void WiFiCardAdapterWPAPSKImp::startJoin() {
     m_scansNotFound = 0;
     m_isScanSeen = FALSE;
     m_isRefusalSeen = FALSE;
+    m_isPasswordRefused = FALSE;
     m_isSAEUsed = FALSE;
 }
 

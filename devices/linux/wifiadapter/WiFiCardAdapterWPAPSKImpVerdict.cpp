@@ -19,6 +19,9 @@ const int SILENT_POLLS = 3;
 const int SCANS_NOT_FOUND = 2;
 // Events read in one look: a peer that floods them does not hold the poll.
 const int EVENTS_PER_LOOK = 64;
+// IEEE 802.11's number of SAE authentication, and the transaction of its confirm.
+const int SAE_AUTH_TYPE = 3;
+const int SAE_CONFIRM = 2;
 
 }  // namespace
 
@@ -165,16 +168,26 @@ BOOL WiFiCardAdapterWPAPSKImp::readEvent(const std::string& text) {
                 return FALSE;
             }
             // After a failed 4-way handshake (about 4 s after the selection),
-            // or after four failed attempts to reach it.
+            // or after four failed attempts to reach it (a refused SAE
+            // confirm among them).
             Logger::Write(LOG_FILE, "network %d disabled by the supplicant, reason %.32s \n", m_networkId,
                           event.reason.c_str());
-            m_verdict = event.reason == "WRONG_KEY"     ? JoinVerdict_WrongKey
+            m_verdict = m_isPasswordRefused             ? JoinVerdict_WrongPassword
+                        : event.reason == "WRONG_KEY"   ? JoinVerdict_WrongKey
                         : event.reason != "CONN_FAILED" ? JoinVerdict_Disabled
                         : m_isRefusalSeen               ? JoinVerdict_Refused
                                                         : JoinVerdict_NoAnswer;
             return TRUE;
-        case Event::AssocReject:
         case Event::AuthReject:
+            // The access point refused SAE's confirm: the password's proof failed.
+            m_isPasswordRefused =
+                m_isPasswordRefused || (m_isSAEUsed && event.authType == SAE_AUTH_TYPE &&
+                                        event.authTransaction == SAE_CONFIRM && event.statusCode != 0);
+            m_isRefusalSeen = TRUE;
+            m_verdict = m_isPasswordRefused ? JoinVerdict_WrongPassword : JoinVerdict_Refused;
+            m_scansNotFound = 0;
+            return FALSE;
+        case Event::AssocReject:
             m_isRefusalSeen = m_isRefusalSeen || !event.isTimeout;
             m_verdict = event.isTimeout ? JoinVerdict_NoAnswer : JoinVerdict_Refused;
             m_scansNotFound = 0;
