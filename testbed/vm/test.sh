@@ -77,6 +77,7 @@ run_wc() {
     ERR=$dir/stderr
     LOG=$dir/data/log.txt
     echo "--- $name: wifi-connect $*"
+    SUPPLICANT_MARK=$(wc -c </tmp/wpa_supplicant.log)
     t0=$(now_ms)
     watcher=""
     if [ "${WATCH:-1}" = 1 ]; then
@@ -111,6 +112,16 @@ watch_association() { # START FILE
         usleep 50000
     done
     echo "$(($(now_ms) - $1))" >"$2"
+}
+
+# Shows, on failure, what the supplicant logged since the run started (its scans left out).
+explain_supplicant() {
+    [ -n "$problems" ] || return 0
+    echo "  the supplicant's log since the run:"
+    tail -c +$((SUPPLICANT_MARK + 1)) /tmp/wpa_supplicant.log | grep -vE 'CTRL-EVENT-(BSS-|SCAN-STARTED|SCAN-RESULTS)' |
+        tail -n 40 | sed 's/^/  | /'
+    [ -f "$LOG" ] && echo "  the end of wifi-connect's log:" && tail -n 25 "$LOG" | sed 's/^/  | /'
+    return 0
 }
 
 # Collects the reasons why a scenario failed.
@@ -302,6 +313,7 @@ check_wpa2() {
                 problem "a passphrase's bytes show in $(basename "$f")"
         done
     done
+    explain_supplicant
 }
 scenario_wpa2() { # NAME NET SSID BSSID KEY ARGS...
     wpa2_name=$1
@@ -375,6 +387,7 @@ scenario_wrong_secret() {
     198.18.$5.*) problem "eth1 holds $(eth1_address) of $2" ;;
     esac
     check_no_key "$4"
+    explain_supplicant
     verdict "$1" "exit code $RC after $MS ms, the supplicant's verdict at ${verdict_ms:-?} ms: ${last#wifi-connect: }"
 }
 scenario_wpa2_wrong() {
