@@ -172,7 +172,10 @@ BOOL WiFiCardAdapterWPAPSKImp::readEvent(const std::string& text) {
             // confirm among them).
             Logger::Write(LOG_FILE, "network %d disabled by the supplicant, reason %.32s \n", m_networkId,
                           event.reason.c_str());
-            m_verdict = m_isPasswordRefused             ? JoinVerdict_WrongPassword
+            // Once SAE is in the block the supplicant prefers it, and its key
+            // comes from the password.
+            m_verdict = m_isPasswordRefused || (m_isSAEUsed && event.reason == "WRONG_KEY")
+                            ? JoinVerdict_WrongPassword
                         : event.reason == "WRONG_KEY"   ? JoinVerdict_WrongKey
                         : event.reason != "CONN_FAILED" ? JoinVerdict_Disabled
                         : m_isRefusalSeen               ? JoinVerdict_Refused
