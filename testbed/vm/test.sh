@@ -304,8 +304,9 @@ check_wpa2() {
         echo "$status" | grep -qx "key_mgmt=$WPA_KEY_MGMT" ||
             problem "the supplicant's key management is $(echo "$status" | sed -n 's/^key_mgmt=//p'), not $WPA_KEY_MGMT"
     fi
-    [ "$(associated_bssid)" = "${WPA_ASSOCIATED:-$WPA2_BSSID}" ] ||
-        problem "the driver is with $(associated_bssid), not ${WPA_ASSOCIATED:-$WPA2_BSSID}"
+    # iwgetid writes hexadecimal letters in upper case.
+    with=$(associated_bssid | tr 'A-F' 'a-f')
+    [ "$with" = "${WPA_ASSOCIATED:-$WPA2_BSSID}" ] || problem "the driver is with $with, not ${WPA_ASSOCIATED:-$WPA2_BSSID}"
     for f in "$OUT" "$ERR" "$LOG"; do
         ! grep -qiF -- "$KEY_WPA2_HEX" "$f" || problem "the pre-shared key shows in $(basename "$f")"
         for secret in "$KEY_WPA2" "$KEY_SAE"; do
@@ -933,14 +934,16 @@ scenario_join wep40-after-sae 2 tb-wep40 "$KEY_WEP40" tb-wep40 --wep-key-file /t
 scenario_join open-after-sae 1 tb-open "" tb-open
 scenario_wpa wpa2-after-sae 12 tb-wpa2 02:00:00:00:03:00 "$KEY_WPA2" wpa2-psk WPA2-PSK --psk-file /tmp/keys/wpa2
 scenario_owe owe 16 tb-owe 02:00:00:00:03:07
-# Passphrases on standard input: the transition network takes SAE.
+# Passphrases on standard input: the transition network takes SAE. The wrong
+# SAE password comes after a join elsewhere, whose address stays.
 STDIN=/tmp/keys/wpa2
 scenario_wpa wpa3-transition 15 tb-wpa3-transition 02:00:00:00:03:05 "$KEY_WPA2" wpa3-sae SAE --psk-file -
-STDIN=/tmp/keys/sae
-scenario_wpa sae-stdin 14 tb-sae 02:00:00:00:03:02 "$KEY_SAE" wpa3-sae SAE --psk-file -
 STDIN=""
 scenario_wrong_secret sae-wrong-password tb-sae /tmp/keys/saewrong 'Quiet street 8' 14 \
     'did not take the password (is the passphrase right?)'
+STDIN=/tmp/keys/sae
+scenario_wpa sae-stdin 14 tb-sae 02:00:00:00:03:02 "$KEY_SAE" wpa3-sae SAE --psk-file -
+STDIN=""
 # An OWE pair: asked for its open side, joined through its hidden OWE side.
 scenario_owe owe-transition 21 tb-owe-trans 02:00:00:00:03:0b 02:00:00:00:03:0c
 scenario_refused eap-refused tb-eap 02:00:00:00:03:03 WPA2-EAP

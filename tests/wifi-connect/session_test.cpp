@@ -806,8 +806,10 @@ TEST_F(NeighbourhoodTest, AJoinThatThisDeviceCannotMakeIsRefusedAtOnce) {
 }
 
 TEST_F(NeighbourhoodTest, AHiddenJoinPassesOverANamelessNetworkItCannotJoin) {
-    adapter.scans = {{makeAP("", 8, 95, AuthType_WEP), makeAP("", 9, 20)}};
-    flags.reads = {{flagsLine("", 8, "[WPA2-PSK-CCMP][ESS]"), flagsLine("", 9, "[ESS]")}};
+    // The hidden half of an OWE pair is no network of its own.
+    adapter.scans = {{makeAP("", 10, 99, AuthType_WEP), makeAP("", 8, 95, AuthType_WEP), makeAP("", 9, 20)}};
+    flags.reads = {{flagsLine("", 10, "[WPA2-OWE-CCMP][ESS][OWE-TRANS]"),
+                    flagsLine("", 8, "[WPA2-PSK-CCMP][ESS]"), flagsLine("", 9, "[ESS]")}};
 
     EXPECT_EQ(0, join({"Secret", "--hidden"})) << err.str();
 

@@ -132,6 +132,7 @@ Security securityFromFlags(const std::string& flags) {
     Security security;
     security.adhoc = adhoc;
     security.sae = sae;
+    security.owePair = oweTransition;
     // The supplicant's IBSS RSN and mesh SAE are not what the adapter's network block sets up.
     const bool station = !adhoc && !mesh;
     if (psk != 0 && station) {

@@ -27,6 +27,7 @@ struct Security {
     bool adhoc = false;
     bool pskOverRsn = false;  // Psk: the network offers it over RSN (WPA2)
     bool sae = false;         // Psk or Sae: WPA3-SAE is offered
+    bool owePair = false;     // one half of an OWE pair, which is reached through its open half's name
 };
 
 inline bool canJoin(const Security& security) {

@@ -407,7 +407,7 @@ Outcome Session::join(KeySource& keys, JoinSummary& summary, WiFiIPConfig& confi
         Security security = securityOf(r);
         const bool needsPassphrase =
             security.protection == Protection::Psk || security.protection == Protection::Sae;
-        return canJoin(security) && (!needsPassphrase || o.hasPskFile);
+        return canJoin(security) && !security.owePair && (!needsPassphrase || o.hasPskFile);
     };
     Selection selection;
     std::vector<WiFiScanCmdResult> records;
