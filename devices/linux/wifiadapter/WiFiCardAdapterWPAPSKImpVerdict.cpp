@@ -168,8 +168,8 @@ BOOL WiFiCardAdapterWPAPSKImp::readEvent(const std::string& text) {
                 return FALSE;
             }
             // After a failed 4-way handshake (about 4 s after the selection),
-            // or after four failed attempts to reach it (a refused SAE
-            // confirm among them).
+            // or after repeated failed attempts to reach it: a wrong SAE
+            // password's three refused confirms take about 3 s.
             Logger::Write(LOG_FILE, "network %d disabled by the supplicant, reason %.32s \n", m_networkId,
                           event.reason.c_str());
             // Once SAE is in the block the supplicant prefers it, and its key
