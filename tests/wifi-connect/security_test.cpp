@@ -34,8 +34,8 @@ TEST(SecurityTest, LabelsFromTheSupplicantsFlags) {
         {"[WPA2-FILS-SHA256-CCMP][ESS]", "WPA2-EAP", Protection::Beyond, false},
         {"[WPA2-OWE-CCMP][ESS]", "OWE", Protection::Owe, false},
         // An OWE pair: the open half, joined through the (hidden) OWE half.
-        {"[ESS][OWE-TRANS-OPEN]", "open/OWE", Protection::Owe, false},
-        {"[WPA2-OWE-CCMP][ESS][OWE-TRANS]", "OWE", Protection::Owe, false},
+        {"[OWE-TRANS-OPEN][ESS]", "open/OWE", Protection::Owe, false},
+        {"[WPA2-OWE-CCMP][OWE-TRANS][ESS]", "OWE", Protection::Owe, false},
         {"[WPA2-DPP-CCMP][ESS]", "DPP", Protection::Beyond, false},
         {"[OSEN-OSEN-CCMP][ESS]", "OSEN", Protection::Beyond, false},
         {"[WPA2-?][ESS]", "WPA2", Protection::Beyond, false},  // an element the supplicant could not parse

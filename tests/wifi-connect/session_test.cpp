@@ -808,7 +808,7 @@ TEST_F(NeighbourhoodTest, AJoinThatThisDeviceCannotMakeIsRefusedAtOnce) {
 TEST_F(NeighbourhoodTest, AHiddenJoinPassesOverANamelessNetworkItCannotJoin) {
     // The hidden half of an OWE pair is no network of its own.
     adapter.scans = {{makeAP("", 10, 99, AuthType_WEP), makeAP("", 8, 95, AuthType_WEP), makeAP("", 9, 20)}};
-    flags.reads = {{flagsLine("", 10, "[WPA2-OWE-CCMP][ESS][OWE-TRANS]"),
+    flags.reads = {{flagsLine("", 10, "[WPA2-OWE-CCMP][OWE-TRANS][ESS]"),
                     flagsLine("", 8, "[WPA2-PSK-CCMP][ESS]"), flagsLine("", 9, "[ESS]")}};
 
     EXPECT_EQ(0, join({"Secret", "--hidden"})) << err.str();
@@ -916,7 +916,7 @@ TEST_F(NeighbourhoodTest, WPA3AndOWEAreJoinedWithWhatEachTakes) {
     adapter.scans[0].push_back(makeAP("tb-owe-pair", 10, 20));
     flags.reads[0].push_back(flagsLine("tb-trans", 8, "[WPA2-PSK+SAE-CCMP][ESS]"));
     flags.reads[0].push_back(flagsLine("tb-owe", 9, "[WPA2-OWE-CCMP][ESS]"));
-    flags.reads[0].push_back(flagsLine("tb-owe-pair", 10, "[ESS][OWE-TRANS-OPEN]"));
+    flags.reads[0].push_back(flagsLine("tb-owe-pair", 10, "[OWE-TRANS-OPEN][ESS]"));
     const std::string hexKey = "9df117eb2d60441bcf474ad13d7711be51a89dde8a1f0f979af29bbe7805e9d7";
     struct Case {
         std::vector<const char*> args;

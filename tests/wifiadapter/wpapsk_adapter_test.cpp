@@ -39,8 +39,8 @@ const std::string NEIGHBOURHOOD =
     apLine("02:00:00:00:00:0a", -67, "[WPA2-PSK-SHA256-CCMP][ESS]", "psk-sha256");
 // Enhanced Open, and an OWE pair: an open network and its hidden OWE side.
 const std::string OWE_CAFES = apLine("02:00:00:00:00:0c", -68, "[WPA2-OWE-CCMP][ESS]", "owe") +
-                              apLine("02:00:00:00:00:0d", -69, "[ESS][OWE-TRANS-OPEN]", "owe-pair") +
-                              apLine("02:00:00:00:00:0e", -69, "[WPA2-OWE-CCMP][ESS][OWE-TRANS]", "");
+                              apLine("02:00:00:00:00:0d", -69, "[OWE-TRANS-OPEN][ESS]", "owe-pair") +
+                              apLine("02:00:00:00:00:0e", -69, "[WPA2-OWE-CCMP][OWE-TRANS][ESS]", "");
 
 // The IEEE 802.11 test key ("password" over "IEEE").
 const UINT8 KEY[32] = {0xf4, 0x2c, 0x6f, 0xc5, 0x2d, 0xf0, 0xeb, 0xef, 0x9e, 0xbb, 0x4b,
