@@ -15,12 +15,12 @@ wlan0_6 7 tb-shared
 wlan2 8 tb-switch
 wlan4 9 cyrillic
 wlan4_1 10 utf8-32
-wlan4_8 16 tb-owe
 wlan6 11 tb-adhoc
 wlan3 12 tb-wpa2
 wlan3_1 13 tb-wpa2-hex
 wlan3_2 14 tb-sae
 wlan3_5 15 tb-wpa3-transition
+wlan3_7 16 tb-owe
 wlan3_8 17 tb-ft-psk
 wlan3_9 18 tb-psk-sha256
 wlan3_10 19 tb-pmf

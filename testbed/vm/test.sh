@@ -40,6 +40,7 @@ cat >/tmp/labels <<EOF
 02:00:00:00:03:04 WPA/WPA2-PSK
 02:00:00:00:03:05 WPA2-PSK/WPA3-SAE
 02:00:00:00:03:06 WPA2-PSK
+02:00:00:00:03:07 OWE
 02:00:00:00:03:08 WPA2-PSK
 02:00:00:00:03:09 WPA2-PSK
 02:00:00:00:03:0a WPA2-PSK
@@ -53,7 +54,6 @@ cat >/tmp/labels <<EOF
 02:00:00:00:04:05 open
 02:00:00:00:04:06 open
 02:00:00:00:04:07 WEP
-02:00:00:00:04:08 OWE
 $(for i in 0 1 2 3 4 5 6 7 8 9 a b; do echo "02:00:00:00:05:0$i open"; done)
 $ADHOC_BSSID open, ad hoc
 EOF
@@ -933,7 +933,7 @@ scenario_wpa sae 14 tb-sae 02:00:00:00:03:02 "$KEY_SAE" wpa3-sae SAE --psk-file 
 scenario_join wep40-after-sae 2 tb-wep40 "$KEY_WEP40" tb-wep40 --wep-key-file /tmp/keys/wep40
 scenario_join open-after-sae 1 tb-open "" tb-open
 scenario_wpa wpa2-after-sae 12 tb-wpa2 02:00:00:00:03:00 "$KEY_WPA2" wpa2-psk WPA2-PSK --psk-file /tmp/keys/wpa2
-scenario_owe owe 16 tb-owe 02:00:00:00:04:08
+scenario_owe owe 16 tb-owe 02:00:00:00:03:07
 # Passphrases on standard input: the transition network takes SAE. The wrong
 # SAE password comes after a join elsewhere, whose address stays.
 STDIN=/tmp/keys/wpa2
