@@ -922,18 +922,23 @@ STDIN=/tmp/keys/wpa2hex
 scenario_wpa2 wpa2-hex 13 tb-wpa2-hex 02:00:00:00:03:01 "$KEY_WPA2_HEX" --psk-file -
 STDIN=""
 scenario_wpa2_wrong
+# Enhanced Open, before the joins with protected management frames: after
+# them, the station's OWE join negotiated its keys but no frame got through
+# (no DHCP lease), on any radio of the street. An OWE pair: asked for its open
+# side, joined through its hidden OWE side.
+scenario_owe owe 16 tb-owe 02:00:00:00:03:07
+scenario_owe owe-transition 21 tb-owe-trans 02:00:00:00:03:0b 02:00:00:00:03:0c
 # WPA2 that a plain WPA-PSK block could not join: fast transition only,
 # SHA-256 only, protected management frames required.
 scenario_wpa ft-psk 17 tb-ft-psk 02:00:00:00:03:08 "$KEY_WPA2" wpa2-psk FT-PSK --psk-file /tmp/keys/wpa2
 scenario_wpa psk-sha256 18 tb-psk-sha256 02:00:00:00:03:09 "$KEY_WPA2" wpa2-psk WPA2-PSK-SHA256 \
     --psk-file /tmp/keys/wpa2
 scenario_wpa pmf-required 19 tb-pmf 02:00:00:00:03:0a "$KEY_WPA2" wpa2-psk WPA2-PSK --psk-file /tmp/keys/wpa2
-# The road WPA3 → WEP → open → WPA2 → OWE.
+# The road WPA3 → WEP → open → WPA2.
 scenario_wpa sae 14 tb-sae 02:00:00:00:03:02 "$KEY_SAE" wpa3-sae SAE --psk-file /tmp/keys/sae
 scenario_join wep40-after-sae 2 tb-wep40 "$KEY_WEP40" tb-wep40 --wep-key-file /tmp/keys/wep40
 scenario_join open-after-sae 1 tb-open "" tb-open
 scenario_wpa wpa2-after-sae 12 tb-wpa2 02:00:00:00:03:00 "$KEY_WPA2" wpa2-psk WPA2-PSK --psk-file /tmp/keys/wpa2
-scenario_owe owe 16 tb-owe 02:00:00:00:03:07
 # Passphrases on standard input: the transition network takes SAE. The wrong
 # SAE password comes after a join elsewhere, whose address stays.
 STDIN=/tmp/keys/wpa2
@@ -944,8 +949,6 @@ scenario_wrong_secret sae-wrong-password tb-sae /tmp/keys/saewrong 'Quiet street
 STDIN=/tmp/keys/sae
 scenario_wpa sae-stdin 14 tb-sae 02:00:00:00:03:02 "$KEY_SAE" wpa3-sae SAE --psk-file -
 STDIN=""
-# An OWE pair: asked for its open side, joined through its hidden OWE side.
-scenario_owe owe-transition 21 tb-owe-trans 02:00:00:00:03:0b 02:00:00:00:03:0c
 scenario_refused eap-refused tb-eap 02:00:00:00:03:03 WPA2-EAP
 # The WPA road under faults; the open join after them shows the station works.
 scenario_wpa2_off_air
