@@ -18,7 +18,14 @@ wlan4_1 10 utf8-32
 wlan6 11 tb-adhoc
 wlan3 12 tb-wpa2
 wlan3_1 13 tb-wpa2-hex
-wlan3_2 14 tb-sae"
+wlan3_2 14 tb-sae
+wlan3_5 15 tb-wpa3-transition
+wlan3_7 16 tb-owe
+wlan3_8 17 tb-ft-psk
+wlan3_9 18 tb-psk-sha256
+wlan3_10 19 tb-pmf
+wlan3_11 20 tb-owe-trans
+wlan3_12 21 tb-owe-trans-hidden"
 
 # hostapd's configurations, one per access-point radio.
 AP_CONFS_NEAR="hostapd.conf hostapd-switch.conf hostapd-secure.conf hostapd-street.conf"

@@ -18,6 +18,8 @@ printf '%s\n' 'wr0ng' >/tmp/keys/wrong
 printf '%s\n' "$KEY_WPA2" >/tmp/keys/wpa2
 printf '%s\n' "$KEY_WPA2_HEX" >/tmp/keys/wpa2hex
 printf '%s\n' 'Corner shop 43!' >/tmp/keys/wpa2wrong
+printf '%s\n' "$KEY_SAE" >/tmp/keys/sae
+printf '%s\n' 'Quiet street 8' >/tmp/keys/saewrong
 umask 022
 
 # The security each access point of the street must show (hostapd*.conf).
@@ -40,6 +42,11 @@ cat >/tmp/labels <<EOF
 02:00:00:00:03:05 WPA2-PSK/WPA3-SAE
 02:00:00:00:03:06 WPA2-PSK
 02:00:00:00:03:07 OWE
+02:00:00:00:03:08 WPA2-PSK
+02:00:00:00:03:09 WPA2-PSK
+02:00:00:00:03:0a WPA2-PSK
+02:00:00:00:03:0b open/OWE
+02:00:00:00:03:0c OWE
 02:00:00:00:04:00 open
 02:00:00:00:04:01 open
 02:00:00:00:04:02 open
@@ -64,6 +71,7 @@ run_wc() {
     ERR=$dir/stderr
     LOG=$dir/data/log.txt
     echo "--- $name: wifi-connect $*"
+    SUPPLICANT_MARK=$(wc -c </tmp/wpa_supplicant.log)
     t0=$(now_ms)
     watcher=""
     if [ "${WATCH:-1}" = 1 ]; then
@@ -98,6 +106,16 @@ watch_association() { # START FILE
         usleep 50000
     done
     echo "$(($(now_ms) - $1))" >"$2"
+}
+
+# Shows, on failure, what the supplicant logged since the run started (its scans left out).
+explain_supplicant() {
+    [ -n "$problems" ] || return 0
+    echo "  the supplicant's log since the run:"
+    tail -c +$((SUPPLICANT_MARK + 1)) /tmp/wpa_supplicant.log | grep -vE 'CTRL-EVENT-(BSS-|SCAN-STARTED|SCAN-RESULTS)' |
+        tail -n 40 | sed 's/^/  | /'
+    [ -f "$LOG" ] && echo "  the end of wifi-connect's log:" && tail -n 25 "$LOG" | sed 's/^/  | /'
+    return 0
 }
 
 # Collects the reasons why a scenario failed.
@@ -234,7 +252,7 @@ scenario_neighbourhood() {
     echo "$out" | sed 's/^/  /'
     echo "$out" | grep '^problem' | sed 's/^problem //' >/tmp/sc/street-problems
     while read -r p; do problem "$p"; done </tmp/sc/street-problems
-    for kind in WPA2-PSK WPA3-SAE WPA2-EAP WPA/WPA2-PSK WPA2-PSK/WPA3-SAE OWE WEP "open, ad hoc"; do
+    for kind in WPA2-PSK WPA3-SAE WPA2-EAP WPA/WPA2-PSK WPA2-PSK/WPA3-SAE OWE open/OWE WEP "open, ad hoc"; do
         echo "$out" | grep -q "^summary.*kinds:.*$kind" || problem "no network labelled $kind was checked"
     done
     verdict street-labels "$(echo "$out" | sed -n 's/^summary //p')"
@@ -275,15 +293,30 @@ scenario_refused() { # NAME SSID BSSID LABEL ARGS...
     verdict "$name" "exit code $RC after $MS ms: ${last#wifi-connect: }"
 }
 
-# A WPA2 join leaves the association to the supplicant: it must hold the
-# network, and the summary say so.
+# A WPA join leaves the association to the supplicant: it must hold the
+# network with the key management expected, and the summary say which kind;
+# neither the passphrase nor the key (the pre-shared one, or the SAE
+# password's bytes in hexadecimal) shows anywhere.
 check_wpa2() {
-    grep -q "^joined \"$WPA2_SSID\" ($WPA2_BSSID), wpa2-psk, in" "$OUT" || problem "the summary does not say wpa2-psk"
-    wpa_cli -i eth1 status | grep -qx "ssid=$WPA2_SSID" || problem "the supplicant does not hold $WPA2_SSID"
-    [ "$(associated_bssid)" = "$WPA2_BSSID" ] || problem "the driver is with $(associated_bssid), not $WPA2_BSSID"
+    grep -q "^joined \"$WPA2_SSID\" ($WPA2_BSSID), ${WPA_SUMMARY:-wpa2-psk}, in" "$OUT" ||
+        problem "the summary does not say ${WPA_SUMMARY:-wpa2-psk}"
+    status=$(wpa_cli -i eth1 status)
+    echo "$status" | grep -qx "ssid=$WPA2_SSID" || problem "the supplicant does not hold $WPA2_SSID"
+    if [ -n "${WPA_KEY_MGMT:-}" ]; then
+        echo "$status" | grep -qx "key_mgmt=$WPA_KEY_MGMT" ||
+            problem "the supplicant's key management is $(echo "$status" | sed -n 's/^key_mgmt=//p'), not $WPA_KEY_MGMT"
+    fi
+    # iwgetid writes hexadecimal letters in upper case.
+    with=$(associated_bssid | tr 'A-F' 'a-f')
+    [ "$with" = "${WPA_ASSOCIATED:-$WPA2_BSSID}" ] || problem "the driver is with $with, not ${WPA_ASSOCIATED:-$WPA2_BSSID}"
     for f in "$OUT" "$ERR" "$LOG"; do
         ! grep -qiF -- "$KEY_WPA2_HEX" "$f" || problem "the pre-shared key shows in $(basename "$f")"
+        for secret in "$KEY_WPA2" "$KEY_SAE"; do
+            ! grep -qiF -- "$(printf %s "$secret" | hexdump -v -e '/1 "%02x"')" "$f" ||
+                problem "a passphrase's bytes show in $(basename "$f")"
+        done
     done
+    explain_supplicant
 }
 scenario_wpa2() { # NAME NET SSID BSSID KEY ARGS...
     wpa2_name=$1
@@ -296,10 +329,31 @@ scenario_wpa2() { # NAME NET SSID BSSID KEY ARGS...
     scenario_join "$wpa2_name" "$wpa2_net" "$WPA2_SSID" "$wpa2_key" "$WPA2_SSID" "$@"
     AFTER_JOIN=""
 }
+# scenario_wpa NAME NET SSID BSSID KEY SUMMARY KEY-MGMT ARGS...: a join through
+# the supplicant whose summary says SUMMARY and whose key management is KEY-MGMT.
+scenario_wpa() {
+    WPA_SUMMARY=$6
+    WPA_KEY_MGMT=$7
+    wpa_args="$1 $2 $3 $4"
+    wpa_key=$5
+    shift 7
+    # shellcheck disable=SC2086
+    scenario_wpa2 $wpa_args "$wpa_key" "$@"
+    WPA_SUMMARY=""
+    WPA_KEY_MGMT=""
+}
+# scenario_owe NAME NET SSID BSSID [ASSOCIATED-BSSID]: joined without a secret,
+# through the network's OWE side (another BSSID for an OWE pair's open side).
+scenario_owe() {
+    WPA_ASSOCIATED=${5:-}
+    scenario_wpa "$1" "$2" "$3" "$4" "" owe OWE
+    WPA_ASSOCIATED=""
+}
 
-# A passphrase the access point does not take: exit code 1 with a clear
-# reason, within seconds of the supplicant's verdict, not at the time-out.
-scenario_wpa2_wrong() {
+# scenario_wrong_secret NAME SSID KEY-FILE WRONG-TEXT NET REASON: a passphrase
+# the access point does not take: exit code 1 with a clear reason, within
+# seconds of the supplicant's verdict, not at the time-out.
+scenario_wrong_secret() {
     rm -f /tmp/sc/verdict-ms
     logged=$(wc -c </tmp/wpa_supplicant.log)
     t_start=$(now_ms)
@@ -314,7 +368,7 @@ scenario_wpa2_wrong() {
         done
     ) &
     seer=$!
-    run_wc wpa2-wrong-key join tb-wpa2 --psk-file /tmp/keys/wpa2wrong --timeout 60
+    run_wc "$1" join "$2" --psk-file "$3" --timeout 60
     kill "$seer" 2>/dev/null
     wait "$seer" 2>/dev/null
     verdict_ms=$(cat /tmp/sc/verdict-ms 2>/dev/null)
@@ -322,21 +376,26 @@ scenario_wpa2_wrong() {
     [ "$RC" -eq 1 ] || problem "exit code $RC, 1 expected"
     last=$(grep '^wifi-connect: ' "$ERR" | tail -n 1)
     case "$last" in
-    *'"tb-wpa2" did not take the key (is the passphrase right?)'*) ;;
+    *"\"$2\" $6"*) ;;
     *) problem "no clear reason: '$last'" ;;
     esac
     if [ -z "$verdict_ms" ]; then
-        problem "the supplicant's log shows no verdict on the key"
+        problem "the supplicant's log shows no verdict on the secret"
     elif [ $((MS - verdict_ms)) -gt 3000 ]; then
         problem "ended $((MS - verdict_ms)) ms after the supplicant's verdict"
     fi
-    ! wpa_cli -i eth1 list_networks | grep -q 'tb-wpa2' || problem "the network block stays with the supplicant"
-    # No lease from tb-wpa2. The address of the join before stays, as after any failed authentication.
+    ! wpa_cli -i eth1 list_networks | grep -q "$2" || problem "the network block stays with the supplicant"
+    # No lease from it. The address of the join before stays, as after any failed authentication.
     case "$(eth1_address)" in
-    198.18.12.*) problem "eth1 holds $(eth1_address) of tb-wpa2" ;;
+    198.18.$5.*) problem "eth1 holds $(eth1_address) of $2" ;;
     esac
-    check_no_key 'Corner shop 43!'
-    verdict wpa2-wrong-key "exit code $RC after $MS ms, the supplicant's verdict at ${verdict_ms:-?} ms: ${last#wifi-connect: }"
+    check_no_key "$4"
+    explain_supplicant
+    verdict "$1" "exit code $RC after $MS ms, the supplicant's verdict at ${verdict_ms:-?} ms: ${last#wifi-connect: }"
+}
+scenario_wpa2_wrong() {
+    scenario_wrong_secret wpa2-wrong-key tb-wpa2 /tmp/keys/wpa2wrong 'Corner shop 43!' 12 \
+        'did not take the key (is the passphrase right?)'
 }
 
 # --- The WPA road under faults.
@@ -915,7 +974,33 @@ STDIN=/tmp/keys/wpa2hex
 scenario_wpa2 wpa2-hex 13 tb-wpa2-hex 02:00:00:00:03:01 "$KEY_WPA2_HEX" --psk-file -
 STDIN=""
 scenario_wpa2_wrong
-scenario_refused wpa3-refused tb-sae 02:00:00:00:03:02 WPA3-SAE --psk-file /tmp/keys/wpa2
+# Enhanced Open, before the joins with protected management frames: after
+# them, the station's OWE join negotiated its keys but no frame got through
+# (no DHCP lease), on any radio of the street. An OWE pair: asked for its open
+# side, joined through its hidden OWE side.
+scenario_owe owe 16 tb-owe 02:00:00:00:03:07
+scenario_owe owe-transition 21 tb-owe-trans 02:00:00:00:03:0b 02:00:00:00:03:0c
+# WPA2 that a plain WPA-PSK block could not join: fast transition only,
+# SHA-256 only, protected management frames required.
+scenario_wpa ft-psk 17 tb-ft-psk 02:00:00:00:03:08 "$KEY_WPA2" wpa2-psk FT-PSK --psk-file /tmp/keys/wpa2
+scenario_wpa psk-sha256 18 tb-psk-sha256 02:00:00:00:03:09 "$KEY_WPA2" wpa2-psk WPA2-PSK-SHA256 \
+    --psk-file /tmp/keys/wpa2
+scenario_wpa pmf-required 19 tb-pmf 02:00:00:00:03:0a "$KEY_WPA2" wpa2-psk WPA2-PSK --psk-file /tmp/keys/wpa2
+# The road WPA3 → WEP → open → WPA2.
+scenario_wpa sae 14 tb-sae 02:00:00:00:03:02 "$KEY_SAE" wpa3-sae SAE --psk-file /tmp/keys/sae
+scenario_join wep40-after-sae 2 tb-wep40 "$KEY_WEP40" tb-wep40 --wep-key-file /tmp/keys/wep40
+scenario_join open-after-sae 1 tb-open "" tb-open
+scenario_wpa wpa2-after-sae 12 tb-wpa2 02:00:00:00:03:00 "$KEY_WPA2" wpa2-psk WPA2-PSK --psk-file /tmp/keys/wpa2
+# Passphrases on standard input: the transition network takes SAE. The wrong
+# SAE password comes after a join elsewhere, whose address stays.
+STDIN=/tmp/keys/wpa2
+scenario_wpa wpa3-transition 15 tb-wpa3-transition 02:00:00:00:03:05 "$KEY_WPA2" wpa3-sae SAE --psk-file -
+STDIN=""
+scenario_wrong_secret sae-wrong-password tb-sae /tmp/keys/saewrong 'Quiet street 8' 14 \
+    'did not take the password (is the passphrase right?)'
+STDIN=/tmp/keys/sae
+scenario_wpa sae-stdin 14 tb-sae 02:00:00:00:03:02 "$KEY_SAE" wpa3-sae SAE --psk-file -
+STDIN=""
 scenario_refused eap-refused tb-eap 02:00:00:00:03:03 WPA2-EAP
 # The WPA road under faults; the open join after them shows the station works.
 scenario_wpa2_off_air

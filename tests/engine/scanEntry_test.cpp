@@ -122,7 +122,7 @@ TEST(ScanEntry, EncryptedByTheFlags) {
         {"[WPA2-PSK+SAE-CCMP][ESS][WPS]", true},
         {"[WPA-PSK-CCMP+TKIP][WPA2-PSK-CCMP+TKIP][ESS]", true},
         {"[WPA-PSK-TKIP][ESS]", true},
-        {"[WPA2-OWE-CCMP][ESS][OWE-TRANS]", true},
+        {"[WPA2-OWE-CCMP][OWE-TRANS][ESS]", true},
         {"[WPA2-EAP-SUITE-B-192-GCMP-256][ESS]", true},
         {"[WPA2-FT/PSK-CCMP][ESS]", true},
         {"[WPA-?][ESS]", true},
@@ -134,7 +134,7 @@ TEST(ScanEntry, EncryptedByTheFlags) {
         {"", false},
         {"[ESS][WPS]", false},
         {"[WPS-PBC][ESS][P2P]", false},
-        {"[ESS][OWE-TRANS-OPEN]", false},
+        {"[OWE-TRANS-OPEN][ESS]", false},
         {"[ESS][HS20][UTF-8]", false},
         {"[ESS][WEPX]", false},
     };

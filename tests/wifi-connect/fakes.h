@@ -341,6 +341,19 @@ public:
     JoinVerdict last() override { return verdict; }
 };
 
+// Takes the passphrase as the WPA adapter would, and keeps a copy for the test.
+class FakeSaePasswords : public SaePasswords {
+public:
+    std::string given;
+    int gives = 0;
+    bool accepts = true;
+    bool give(WiFiCardAdapter*, const char* passphrase, std::size_t length) override {
+        ++gives;
+        given.assign(passphrase, length);
+        return accepts;
+    }
+};
+
 class FakeFlagReader : public FlagReader {
 public:
     std::vector<std::vector<ScanFlags>> reads;

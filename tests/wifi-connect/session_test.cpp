@@ -65,6 +65,7 @@ protected:
         h.flags = &flags;
         h.bounds = &bounds;
         h.verdicts = &verdicts;
+        h.sae = &sae;
         return h;
     }
 
@@ -93,6 +94,7 @@ protected:
     FakeFlagReader flags;
     FakeBounds bounds{adapter};
     FakeVerdicts verdicts;
+    FakeSaePasswords sae;
     std::ostringstream out;
     std::ostringstream err;
 };
@@ -763,9 +765,9 @@ TEST_F(NeighbourhoodTest, AJoinThatThisDeviceCannotMakeIsRefusedAtOnce) {
         const char* ssid;
         const char* reason;
     } cases[] = {
-        {"tb-sae",
-         "\"tb-sae\" is a WPA3-SAE network: this device joins only open, WEP, WPA-PSK and WPA2-PSK networks"},
-        {"tb-eap", "\"tb-eap\" is a WPA2-EAP network"},
+        {"tb-eap",
+         "\"tb-eap\" is a WPA2-EAP network: this device joins only open, WEP, WPA-PSK, WPA2-PSK, WPA3-SAE "
+         "and OWE networks"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ssid);
@@ -804,8 +806,10 @@ TEST_F(NeighbourhoodTest, AJoinThatThisDeviceCannotMakeIsRefusedAtOnce) {
 }
 
 TEST_F(NeighbourhoodTest, AHiddenJoinPassesOverANamelessNetworkItCannotJoin) {
-    adapter.scans = {{makeAP("", 8, 95, AuthType_WEP), makeAP("", 9, 20)}};
-    flags.reads = {{flagsLine("", 8, "[WPA2-PSK-CCMP][ESS]"), flagsLine("", 9, "[ESS]")}};
+    // The hidden half of an OWE pair is no network of its own.
+    adapter.scans = {{makeAP("", 10, 99, AuthType_WEP), makeAP("", 8, 95, AuthType_WEP), makeAP("", 9, 20)}};
+    flags.reads = {{flagsLine("", 10, "[WPA2-OWE-CCMP][OWE-TRANS][ESS]"),
+                    flagsLine("", 8, "[WPA2-PSK-CCMP][ESS]"), flagsLine("", 9, "[ESS]")}};
 
     EXPECT_EQ(0, join({"Secret", "--hidden"})) << err.str();
 
@@ -857,7 +861,7 @@ TEST_F(NeighbourhoodTest, TheLabelChoosesTheJoinsRoad) {
         {{"tb-wep40", "--psk-file", "p"},
          1,
          SecurityType_Open,
-         "\"tb-wep40\" is a WEP network: --psk-file is for WPA-PSK and WPA2-PSK networks"},
+         "\"tb-wep40\" is a WEP network: --psk-file is for WPA-PSK, WPA2-PSK and WPA3-SAE networks"},
         {{"tb-open", "--psk-file", "p"}, 1, SecurityType_Open, "\"tb-open\" is an open network: --psk-file"},
         {{"tb-wpa2", "--wep-key-file", "p"},
          1,
@@ -900,6 +904,94 @@ TEST_F(NeighbourhoodTest, TheLabelChoosesTheJoinsRoad) {
             EXPECT_EQ(0, caseAdapter.pskSends);
         }
         EXPECT_EQ(std::string::npos, (caseOut.str() + caseErr.str()).find("correct horse"));
+    }
+}
+
+// WPA3-SAE takes the passphrase itself (alone, or beside the key where a
+// pre-shared key is offered too), OWE no secret; a 64-digit key cannot stand
+// in for an SAE passphrase, nor any passphrase for OWE.
+TEST_F(NeighbourhoodTest, WPA3AndOWEAreJoinedWithWhatEachTakes) {
+    adapter.scans[0].push_back(makeAP("tb-trans", 8, 20, AuthType_WEP));
+    adapter.scans[0].push_back(makeAP("tb-owe", 9, 20, AuthType_WEP));
+    adapter.scans[0].push_back(makeAP("tb-owe-pair", 10, 20));
+    flags.reads[0].push_back(flagsLine("tb-trans", 8, "[WPA2-PSK+SAE-CCMP][ESS]"));
+    flags.reads[0].push_back(flagsLine("tb-owe", 9, "[WPA2-OWE-CCMP][ESS]"));
+    flags.reads[0].push_back(flagsLine("tb-owe-pair", 10, "[OWE-TRANS-OPEN][ESS]"));
+    const std::string hexKey = "9df117eb2d60441bcf474ad13d7711be51a89dde8a1f0f979af29bbe7805e9d7";
+    struct Case {
+        std::vector<const char*> args;
+        std::string secret;  // in the file, or typed at the prompt when no file is given
+        int code;
+        SecurityType type;
+        const char* shown;  // the summary's label, or the failure's reason
+        int pskSends;
+        bool isPassphraseGiven;
+    } cases[] = {
+        {{"tb-sae", "--psk-file", "p"},
+         "Quiet street 7",
+         0,
+         SecurityType_WPA2_PSK,
+         "), wpa3-sae, in",
+         0,
+         true},
+        {{"tb-sae"}, "Quiet street 7", 0, SecurityType_WPA2_PSK, "), wpa3-sae, in", 0, true},
+        {{"tb-trans", "--psk-file", "p"},
+         "Corner shop 42!",
+         0,
+         SecurityType_WPA2_PSK,
+         "), wpa3-sae, in",
+         1,
+         true},
+        {{"tb-trans", "--psk-file", "p"}, hexKey, 0, SecurityType_WPA2_PSK, "), wpa2-psk, in", 1, false},
+        {{"tb-owe"}, "", 0, SecurityType_Open, "), owe, in", 0, false},
+        {{"tb-owe-pair"}, "", 0, SecurityType_Open, "), owe, in", 0, false},
+        {{"tb-sae", "--psk-file", "p"},
+         hexKey,
+         1,
+         SecurityType_Open,
+         "\"tb-sae\" is a WPA3-SAE network: SAE proves the passphrase itself, which a 64-digit key cannot "
+         "stand "
+         "for",
+         0,
+         false},
+        {{"tb-owe", "--psk-file", "p"},
+         "Corner shop 42!",
+         1,
+         SecurityType_Open,
+         "\"tb-owe\" is an OWE network: --psk-file is for",
+         0,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + std::string(c.args.size() > 1 ? " --psk-file " : " ") + c.secret);
+        FakeAdapter caseAdapter(clock);
+        caseAdapter.scans = adapter.scans;
+        caseAdapter.ipConfig = adapter.ipConfig;
+        FakeKeySource caseKeys;
+        caseKeys.fileKey = c.secret;
+        caseKeys.interactive = true;
+        caseKeys.promptedKey = c.secret;
+        FakeSaePasswords caseSae;
+        std::ostringstream caseOut, caseErr;
+        std::vector<const char*> args = c.args;
+        args.insert(args.begin(), "join");
+        Progress progress(clock, caseErr);
+        DeviceHooks caseHooks = hooks();
+        caseHooks.sae = &caseSae;
+
+        EXPECT_EQ(c.code, runJoin(parse(args), &caseAdapter, clock, progress, caseKeys, caseOut, Timing(),
+                                  caseHooks));
+
+        EXPECT_THAT(c.code == 0 ? caseOut.str() : caseErr.str(), HasSubstr(c.shown));
+        EXPECT_EQ(c.code == 0 ? 1 : 0, caseAdapter.authSends);
+        if (c.code == 0) {
+            EXPECT_EQ(c.type, caseAdapter.authRequest.m_SecurityType);
+        }
+        EXPECT_EQ(c.pskSends, caseAdapter.pskSends);
+        EXPECT_EQ(c.isPassphraseGiven ? c.secret : "", caseSae.given);
+        if (!c.secret.empty()) {
+            EXPECT_EQ(std::string::npos, (caseOut.str() + caseErr.str()).find(c.secret));
+        }
     }
 }
 
@@ -974,6 +1066,9 @@ TEST_F(NeighbourhoodTest, AFailedWPAJoinSaysWhatTheDeviceLayerSaw) {
         {JoinVerdict::SupplicantRestarted,
          "the supplicant restarted during the join and lost its network" + socket},
         {JoinVerdict::SupplicantSilent, "the supplicant stopped answering during the join" + socket},
+        {JoinVerdict::WrongPassword,
+         "authentication failed: \"tb-wpa2\" did not take the password (is the passphrase right?)"},
+        {JoinVerdict::NotOffered, "\"tb-wpa2\" offers no key management that this device can join"},
         {JoinVerdict::Unknown, "authentication failed: WIFICMD_FAILED"},
     };
     keys.fileKey = "not the passphrase";
@@ -984,7 +1079,8 @@ TEST_F(NeighbourhoodTest, AFailedWPAJoinSaysWhatTheDeviceLayerSaw) {
         verdicts.verdict = c.verdict;
         EXPECT_EQ(1, join({"tb-wpa2", "--psk-file", "p"}));
         EXPECT_THAT(lastLine(), HasSubstr(": " + c.reason));
-        EXPECT_EQ(c.verdict == JoinVerdict::WrongKey ? 1 : 0, countOf("passphrase"));
+        EXPECT_EQ(c.verdict == JoinVerdict::WrongKey || c.verdict == JoinVerdict::WrongPassword ? 1 : 0,
+                  countOf("passphrase"));
         EXPECT_EQ(0, countOf("requesting an IP configuration"));
     }
 

@@ -107,10 +107,12 @@ protected:
         SupplicantFlags flags;
         EngineWaitBounds bounds;
         AdapterVerdicts verdicts(*wpaAdapter);
+        AdapterSaePasswords sae;
         DeviceHooks hooks;
         hooks.flags = &flags;
         hooks.bounds = &bounds;
         hooks.verdicts = &verdicts;
+        hooks.sae = &sae;
         // As the tool's join: a failed join leaves on a fresh adapter.
         class Adapters : public AdapterSource {
         public:
@@ -260,8 +262,9 @@ const char kStreet[] =
     "02:00:00:00:04:02\t2412\t-30\t[ESS]\tJoe's \\\"Bar\\\"\n"
     "02:00:00:00:00:04\t2412\t-30\t[ESS]\t\n";
 
-TEST_F(StackTest, TheSupplicantsFlagsLabelEveryNetworkAndAJoinBeyondPskIsRefusedBeforeTheDriverHearsOfIt) {
-    setScanResults(std::string(kHeading) + kStreet);
+TEST_F(StackTest, TheSupplicantsFlagsLabelEveryNetworkAndAJoinBeyondThemIsRefusedBeforeTheDriverHearsOfIt) {
+    setScanResults(std::string(kHeading) + kStreet +
+                   "02:00:00:00:03:03\t2412\t-30\t[WPA2-EAP-CCMP][ESS]\ttb-eap\n");
 
     ASSERT_EQ(0, run({"scan", "--json"})) << m_err.str();
     nlohmann::json aps = nlohmann::json::parse(m_out.str())["access_points"];
@@ -272,6 +275,7 @@ TEST_F(StackTest, TheSupplicantsFlagsLabelEveryNetworkAndAJoinBeyondPskIsRefused
     }
     EXPECT_EQ((std::map<std::string, std::string>{{"tb-wpa2", "wpa2-psk"},
                                                   {"tb-sae", "wpa3-sae"},
+                                                  {"tb-eap", "wpa2-eap"},
                                                   {"tb-wpa-mixed", "wpa/wpa2-psk"},
                                                   {"tb-wep40", "wep"},
                                                   {"tb-adhoc", "open, ad hoc"},
@@ -287,8 +291,9 @@ TEST_F(StackTest, TheSupplicantsFlagsLabelEveryNetworkAndAJoinBeyondPskIsRefused
     } refusals[] = {
         {"tb-wpa2", "--wep-key-file",
          "\"tb-wpa2\" is a WPA2-PSK network: give its passphrase with --psk-file"},
-        {"tb-sae", "--psk-file",
-         "\"tb-sae\" is a WPA3-SAE network: this device joins only open, WEP, WPA-PSK and WPA2-PSK networks"},
+        {"tb-sae", "--wep-key-file",
+         "\"tb-sae\" is a WPA3-SAE network: give its passphrase with --psk-file, not a WEP key"},
+        {"tb-eap", "--psk-file", "\"tb-eap\" is a WPA2-EAP network: this device joins only open"},
     };
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.ssid);
@@ -317,17 +322,24 @@ TEST_F(StackTest, AWpa2JoinHandsTheSupplicantOnlyTheKeyAndNoOutputShowsEitherSec
         const char* ssid;
         const char* line;
         std::string secret;
-        std::string psk;  // what the network block must get
+        std::string psk;          // what the network block must get, if anything
+        std::string saePassword;  // the same, in hexadecimal
         const char* joined;
     } cases[] = {
-        {"IEEE", "02:00:00:00:03:08\t2412\t-40\t[WPA2-PSK-CCMP][ESS]\tIEEE\n", "password", ieeeKey,
+        {"IEEE", "02:00:00:00:03:08\t2412\t-40\t[WPA2-PSK-CCMP][ESS]\tIEEE\n", "password", ieeeKey, "",
          "joined \"IEEE\" (02:00:00:00:03:08), wpa2-psk, in "},
         {"\xd0\x9e\xd0\xb1\xd1\x89\xd0\xb0\xd0\xb3\xd0\xb0",
          "02:00:00:00:03:06\t2412\t-45\t[WPA-PSK-CCMP+TKIP][WPA2-PSK-CCMP+TKIP][ESS]\t"
          "\\xd0\\x9e\\xd0\\xb1\\xd1\\x89\\xd0\\xb0\\xd0\\xb3\\xd0\\xb0\n",
-         hexKey, "00ff0102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e",
+         hexKey, "00ff0102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e", "",
          "joined \"\\xd0\\x9e\\xd0\\xb1\\xd1\\x89\\xd0\\xb0\\xd0\\xb3\\xd0\\xb0\" (02:00:00:00:03:06), "
          "wpa2-psk"},
+        {"tb-sae", "", "Quiet street 7", "", "5175696574207374726565742037",
+         "joined \"tb-sae\" (02:00:00:00:03:02), wpa3-sae, in "},
+        {"tb-wpa3-transition", "02:00:00:00:03:05\t2412\t-40\t[WPA2-PSK+SAE-CCMP][ESS]\ttb-wpa3-transition\n",
+         "Corner shop 42!", "a54d2b1e83e5ac0a0e448511523b2f3613adcb2792fb45ec90491165bf41887d",
+         "436f726e65722073686f7020343221",
+         "joined \"tb-wpa3-transition\" (02:00:00:00:03:05), wpa3-sae, in "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.secret);
@@ -345,18 +357,22 @@ TEST_F(StackTest, AWpa2JoinHandsTheSupplicantOnlyTheKeyAndNoOutputShowsEitherSec
         EXPECT_THAT(m_out.str(), HasSubstr(c.joined));
         std::vector<std::string> commands = m_supplicant->commands();
         commands.erase(commands.begin(), commands.begin() + static_cast<std::ptrdiff_t>(mark));
-        std::size_t withKey = 0;
-        for (const std::string& command : commands) {
-            EXPECT_EQ(0u, countOf(command, "password"));
-            withKey += countOf(command, c.psk);
-        }
-        EXPECT_EQ(1u, withKey);
-        EXPECT_EQ(1u,
-                  std::count(commands.begin(), commands.end(),
-                             "SET_NETWORK " + std::to_string(m_blocks.networks()[0].id) + " psk " + c.psk));
-        for (const std::string& text : {m_out.str(), m_err.str(), deviceOut, log()}) {
-            EXPECT_EQ(0u, countOf(text, c.secret));
-            EXPECT_EQ(0u, countOf(text, c.psk.substr(0, 16)));
+        const std::string id = std::to_string(m_blocks.networks()[0].id);
+        for (const auto& value : {std::make_pair(std::string("psk"), c.psk),
+                                  std::make_pair(std::string("sae_password"), c.saePassword)}) {
+            std::size_t withValue = 0;
+            for (const std::string& command : commands) {
+                EXPECT_EQ(0u, countOf(command, c.secret));
+                withValue += value.second.empty() ? 0 : countOf(command, value.second);
+            }
+            EXPECT_EQ(value.second.empty() ? 0u : 1u, withValue);
+            EXPECT_EQ(value.second.empty() ? 0 : 1,
+                      std::count(commands.begin(), commands.end(),
+                                 "SET_NETWORK " + id + " " + value.first + " " + value.second));
+            for (const std::string& text : {m_out.str(), m_err.str(), deviceOut, log()}) {
+                EXPECT_EQ(0u, countOf(text, c.secret));
+                EXPECT_EQ(0u, value.second.empty() ? 0u : countOf(text, value.second.substr(0, 16)));
+            }
         }
         EXPECT_TRUE(wcdouble::wext().keys.empty()) << "a WPA join sets no WEP key in the driver";
     }

@@ -60,6 +60,12 @@ TEST(SupplicantTextTest, EventsAreReadByTheirKindIdAndReason) {
         EXPECT_EQ(c.reason, event.reason);
         EXPECT_EQ(c.isTimeout, event.isTimeout);
     }
+    const Event refused =
+        readEvent("CTRL-EVENT-AUTH-REJECT 02:00:00:00:03:02 auth_type=3 auth_transaction=2 status_code=15");
+    EXPECT_EQ(3, refused.authType);
+    EXPECT_EQ(2, refused.authTransaction);
+    EXPECT_EQ(15, refused.statusCode);
+    EXPECT_EQ(-1, readEvent("CTRL-EVENT-AUTH-REJECT 02:00:00:00:03:02 auth_type=x").authType);
 }
 
 TEST(SupplicantTextTest, OurIdStrCarriesTheBlocksToEnableAgain) {
@@ -119,6 +125,35 @@ TEST(SupplicantTextTest, ANetworkLineGivesItsIdAndFlagsWhateverTheName) {
             EXPECT_EQ(c.isTempDisabled, line.isTempDisabled);
             EXPECT_EQ(c.isPersistent, line.isPersistent);
         }
+    }
+}
+
+// The key managements in the scan flags, as wpa_supplicant 2.10 writes them:
+// names that carry '-' themselves are not taken for the ciphers after them.
+TEST(SupplicantTextTest, ScanFlagsNameTheKeyManagementsOffered) {
+    const struct {
+        const char* flags;
+        unsigned offered;
+    } cases[] = {
+        {"[WPA2-PSK-CCMP][ESS]", KeyMgmt_PSK},
+        {"[WPA-PSK-CCMP+TKIP][WPA2-PSK-CCMP+TKIP][ESS]", KeyMgmt_PSK},
+        {"[WPA2-FT/PSK-CCMP][ESS]", KeyMgmt_FT_PSK},
+        {"[WPA2-PSK-SHA256-CCMP][ESS]", KeyMgmt_PSK_SHA256},
+        {"[WPA2-PSK+PSK-SHA256+FT/PSK-CCMP-preauth][ESS]", KEY_MGMT_PSKS},
+        {"[WPA2-SAE-CCMP][ESS]", KeyMgmt_SAE},
+        {"[WPA2-PSK+SAE+FT/SAE-CCMP][ESS]", KeyMgmt_PSK | KEY_MGMT_SAES},
+        {"[WPA2-OWE-CCMP][OWE-TRANS][ESS]", KeyMgmt_OWE},
+        {"[OWE-TRANS-OPEN][ESS]", KeyMgmt_OWETransition},
+        {"[WPA2-EAP+FT/EAP-CCMP][ESS]", KeyMgmt_Other},
+        {"[WPA2-EAP-SUITE-B-192-GCMP-256][ESS]", KeyMgmt_Other},
+        {"[WPA2-?][ESS]", KeyMgmt_Other},
+        {"[WEP][ESS]", 0},
+        {"[ESS]", 0},
+        {"[WPA2-PSK-CCMP", 0},  // cut short: nothing is guessed
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags);
+        EXPECT_EQ(c.offered, keyManagementsOfFlags(c.flags));
     }
 }
 

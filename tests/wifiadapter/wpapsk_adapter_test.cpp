@@ -23,7 +23,8 @@ using ::testing::HasSubstr;
 const char* const TAG = "\"WiFiCardAdapter\"";
 
 // A street of today: a Cyrillic WPA2 home, a mixed WPA/WPA2 café, an
-// enterprise network, WPA3 and transition networks, an old WEP one, an open one.
+// enterprise network, WPA3 and transition networks, an old WEP one, an open
+// one, fast-transition and SHA-256 ones.
 const std::string NEIGHBOURHOOD =
     std::string(SCAN_HEADING) +
     apLine("02:00:00:00:00:01", -48, "[WPA2-PSK-CCMP][ESS]", R"(\xd0\x94\xd0\xbe\xd0\xbc)") +
@@ -36,12 +37,19 @@ const std::string NEIGHBOURHOOD =
     apLine("02:00:00:00:00:08", -65, "[WPA2-EAP+FT/EAP-CCMP][ESS]", "ft-eap") +
     apLine("02:00:00:00:00:09", -66, "[WPA2-FT/PSK-CCMP][ESS]", "ft-psk") +
     apLine("02:00:00:00:00:0a", -67, "[WPA2-PSK-SHA256-CCMP][ESS]", "psk-sha256");
+// Enhanced Open, and an OWE pair: an open network and its hidden OWE side.
+const std::string OWE_CAFES = apLine("02:00:00:00:00:0c", -68, "[WPA2-OWE-CCMP][ESS]", "owe") +
+                              apLine("02:00:00:00:00:0d", -69, "[OWE-TRANS-OPEN][ESS]", "owe-pair") +
+                              apLine("02:00:00:00:00:0e", -69, "[WPA2-OWE-CCMP][OWE-TRANS][ESS]", "");
 
 // The IEEE 802.11 test key ("password" over "IEEE").
 const UINT8 KEY[32] = {0xf4, 0x2c, 0x6f, 0xc5, 0x2d, 0xf0, 0xeb, 0xef, 0x9e, 0xbb, 0x4b,
                        0x90, 0xb3, 0x8a, 0x5f, 0x90, 0x2e, 0x83, 0xfe, 0x1b, 0x13, 0x5a,
                        0x70, 0xe2, 0x3a, 0xed, 0x76, 0x2e, 0x97, 0x10, 0xa1, 0x2e};
 const char* const KEY_HEX = "f42c6fc52df0ebef9ebb4b90b38a5f902e83fe1b135a70e23aed762e9710a12e";
+// A password with what would end a quoted value or start another setting, and non-ASCII.
+const char* const SAE_PASSWORD = "p\"a\\ss\n key_mgmt NONE \xc3\xa9";
+const char* const SAE_PASSWORD_HEX = "7022615c73730a206b65795f6d676d74204e4f4e4520c3a9";
 
 WiFiAuthCmdRequest authRequest(SecurityType security, UINT8 bssidLastByte, const std::string& ssid = "") {
     WiFiAuthCmdRequest request = {};
@@ -234,7 +242,7 @@ TEST_F(WPAPSKAdapterTest, ScanResultsNameTheWPAKindsAndKeepTheBasesReportingForT
         {"\xd0\x94\xd0\xbe\xd0\xbc", AuthType_WPA_PSK},
         {"cafe", AuthType_WPA_PSK},
         {"campus", AuthType_WPA_EAP},
-        {"sae-only", -1},
+        {"sae-only", AuthType_WPA_PSK},
         {"transition", AuthType_WPA_PSK},
         {"old-wep", -1},
         {"open", -1},
@@ -287,7 +295,8 @@ TEST_F(WPAPSKAdapterTest, AWPA2JoinAddsSelectsAndReadsBackTheNetworkWithTheKeyOn
     EXPECT_THAT(commandsSince(mark),
                 ElementsAre("LIST_NETWORKS", "ADD_NETWORK", "SET_NETWORK 0 ssid d094d0bed0bc",
                             "SET_NETWORK 0 bssid 02:00:00:00:00:01", "SET_NETWORK 0 key_mgmt WPA-PSK",
-                            "SET_NETWORK 0 proto RSN", std::string("SET_NETWORK 0 id_str ") + TAG,
+                            "SET_NETWORK 0 ieee80211w 1", "SET_NETWORK 0 proto RSN",
+                            std::string("SET_NETWORK 0 id_str ") + TAG,
                             std::string("SET_NETWORK 0 psk ") + KEY_HEX, "ATTACH", "SELECT_NETWORK 0"));
     EXPECT_EQ(1, wcdouble::disassociateCalls()) << "the driver must drop what the Wireless Extensions set";
     EXPECT_TRUE(wcdouble::wext().ssids.empty());
@@ -342,7 +351,7 @@ TEST_F(WPAPSKAdapterTest, TheRequestDecidesProtocolNameAndHiddenScan) {
          false,
          2,
          "",
-         {"bssid 02:00:00:00:00:02", "key_mgmt WPA-PSK", "proto WPA RSN"},
+         {"bssid 02:00:00:00:00:02", "key_mgmt WPA-PSK", "ieee80211w 1", "proto WPA RSN"},
          "63616665"},
         {"hidden, by the request's 32-byte name",
          SecurityType_WPA2_PSK,
@@ -350,7 +359,9 @@ TEST_F(WPAPSKAdapterTest, TheRequestDecidesProtocolNameAndHiddenScan) {
          0x0b,
          "\xd0\xa1\xd0\xba\xd1\x80\xd1\x8b\xd1\x82\xd0\xb0\xd1\x8f \xd1\x81\xd0\xb5\xd1\x82\xd1\x8c "
          "\xe2\x98\x95 2.4G",
-         {"bssid 02:00:00:00:00:0b", "key_mgmt WPA-PSK", "proto RSN", "scan_ssid 1"},
+         // Not in the scan: every key management a pre-shared key serves.
+         {"bssid 02:00:00:00:00:0b", "key_mgmt WPA-PSK WPA-PSK-SHA256 FT-PSK", "ieee80211w 1", "proto RSN",
+          "scan_ssid 1"},
          "d0a1d0bad180d18bd182d0b0d18f20d181d0b5d182d18c20e2989520322e3447"},
     };
     scan(NEIGHBOURHOOD);
@@ -382,6 +393,89 @@ TEST_F(WPAPSKAdapterTest, TheRequestDecidesProtocolNameAndHiddenScan) {
         ASSERT_EQ(WIFICMD_SUCCESS, adapter().RecvAuthRsp());
     }
     EXPECT_EQ(1u, m_blocks.networks().size()) << "each join replaces the network block of the one before";
+}
+
+// The block asks for what the access point offers and the secrets at hand
+// can do: SAE first where both are offered, protected management frames
+// optional beside a pre-shared key and required for SAE alone and OWE. Each
+// secret goes as its own value, in hexadecimal, and nowhere else.
+TEST_F(WPAPSKAdapterTest, TheBlockTakesWhatTheAccessPointOffersThatTheSecretsCanJoin) {
+    enum Secrets { Key, Password, Both, None };
+    struct Case {
+        const char* name;
+        UINT8 bssidLastByte;
+        SecurityType security;
+        Secrets secrets;
+        const char* keyMgmt;  // nullptr: refused at once
+        const char* ieee80211w;
+        bool isBSSIDSet;
+        WiFiCardAdapterWPAPSKImp::JoinVerdict refusal;
+    } cases[] = {
+        {"WPA2-PSK", 1, SecurityType_WPA2_PSK, Both, "WPA-PSK", "1", true, {}},
+        {"transition, with the password", 5, SecurityType_WPA2_PSK, Both, "WPA-PSK SAE", "1", true, {}},
+        {"transition, the key alone", 5, SecurityType_WPA2_PSK, Key, "WPA-PSK", "1", true, {}},
+        {"SAE only", 4, SecurityType_WPA2_PSK, Both, "SAE", "2", true, {}},
+        {"SAE only, the password alone", 4, SecurityType_WPA2_PSK, Password, "SAE", "2", true, {}},
+        {"fast transition only", 9, SecurityType_WPA2_PSK, Key, "FT-PSK", "1", true, {}},
+        {"SHA-256 only", 0x0a, SecurityType_WPA2_PSK, Key, "WPA-PSK-SHA256", "1", true, {}},
+        {"OWE, asked open", 0x0c, SecurityType_Open, None, "OWE", "2", true, {}},
+        {"an OWE pair's open side, asked open", 0x0d, SecurityType_Open, None, "OWE", "2", false, {}},
+        {"SAE only, the key alone", 4, SecurityType_WPA2_PSK, Key, nullptr, nullptr, false,
+         WiFiCardAdapterWPAPSKImp::JoinVerdict_NeedsPassword},
+        {"802.1X", 3, SecurityType_WPA2_PSK, Both, nullptr, nullptr, false,
+         WiFiCardAdapterWPAPSKImp::JoinVerdict_NotOffered},
+    };
+    // OWE needs no secret: the engine joins it as an open network.
+    const std::vector<WiFiScanCmdResult> results = scan(NEIGHBOURHOOD + OWE_CAFES);
+    ASSERT_EQ(13u, results.size());
+    for (std::size_t i = 10; i < results.size(); i++) {
+        EXPECT_EQ(AuthType_None, results[i].m_AuthType) << i;
+    }
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.secrets == Key || c.secrets == Both) {
+            setKey();
+        }
+        if (c.secrets == Password || c.secrets == Both) {
+            ASSERT_TRUE(m_adapter->SetSAEPassword(SAE_PASSWORD, strlen(SAE_PASSWORD)));
+        }
+        const std::size_t mark = m_supplicant->commands().size();
+        WiFiAuthCmdRequest request = authRequest(c.security, c.bssidLastByte);
+        if (c.keyMgmt == nullptr) {
+            EXPECT_EQ(WIFICMD_FAILED, adapter().SendAuthCmd(&request));
+            EXPECT_EQ(c.refusal, m_adapter->GetJoinVerdict());
+            EXPECT_TRUE(commandsSince(mark).empty()) << "nothing reaches the supplicant";
+            continue;
+        }
+        ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendAuthCmd(&request));
+        std::map<std::string, std::string> fields;
+        for (const std::string& command : commandsSince(mark)) {
+            const std::string prefix = "SET_NETWORK ";
+            if (command.compare(0, prefix.size(), prefix) == 0) {
+                const std::string setting = command.substr(command.find(' ', prefix.size()) + 1);
+                fields[setting.substr(0, setting.find(' '))] = setting.substr(setting.find(' ') + 1);
+            }
+        }
+        EXPECT_EQ(c.keyMgmt, fields["key_mgmt"]);
+        EXPECT_EQ(c.ieee80211w, fields["ieee80211w"]);
+        EXPECT_EQ(c.isBSSIDSet, fields.count("bssid") == 1);
+        const bool isKeyUsed = std::string(c.keyMgmt).find("PSK") != std::string::npos;
+        const bool isPasswordUsed = std::string(c.keyMgmt).find("SAE") != std::string::npos;
+        EXPECT_EQ(isKeyUsed ? KEY_HEX : "", fields["psk"]);
+        EXPECT_EQ(isPasswordUsed ? SAE_PASSWORD_HEX : "", fields["sae_password"]);
+        EXPECT_TRUE(wcdouble::wext().ssids.empty()) << "the driver is the supplicant's";
+        m_blocks.associate();
+        ASSERT_EQ(WIFICMD_SUCCESS, adapter().RecvAuthRsp());
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    for (const std::string& text : {log(), out, err}) {
+        EXPECT_EQ(0u, countOf(text, KEY_HEX));
+        EXPECT_EQ(0u, countOf(text, SAE_PASSWORD_HEX));
+        EXPECT_EQ(0u, countOf(text, SAE_PASSWORD));
+    }
 }
 
 TEST_F(WPAPSKAdapterTest, AWrongKeyEndsTheJoinOnceTheSupplicantDisablesTheNetwork) {
@@ -922,12 +1016,14 @@ TEST_F(WPAPSKAdapterTest, TheSupplicantsEventsGiveTheVerdict) {
     const std::string disabled = "CTRL-EVENT-SSID-TEMP-DISABLED id=0 ssid=\"\\xd0\\x94\" auth_failures=";
     const std::string started = "CTRL-EVENT-SCAN-STARTED ";
     const std::string notFound = "CTRL-EVENT-NETWORK-NOT-FOUND";
+    const std::string saeRefused = "CTRL-EVENT-AUTH-REJECT 02:00:00:00:00:04 auth_type=3 auth_transaction=";
     const struct {
         const char* name;
         std::vector<std::string> events;
         WiFiCmdResult result;
         V::JoinVerdict verdict;
         const char* logged;
+        bool isSAE = false;  // an SAE-only network's join, with its password
     } cases[] = {
         {"a failed 4-way handshake",
          {"CTRL-EVENT-DISCONNECTED bssid=02:00:00:00:00:01 reason=15",
@@ -979,11 +1075,36 @@ TEST_F(WPAPSKAdapterTest, TheSupplicantsEventsGiveTheVerdict) {
          WIFICMD_WAIT,
          V::JoinVerdict_NotFound,
          nullptr},
+        {"SAE's confirm refused, then given up",
+         {saeRefused + "2 status_code=15", saeRefused + "2 status_code=15",
+          disabled + "4 duration=60 reason=CONN_FAILED"},
+         WIFICMD_FAILED,
+         V::JoinVerdict_WrongPassword,
+         "the password was rejected (the SAE exchange failed)",
+         true},
+        {"SAE's key rejected",
+         {disabled + "1 duration=10 reason=WRONG_KEY"},
+         WIFICMD_FAILED,
+         V::JoinVerdict_WrongPassword,
+         "the password was rejected (the SAE exchange failed)",
+         true},
+        {"SAE's commit refused, then given up",
+         {saeRefused + "1 status_code=77", disabled + "4 duration=60 reason=CONN_FAILED"},
+         WIFICMD_FAILED,
+         V::JoinVerdict_Refused,
+         "the access point refused the association",
+         true},
     };
     scan(NEIGHBOURHOOD);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        startWPA(1);
+        if (c.isSAE) {
+            ASSERT_TRUE(m_adapter->SetSAEPassword(SAE_PASSWORD, strlen(SAE_PASSWORD)));
+            WiFiAuthCmdRequest request = authRequest(SecurityType_WPA2_PSK, 4);
+            ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendAuthCmd(&request));
+        } else {
+            startWPA(1);
+        }
         const int ours = ownBlocks().at(0);
         const std::size_t logMark = log().size();
         for (std::string event : c.events) {
@@ -1008,8 +1129,8 @@ TEST_F(WPAPSKAdapterTest, TheSupplicantsEventsGiveTheVerdict) {
     }
 }
 
-// A key is for the one join after it: a later WPA join without a key of its
-// own fails at once, whatever came between.
+// A key and an SAE password are for the one join after them: a later WPA
+// join without secrets of its own fails at once, whatever came between.
 TEST_F(WPAPSKAdapterTest, AKeyServesTheOneJoinAfterIt) {
     enum Between { OpenJoin, WEPJoin, RefusedWPAJoin };
     const struct {
@@ -1022,6 +1143,7 @@ TEST_F(WPAPSKAdapterTest, AKeyServesTheOneJoinAfterIt) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         setKey();
+        ASSERT_TRUE(m_adapter->SetSAEPassword(SAE_PASSWORD, strlen(SAE_PASSWORD)));
         if (c.between == RefusedWPAJoin) {
             m_isAddRefused = true;
             WiFiAuthCmdRequest wpa = authRequest(SecurityType_WPA2_PSK, 1);

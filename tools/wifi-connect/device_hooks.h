@@ -77,6 +77,12 @@ private:
     const WiFiCardAdapterWPAPSKImp& m_adapter;
 };
 
+// The passphrase for WPA3-SAE, to the WPA adapter (any other takes none).
+class AdapterSaePasswords : public SaePasswords {
+public:
+    bool give(WiFiCardAdapter* adapter, const char* passphrase, std::size_t length) override;
+};
+
 // Up while the driver reports an access point: on either road, the
 // kernel's own view of the association.
 class DriverLink : public LinkWatch {

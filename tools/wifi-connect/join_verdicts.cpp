@@ -24,9 +24,21 @@ JoinVerdict AdapterVerdicts::last() {
             return JoinVerdict::SupplicantRestarted;
         case WiFiCardAdapterWPAPSKImp::JoinVerdict_SupplicantSilent:
             return JoinVerdict::SupplicantSilent;
+        case WiFiCardAdapterWPAPSKImp::JoinVerdict_NeedsPassword:
+            return JoinVerdict::NeedsPassword;
+        case WiFiCardAdapterWPAPSKImp::JoinVerdict_NotOffered:
+            return JoinVerdict::NotOffered;
+        case WiFiCardAdapterWPAPSKImp::JoinVerdict_WrongPassword:
+            return JoinVerdict::WrongPassword;
         default:
             return JoinVerdict::Unknown;
     }
+}
+
+bool AdapterSaePasswords::give(WiFiCardAdapter* adapter, const char* passphrase, std::size_t length) {
+    WiFiCardAdapterWPAPSKImp* wpa = dynamic_cast<WiFiCardAdapterWPAPSKImp*>(adapter);
+    return wpa != nullptr && length <= WiFiCardAdapterWPAPSKImp::SAE_PASSWORD_MAX &&
+           wpa->SetSAEPassword(passphrase, static_cast<UINT32>(length));
 }
 
 }  // namespace wificonnect

@@ -185,11 +185,13 @@ static int runTool(int argc, char** argv) {
     } else if (options.command == Command::Keep) {
         SupplicantFlags flags;
         SupplicantScanWatch scanWatch;
+        AdapterSaePasswords sae;
         DeviceHooks hooks;
         hooks.flags = &flags;
         hooks.scanWatch = &scanWatch;
         hooks.bounds = &bounds;
         hooks.status = &status;
+        hooks.sae = &sae;
         code = keepConnected(options, clock, progress, keys, out, hooks);
     } else {
         WiFiCardAdapterWPAPSKImp* wpaAdapter = new WiFiCardAdapterWPAPSKImp();
@@ -198,7 +200,9 @@ static int runTool(int argc, char** argv) {
         SupplicantFlags flags;
         SupplicantScanWatch scanWatch;
         AdapterVerdicts verdicts(*wpaAdapter);
+        AdapterSaePasswords sae;
         DeviceHooks hooks;
+        hooks.sae = &sae;
         hooks.flags = &flags;
         hooks.scanWatch = &scanWatch;
         hooks.bounds = &bounds;

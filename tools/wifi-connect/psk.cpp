@@ -15,8 +15,10 @@ const std::size_t kHexKeyLength = 2 * PreSharedKey::kLength;
 const std::size_t kMaxSsid = 32;
 const int kRounds = 4096;
 
-bool isHexKey(const char* secret, std::size_t length) {
-    if (length != kHexKeyLength) {
+}  // namespace
+
+bool isHexPreSharedKey(const char* secret, std::size_t length) {
+    if (secret == nullptr || length != kHexKeyLength) {
         return false;
     }
     for (std::size_t i = 0; i < length; ++i) {
@@ -26,8 +28,6 @@ bool isHexKey(const char* secret, std::size_t length) {
     }
     return true;
 }
-
-}  // namespace
 
 void wipeSecret(void* data, std::size_t size) {
     OPENSSL_cleanse(data, size);
@@ -43,7 +43,7 @@ bool derivePreSharedKey(const char* secret, std::size_t secretLength, const unsi
     if (secret == nullptr) {
         secretLength = 0;
     }
-    if (isHexKey(secret, secretLength)) {
+    if (isHexPreSharedKey(secret, secretLength)) {
         for (std::size_t i = 0; i < PreSharedKey::kLength; ++i) {
             key.data()[i] = static_cast<unsigned char>(HexDigitValue(secret[2 * i]) * 16 +
                                                        HexDigitValue(secret[2 * i + 1]));

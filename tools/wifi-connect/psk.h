@@ -29,6 +29,9 @@ private:
     unsigned char m_bytes[kLength] = {};
 };
 
+// Whether the secret is the key itself: 64 hexadecimal digits.
+bool isHexPreSharedKey(const char* secret, std::size_t length);
+
 // A passphrase has 8 to 63 printable ASCII characters; 64 hexadecimal digits
 // are the key itself. The network name has 1 to 32 bytes. On failure `key` is
 // wiped and `why` says what is wrong without quoting the secret.

@@ -44,6 +44,8 @@ Security securityFromFlags(const std::string& flags) {
     bool sae = false;
     bool suiteB = false;
     bool owe = false;
+    bool oweTransition = false;
+    bool mesh = false;
     bool dpp = false;
     bool osen = false;
     for (std::size_t open = flags.find('['); open != std::string::npos; open = flags.find('[', open + 1)) {
@@ -56,6 +58,11 @@ Security securityFromFlags(const std::string& flags) {
             wep = true;
         } else if (token == "IBSS") {
             adhoc = true;
+        } else if (token == "MESH") {
+            mesh = true;
+        } else if (token.compare(0, 9, "OWE-TRANS") == 0) {
+            // Either half of an OWE pair; the OWE half also names OWE.
+            oweTransition = true;
         } else if (token.compare(0, 4, "WPA-") == 0) {
             generation = kWpa1;
             keys = token.substr(4);
@@ -115,12 +122,26 @@ Security securityFromFlags(const std::string& flags) {
         kinds.push_back(generations(unknown));
     }
 
+    // The open half of an OWE pair: joined through its OWE half.
+    const bool openHalf = oweTransition && kinds.empty() && !wep;
+    if (openHalf) {
+        kinds.push_back("open");
+        kinds.push_back("OWE");
+    }
+
     Security security;
     security.adhoc = adhoc;
-    // The supplicant's IBSS RSN is not what the adapter's network block sets up.
-    if (psk != 0 && !adhoc) {
+    security.sae = sae;
+    security.owePair = oweTransition;
+    // The supplicant's IBSS RSN and mesh SAE are not what the adapter's network block sets up.
+    const bool station = !adhoc && !mesh;
+    if (psk != 0 && station) {
         security.protection = Protection::Psk;
         security.pskOverRsn = (psk & kRsn) != 0;
+    } else if (sae && station) {
+        security.protection = Protection::Sae;
+    } else if ((owe || openHalf) && station && eap == 0) {
+        security.protection = Protection::Owe;
     } else if (!kinds.empty()) {
         security.protection = Protection::Beyond;
     }

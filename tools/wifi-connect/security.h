@@ -16,14 +16,18 @@ enum class Protection {
     Wep,
     Encrypted,  // of a kind the adapter's record does not tell
     Psk,        // WPA-PSK or WPA2-PSK, maybe beside WPA3-SAE: joined with a pre-shared key
-    Beyond,     // 802.1X, WPA3-SAE alone, OWE: nothing this device can join
+    Sae,        // WPA3-SAE alone: joined with the passphrase itself
+    Owe,        // Enhanced Open, or an open network that points at its OWE side: no secret
+    Beyond,     // 802.1X, DPP, a WPA ad hoc cell or mesh: nothing this device can join
 };
 
 struct Security {
     Protection protection = Protection::Open;
-    std::string label = "open";  // "open", "WEP", "WPA2-PSK", "WPA2-PSK/WPA3-SAE", "encrypted", ...
+    std::string label = "open";  // "open", "WEP", "WPA2-PSK", "WPA2-PSK/WPA3-SAE", "OWE", "open/OWE", ...
     bool adhoc = false;
     bool pskOverRsn = false;  // Psk: the network offers it over RSN (WPA2)
+    bool sae = false;         // Psk or Sae: WPA3-SAE is offered
+    bool owePair = false;     // one half of an OWE pair, which is reached through its open half's name
 };
 
 inline bool canJoin(const Security& security) {

@@ -77,11 +77,12 @@ private:
     }
     std::string controlSocket() const;
     std::string scanRefusedReason();
-    Outcome setPreSharedKey(KeySource& keys, const Security& security);
+    Outcome setWpaSecrets(KeySource& keys, const Security& security, bool& saeGiven);
+    Outcome setPreSharedKey(const Passphrase& passphrase);
     JoinVerdict verdict() {
         return m_hooks.verdicts != nullptr ? m_hooks.verdicts->last() : JoinVerdict::Unknown;
     }
-    std::string wpaFailure(JoinVerdict verdict, WiFiCmdResult result) const;
+    std::string wpaFailure(JoinVerdict verdict, WiFiCmdResult result, bool sae) const;
     static std::string wpaTimeoutHint(JoinVerdict verdict);
 
     const Options& m_options;
@@ -258,12 +259,20 @@ Outcome Session::scan(std::vector<WiFiScanCmdResult>& records) {
 // Why a WPA join failed, as far as the device layer could tell: a wrong key,
 // a network out of reach or refusing, and a supplicant that failed are
 // different things to mend.
-std::string Session::wpaFailure(JoinVerdict verdict, WiFiCmdResult result) const {
+std::string Session::wpaFailure(JoinVerdict verdict, WiFiCmdResult result, bool sae) const {
     const std::string name = quoted(m_options.ssid);
     const std::string socket = " (control socket " + controlSocket() + ")";
     switch (verdict) {
         case JoinVerdict::WrongKey:
             return "authentication failed: " + name + " did not take the key (is the passphrase right?)";
+        case JoinVerdict::WrongPassword:
+            return "authentication failed: " + name + " did not take the password (is the passphrase right?)";
+        case JoinVerdict::NeedsPassword:
+            return name +
+                   " takes only WPA3-SAE, which needs the passphrase itself: the adapter was given none";
+        case JoinVerdict::NotOffered:
+            return name + " offers no key management that this device can join with " +
+                   (sae ? "a passphrase" : "a pre-shared key");
         case JoinVerdict::NotFound:
             return name +
                    " could not be reached: the supplicant no longer finds it (out of range or switched off?)";
@@ -304,9 +313,10 @@ std::string Session::wpaTimeoutHint(JoinVerdict verdict) {
     }
 }
 
-// The passphrase lives only until the key is derived, the key only until the
-// adapter holds it.
-Outcome Session::setPreSharedKey(KeySource& keys, const Security& security) {
+// The passphrase lives only until the adapter holds what it needs of it: the
+// key derived from it and, for WPA3-SAE, the passphrase itself, which the
+// adapter uses wherever the network offers SAE.
+Outcome Session::setWpaSecrets(KeySource& keys, const Security& security, bool& saeGiven) {
     const Options& o = m_options;
     Passphrase passphrase;
     std::string why;
@@ -326,11 +336,38 @@ Outcome Session::setPreSharedKey(KeySource& keys, const Security& security) {
             return failed(why);
         }
     }
+    const bool saeOnly = security.protection == Protection::Sae;
+    const bool hexKey = isHexPreSharedKey(passphrase.data(), passphrase.length());
+    if (saeOnly && hexKey) {
+        passphrase.wipe();
+        return failed(quoted(o.ssid) +
+                      " is a WPA3-SAE network: SAE proves the passphrase itself, which a 64-digit key cannot "
+                      "stand for");
+    }
+    if (!saeOnly) {
+        Outcome keyed = setPreSharedKey(passphrase);
+        if (keyed.status != Status::Done) {
+            passphrase.wipe();
+            return keyed;
+        }
+    }
+    saeGiven = !hexKey && m_hooks.sae != nullptr &&
+               m_hooks.sae->give(m_adapter, passphrase.data(), passphrase.length());
+    passphrase.wipe();
+    if (saeOnly && !saeGiven) {
+        return failed(m_hooks.sae == nullptr ? std::string("this adapter cannot join WPA3-SAE networks")
+                                             : "the adapter refused the passphrase for WPA3-SAE");
+    }
+    return Outcome();
+}
+
+Outcome Session::setPreSharedKey(const Passphrase& passphrase) {
+    const Options& o = m_options;
+    std::string why;
     PreSharedKey key;
     bool derived =
         derivePreSharedKey(passphrase.data(), passphrase.length(),
                            reinterpret_cast<const unsigned char*>(o.ssid.data()), o.ssid.size(), key, why);
-    passphrase.wipe();
     if (!derived) {
         return failed(why);
     }
@@ -371,7 +408,9 @@ Outcome Session::join(KeySource& keys, JoinSummary& summary, WiFiIPConfig& confi
     // A WPA one stands in only when a passphrase is given for it.
     auto mayStandIn = [this, &o](const WiFiScanCmdResult& r) {
         Security security = securityOf(r);
-        return canJoin(security) && (security.protection != Protection::Psk || o.hasPskFile);
+        const bool needsPassphrase =
+            security.protection == Protection::Psk || security.protection == Protection::Sae;
+        return canJoin(security) && !security.owePair && (!needsPassphrase || o.hasPskFile);
     };
     Selection selection;
     std::vector<WiFiScanCmdResult> records;
@@ -407,18 +446,25 @@ Outcome Session::join(KeySource& keys, JoinSummary& summary, WiFiIPConfig& confi
         m_progress.say("chose " + shown + " at " + formatMac(ap.m_BSSID) + " (" + std::to_string(ap.m_RSSI) +
                        "%, " + security.label + (security.adhoc ? ", ad hoc" : "") + ")");
         if (!canJoin(security)) {
-            return failed(quoted(o.ssid) + " is a " + security.label +
-                          " network: this device joins only open, WEP, WPA-PSK and WPA2-PSK networks");
+            return failed(
+                quoted(o.ssid) + " is a " + security.label +
+                " network: this device joins only open, WEP, WPA-PSK, WPA2-PSK, WPA3-SAE and OWE networks");
         }
-        if (security.protection == Protection::Psk && (o.hasKeyFile || o.shared)) {
+        const bool passphrased =
+            security.protection == Protection::Psk || security.protection == Protection::Sae;
+        if (passphrased && (o.hasKeyFile || o.shared)) {
             return failed(quoted(o.ssid) + " is a " + security.label +
                           " network: give its passphrase with --psk-file, not a WEP key");
         }
-        if (o.hasPskFile && security.protection != Protection::Psk &&
-            security.protection != Protection::Encrypted) {
+        if (security.protection == Protection::Owe && (o.hasKeyFile || o.shared)) {
+            return failed(quoted(o.ssid) + " is an " + security.label + " network: it takes no WEP key");
+        }
+        if (o.hasPskFile && !passphrased && security.protection != Protection::Encrypted) {
             return failed(quoted(o.ssid) + " is a" +
-                          (security.protection == Protection::Wep ? " WEP" : "n open") +
-                          " network: --psk-file is for WPA-PSK and WPA2-PSK networks");
+                          (security.protection == Protection::Wep   ? std::string(" WEP")
+                           : security.protection == Protection::Owe ? "n " + security.label
+                                                                    : std::string("n open")) +
+                          " network: --psk-file is for WPA-PSK, WPA2-PSK and WPA3-SAE networks");
         }
         if (security.adhoc && !o.adhoc) {
             m_progress.say("the scan shows " + quoted(o.ssid) +
@@ -430,21 +476,28 @@ Outcome Session::join(KeySource& keys, JoinSummary& summary, WiFiIPConfig& confi
         }
     }
     // A network that the record alone calls encrypted is WPA when a passphrase is given.
-    const bool wpa = security.protection == Protection::Psk || o.hasPskFile;
+    const bool saeOnly = security.protection == Protection::Sae;
+    const bool wpa = security.protection == Protection::Psk || saeOnly || o.hasPskFile;
+    // An open request that the adapter joins through the network's OWE side.
+    const bool owe = !wpa && security.protection == Protection::Owe;
     const bool encrypted =
         !wpa && (security.protection == Protection::Wep || security.protection == Protection::Encrypted);
     // WPA2 where the scan's flags show it; where they do not tell, WPA-PSK lets
     // the supplicant take either.
-    const SecurityType wpaType = found && security.pskOverRsn ? SecurityType_WPA2_PSK : SecurityType_WPA_PSK;
-    const char* wpaLabel = wpaType == SecurityType_WPA2_PSK ? "wpa2-psk" : "wpa-psk";
+    const SecurityType wpaType =
+        found && (security.pskOverRsn || saeOnly) ? SecurityType_WPA2_PSK : SecurityType_WPA_PSK;
 
-    // Its key.
+    // Its key, and for WPA3-SAE its passphrase.
+    bool saeGiven = false;
     if (wpa) {
-        Outcome keyed = setPreSharedKey(keys, security);
+        Outcome keyed = setWpaSecrets(keys, security, saeGiven);
         if (keyed.status != Status::Done) {
             return keyed;
         }
     }
+    // Where both are offered and the adapter has the passphrase, its block puts SAE first.
+    const bool sae = wpa && (saeOnly || (security.sae && saeGiven));
+    const char* wpaLabel = sae ? "wpa3-sae" : wpaType == SecurityType_WPA2_PSK ? "wpa2-psk" : "wpa-psk";
     bool needsKey = !wpa && (!key.empty() || o.shared || (found && encrypted));
     if (needsKey && key.empty()) {
         std::string needs =
@@ -514,7 +567,7 @@ Outcome Session::join(KeySource& keys, JoinSummary& summary, WiFiIPConfig& confi
     if (bssid) {
         std::memcpy(summary.bssid, bssid, 6);
     }
-    summary.security = wpa ? wpaLabel : (o.shared ? "wep-shared" : (wep ? "wep" : "open"));
+    summary.security = wpa ? wpaLabel : owe ? "owe" : (o.shared ? "wep-shared" : (wep ? "wep" : "open"));
     summary.adhoc = adhoc;
     summary.hidden = o.hidden;
 
@@ -522,7 +575,11 @@ Outcome Session::join(KeySource& keys, JoinSummary& summary, WiFiIPConfig& confi
         return timedOut("no time left to authenticate");
     }
     m_progress.say(std::string("authenticating (") +
-                   (wpa        ? (wpaType == SecurityType_WPA2_PSK ? "WPA2-PSK" : "WPA-PSK or WPA2-PSK")
+                   (wpa        ? (saeOnly                            ? "WPA3-SAE"
+                                  : sae                              ? "WPA3-SAE or WPA2-PSK"
+                                  : wpaType == SecurityType_WPA2_PSK ? "WPA2-PSK"
+                                                                     : "WPA-PSK or WPA2-PSK")
+                    : owe      ? "OWE"
                     : o.shared ? "shared key, WEP"
                     : wep      ? "WEP, open system or shared key"
                                : "open") +
@@ -535,8 +592,8 @@ Outcome Session::join(KeySource& keys, JoinSummary& summary, WiFiIPConfig& confi
         return failed("the adapter does not support this security mode");
     }
     if (sent != WIFICMD_SUCCESS) {
-        if (wpa && verdict() != JoinVerdict::Unknown) {
-            return failed(wpaFailure(verdict(), sent));
+        if ((wpa || owe) && verdict() != JoinVerdict::Unknown) {
+            return failed(wpaFailure(verdict(), sent, sae));
         }
         return failed(std::string("the driver refused the network settings (") + (wep ? "WEP key or " : "") +
                       "network name): " + resultName(sent));
@@ -552,13 +609,13 @@ Outcome Session::join(KeySource& keys, JoinSummary& summary, WiFiIPConfig& confi
                                        });
     if (authenticated == WIFICMD_WAIT) {
         return timedOut("no association with " + quoted(o.ssid) + " within " + secondsText(o.timeout) +
-                        (o.shared ? " (shared-key authentication: is the WEP key right?)"
-                         : wpa    ? wpaTimeoutHint(verdict())
-                                  : ""));
+                        (o.shared     ? " (shared-key authentication: is the WEP key right?)"
+                         : wpa || owe ? wpaTimeoutHint(verdict())
+                                      : ""));
     }
     if (authenticated != WIFICMD_SUCCESS) {
-        return failed(wpa ? wpaFailure(verdict(), authenticated)
-                          : std::string("authentication failed: ") + resultName(authenticated));
+        return failed(wpa || owe ? wpaFailure(verdict(), authenticated, sae)
+                                 : std::string("authentication failed: ") + resultName(authenticated));
     }
     m_isAuthenticated = true;
     m_progress.say(o.hidden ? "authenticated (a hidden network's association is not checked)" : "associated");

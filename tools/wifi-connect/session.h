@@ -108,6 +108,9 @@ enum class JoinVerdict {
     SupplicantGone,       // the supplicant stopped
     SupplicantRestarted,  // the supplicant restarted, without the network
     SupplicantSilent,     // the supplicant stopped answering
+    NeedsPassword,        // only WPA3-SAE offered, and the adapter holds no passphrase for it
+    NotOffered,           // nothing offered that the secrets at hand can join
+    WrongPassword,        // the SAE exchange failed
 };
 
 class JoinVerdicts {
@@ -125,6 +128,15 @@ public:
     virtual void leave(WiFiCardAdapter* adapter) = 0;
 };
 
+// Hands the passphrase itself to the adapter: WPA3-SAE proves it, and the
+// engine's key request carries only the key derived from it.
+class SaePasswords {
+public:
+    virtual ~SaePasswords() = default;
+    // False when the adapter cannot join WPA3-SAE or refuses this passphrase.
+    virtual bool give(WiFiCardAdapter* adapter, const char* passphrase, std::size_t length) = 0;
+};
+
 // What the tool reaches beside the adapter; any may be missing.
 struct DeviceHooks {
     FlagReader* flags = nullptr;  // the supplicant's scan flags, for the security of each network
@@ -132,6 +144,7 @@ struct DeviceHooks {
     StatusSources* status = nullptr;  // the link, before and after a leave
     ScanWatch* scanWatch = nullptr;
     JoinVerdicts* verdicts = nullptr;
+    SaePasswords* sae = nullptr;
     // Set by a signal handler: a join ends at its next step, as if its time
     // were up; the caller knows why.
     const volatile std::sig_atomic_t* stop = nullptr;

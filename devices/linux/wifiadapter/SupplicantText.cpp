@@ -153,7 +153,7 @@ bool readNetworkLine(const char* line, std::size_t length, NetworkLine* pLine) {
 }
 
 Event readEvent(const char* text) {
-    Event event = {Event::Other, -1, "", false};
+    Event event = {Event::Other, -1, "", false, -1, -1, -1};
     const char* end = nullptr;
     if (startsWith(text, "CTRL-EVENT-CONNECTED ")) {
         const char* id = strstr(text, " completed [id=");
@@ -170,6 +170,9 @@ Event readEvent(const char* text) {
         event.isTimeout = hasWord(text, "timeout");
     } else if (startsWith(text, "CTRL-EVENT-AUTH-REJECT ")) {
         event.kind = Event::AuthReject;
+        event.authType = idAt(lastValueOf(text, " auth_type=").c_str(), &end);
+        event.authTransaction = idAt(lastValueOf(text, " auth_transaction=").c_str(), &end);
+        event.statusCode = idAt(lastValueOf(text, " status_code=").c_str(), &end);
     } else if (startsWith(text, "CTRL-EVENT-NETWORK-NOT-FOUND")) {
         event.kind = Event::NetworkNotFound;
     } else if (startsWith(text, "CTRL-EVENT-SCAN-STARTED")) {
@@ -183,9 +186,117 @@ Event readEvent(const char* text) {
     return event;
 }
 
+namespace {
+
+struct KeyManagementName {
+    const char* name;
+    unsigned bit;
+};
+// Longer names first: "PSK-SHA256" is not "PSK" followed by a cipher.
+const KeyManagementName KEY_MANAGEMENT_NAMES[] = {
+    {"PSK-SHA256", KeyMgmt_PSK_SHA256}, {"FT/PSK", KeyMgmt_FT_PSK}, {"PSK", KeyMgmt_PSK},
+    {"FT/SAE", KeyMgmt_FT_SAE},         {"SAE", KeyMgmt_SAE},       {"OWE", KeyMgmt_OWE},
+};
+
+// The key managements of one "PROTO-KM+KM+...-CIPHERS" group, from after its protocol.
+unsigned keyManagementsOfGroup(const std::string& group, std::string::size_type at) {
+    unsigned offered = 0;
+    while (at < group.size()) {
+        const KeyManagementName* found = nullptr;
+        for (const KeyManagementName& known : KEY_MANAGEMENT_NAMES) {
+            const std::size_t length = strlen(known.name);
+            if (group.compare(at, length, known.name) == 0 &&
+                (at + length == group.size() || group[at + length] == '+' || group[at + length] == '-')) {
+                found = &known;
+                break;
+            }
+        }
+        std::string::size_type end =
+            found != nullptr ? at + strlen(found->name) : group.find_first_of("+-", at);
+        offered |= found != nullptr ? found->bit : KeyMgmt_Other;
+        if (end == std::string::npos || group[end] == '-') {
+            break;  // the ciphers
+        }
+        at = end + 1;
+    }
+    return offered;
+}
+
+void append(std::string& list, const char* name) {
+    list += list.empty() ? "" : " ";
+    list += name;
+}
+
+}  // namespace
+
+unsigned keyManagementsOfFlags(const std::string& flags) {
+    unsigned offered = 0;
+    for (std::string::size_type open = flags.find('['); open != std::string::npos;
+         open = flags.find('[', open + 1)) {
+        const std::string::size_type close = flags.find(']', open);
+        if (close == std::string::npos) {
+            break;
+        }
+        const std::string group = flags.substr(open + 1, close - open - 1);
+        if (group.compare(0, 9, "OWE-TRANS") == 0) {
+            offered |= KeyMgmt_OWETransition;
+        } else if (group.compare(0, 4, "WPA-") == 0 || group.compare(0, 4, "RSN-") == 0) {
+            offered |= keyManagementsOfGroup(group, 4);
+        } else if (group.compare(0, 5, "WPA2-") == 0) {
+            offered |= keyManagementsOfGroup(group, 5);
+        }
+    }
+    // Either half of an OWE pair names the pair; the OWE half is joined as itself.
+    return (offered & KeyMgmt_OWE) != 0 ? offered & ~KeyMgmt_OWETransition : offered;
+}
+
+JoinChoice chooseJoinSettings(unsigned offered, bool isOpenRequest, bool hasKey, bool hasPassword,
+                              JoinSettings* pSettings) {
+    static const KeyManagementName BLOCK_NAMES[] = {
+        {"WPA-PSK", KeyMgmt_PSK},   {"WPA-PSK-SHA256", KeyMgmt_PSK_SHA256},
+        {"FT-PSK", KeyMgmt_FT_PSK}, {"SAE", KeyMgmt_SAE},
+        {"FT-SAE", KeyMgmt_FT_SAE},
+    };
+    *pSettings = JoinSettings{"", "1", false, false, false};
+    if (isOpenRequest) {
+        if ((offered & KEY_MGMT_OWES) == 0) {
+            return JoinChoice_NothingKnown;
+        }
+        pSettings->keyMgmt = "OWE";
+        pSettings->ieee80211w = "2";
+        pSettings->isOtherBSS = (offered & KeyMgmt_OWE) == 0;
+        return JoinChoice_OK;
+    }
+    if (offered == 0) {
+        offered = KEY_MGMT_PSKS | KEY_MGMT_SAES;
+    }
+    const unsigned usable =
+        (hasKey ? offered & KEY_MGMT_PSKS : 0) | (hasPassword ? offered & KEY_MGMT_SAES : 0);
+    if (usable == 0) {
+        if (!hasKey && !hasPassword) {
+            return JoinChoice_NoSecret;
+        }
+        return !hasPassword && (offered & KEY_MGMT_SAES) != 0 ? JoinChoice_NeedsPassword
+               : !hasKey && (offered & KEY_MGMT_PSKS) != 0    ? JoinChoice_NoSecret
+                                                              : JoinChoice_NothingKnown;
+    }
+    for (const KeyManagementName& name : BLOCK_NAMES) {
+        if ((usable & name.bit) != 0) {
+            append(pSettings->keyMgmt, name.name);
+        }
+    }
+    pSettings->isKeyUsed = (usable & KEY_MGMT_PSKS) != 0;
+    pSettings->isPasswordUsed = (usable & KEY_MGMT_SAES) != 0;
+    // SAE alone needs protected management frames; beside a PSK they are
+    // optional, which also takes an access point that requires them.
+    pSettings->ieee80211w = pSettings->isKeyUsed ? "1" : "2";
+    return JoinChoice_OK;
+}
+
 bool authTypeOfFlags(const std::string& flags, AuthType_SSID* pAuthType) {
     bool isPSK = false;
     bool isEAP = false;
+    bool isOWE = false;
     std::string::size_type open = flags.find('[');
     while (open != std::string::npos) {
         std::string::size_type close = flags.find(']', open);
@@ -202,8 +313,9 @@ bool authTypeOfFlags(const std::string& flags, AuthType_SSID* pAuthType) {
                     end = group.size();
                 }
                 const std::string token = group.substr(start, end - start);
-                isPSK = isPSK || token == "PSK" || token == "FT/PSK";
+                isPSK = isPSK || token == "PSK" || token == "FT/PSK" || token == "SAE" || token == "FT/SAE";
                 isEAP = isEAP || token == "EAP" || token == "FT/EAP";
+                isOWE = isOWE || token == "OWE";
                 start = end + 1;
             }
         }
@@ -213,8 +325,10 @@ bool authTypeOfFlags(const std::string& flags, AuthType_SSID* pAuthType) {
         *pAuthType = AuthType_WPA_PSK;
     } else if (isEAP) {
         *pAuthType = AuthType_WPA_EAP;
+    } else if (isOWE) {
+        *pAuthType = AuthType_None;
     }
-    return isPSK || isEAP;
+    return isPSK || isEAP || isOWE;
 }
 
 }  // namespace supplicant_text

@@ -68,13 +68,56 @@ struct Event {
     int id;              // the network's, or -1
     std::string reason;  // TempDisabled's
     bool isTimeout;      // AssocReject: no answer, not a refusal
+    // AuthReject's: the algorithm (3: SAE), the frame of the exchange that
+    // was refused (SAE's 1: commit, 2: confirm), and the status; -1 when not told.
+    int authType;
+    int authTransaction;
+    int statusCode;
 };
 Event readEvent(const char* text);
+
+// The key managements an access point offers, as its scan flags name them.
+enum KeyManagement : unsigned {
+    KeyMgmt_PSK = 1u << 0,            // "PSK"
+    KeyMgmt_PSK_SHA256 = 1u << 1,     // "PSK-SHA256"
+    KeyMgmt_FT_PSK = 1u << 2,         // "FT/PSK"
+    KeyMgmt_SAE = 1u << 3,            // "SAE"
+    KeyMgmt_FT_SAE = 1u << 4,         // "FT/SAE"
+    KeyMgmt_OWE = 1u << 5,            // "OWE"
+    KeyMgmt_OWETransition = 1u << 6,  // "[OWE-TRANS...]" without OWE: the open half of an OWE pair
+    KeyMgmt_Other = 1u << 7,          // 802.1X and the rest: nothing a secret of ours opens
+};
+constexpr unsigned KEY_MGMT_PSKS = KeyMgmt_PSK | KeyMgmt_PSK_SHA256 | KeyMgmt_FT_PSK;
+constexpr unsigned KEY_MGMT_SAES = KeyMgmt_SAE | KeyMgmt_FT_SAE;
+constexpr unsigned KEY_MGMT_OWES = KeyMgmt_OWE | KeyMgmt_OWETransition;
+unsigned keyManagementsOfFlags(const std::string& flags);
+
+// A network block's key management and protected-frame setting for an
+// access point that offers `offered` (0: not known, as for a hidden one):
+// for a request to join it open, its OWE side; else what the pre-shared key
+// and the SAE password at hand can do, SAE first.
+struct JoinSettings {
+    std::string keyMgmt;     // "WPA-PSK", "WPA-PSK SAE", "OWE", ...
+    const char* ieee80211w;  // "1": where the access point offers it; "2": required
+    bool isKeyUsed;
+    bool isPasswordUsed;
+    bool isOtherBSS;  // an OWE pair's open side: the join goes to its OWE side, another BSSID
+};
+enum JoinChoice {
+    JoinChoice_OK,
+    JoinChoice_NeedsPassword,  // only SAE offered, and no password at hand
+    JoinChoice_NoSecret,       // a secret is needed, and none is at hand
+    JoinChoice_NothingKnown,   // nothing offered that this adapter can do
+};
+JoinChoice chooseJoinSettings(unsigned offered, bool isOpenRequest, bool hasKey, bool hasPassword,
+                              JoinSettings* pSettings);
 
 // The supplicant writes one bracket per protocol, e.g. "[WPA2-PSK+SAE-CCMP]"
 // or "[WPA-EAP-TKIP]": the protocol, its key managements joined by '+', the
 // ciphers. A network that takes a pre-shared key is one this adapter can
-// join, so PSK wins over EAP; anything else keeps the base's reporting.
+// join, so PSK (and SAE, which takes a password too) wins over EAP. OWE
+// needs no secret: it is reported as open, and joined through its OWE side.
+// Anything else keeps the base's reporting.
 // Returns whether the flags name WPA at all; only then is *pAuthType set.
 bool authTypeOfFlags(const std::string& flags, AuthType_SSID* pAuthType);
 

@@ -16,6 +16,9 @@ WiFiCardAdapterWPAPSKImp::WiFiCardAdapterWPAPSKImp()
       m_authCmdRequest(),
       m_WPAPSKKeyCmdRequest(),
       m_isWPAPSKKeySet(FALSE),
+      m_SAEPassword(),
+      m_SAEPasswordLength(0),
+      m_isSAEUsed(FALSE),
       m_lastState(),
       m_enabledOthers(),
       m_verdict(JoinVerdict_None),
@@ -25,6 +28,7 @@ WiFiCardAdapterWPAPSKImp::WiFiCardAdapterWPAPSKImp()
       m_scansNotFound(0),
       m_isScanSeen(FALSE),
       m_isRefusalSeen(FALSE),
+      m_isPasswordRefused(FALSE),
       m_lastAnswer(Answer_OK),
       m_scanResults(),
       m_knownAPs(),
@@ -36,13 +40,31 @@ WiFiCardAdapterWPAPSKImp::~WiFiCardAdapterWPAPSKImp() {
     if (isSupplicantJoinPending()) {
         leaveJoin("the adapter goes");
     }
-    wipeKey();
+    wipeSecrets();
     delete m_pDriver;
 }
 
 void WiFiCardAdapterWPAPSKImp::wipeKey() {
     explicit_bzero(&m_WPAPSKKeyCmdRequest, sizeof(m_WPAPSKKeyCmdRequest));
     m_isWPAPSKKeySet = FALSE;
+}
+
+void WiFiCardAdapterWPAPSKImp::wipeSecrets() {
+    wipeKey();
+    explicit_bzero(m_SAEPassword, sizeof(m_SAEPassword));
+    m_SAEPasswordLength = 0;
+}
+
+BOOL WiFiCardAdapterWPAPSKImp::SetSAEPassword(const CHAR* pPassword, UINT32 length) {
+    explicit_bzero(m_SAEPassword, sizeof(m_SAEPassword));
+    m_SAEPasswordLength = 0;
+    if (pPassword == nullptr || length == 0 || length > SAE_PASSWORD_MAX ||
+        memchr(pPassword, '\0', length) != nullptr) {
+        return FALSE;
+    }
+    memcpy(m_SAEPassword, pPassword, length);
+    m_SAEPasswordLength = length;
+    return TRUE;
 }
 
 BOOL WiFiCardAdapterWPAPSKImp::isSupplicantJoinPending() const {

@@ -1,9 +1,12 @@
-// The WiFi card adapter for the engine's interface that also joins WPA-PSK and WPA2-PSK networks.
-// Those joins go through the supplicant's network blocks; scans, open and WEP
-// joins and the IP configuration are WiFiCardAdapterImp's, unchanged.
+// The WiFi card adapter for the engine's interface that also joins WPA-PSK,
+// WPA2-PSK (also with fast transition, SHA-256 or protected management frames
+// required), WPA3-Personal (SAE) and Enhanced Open (OWE) networks. Those joins
+// go through the supplicant's network blocks; scans, open and WEP joins and
+// the IP configuration are WiFiCardAdapterImp's, unchanged.
 #ifndef WIFICARDADAPTERWPAPSKIMP_H
 #define WIFICARDADAPTERWPAPSKIMP_H
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -17,7 +20,8 @@
 class wext_console;
 namespace supplicant_text {
 struct NetworkLine;
-}
+struct JoinSettings;
+}  // namespace supplicant_text
 
 class WiFiCardAdapterWPAPSKImp : public WiFiCardAdapter {
 public:
@@ -63,6 +67,18 @@ public:
 
     virtual BOOL TryUseWiFiAdapter();
 
+    // WPA3-Personal (SAE) proves the password itself, which the engine's key
+    // request does not carry (only the key derived from it). The password
+    // given here serves the next authentication, as the key does: a WPA join
+    // of a network that offers SAE uses it (SAE first, where the network
+    // offers a pre-shared key too), and it is wiped once that authentication,
+    // whatever its kind, has started. Without it, a network that offers only
+    // SAE is refused at once. 1 to SAE_PASSWORD_MAX bytes, none of them NUL;
+    // anything else is refused (FALSE) and nothing is kept. It never reaches
+    // the log.
+    static const UINT32 SAE_PASSWORD_MAX = 128;
+    BOOL SetSAEPassword(const CHAR* pPassword, UINT32 length);
+
     // What a join through the supplicant came to, beyond the engine's result
     // codes: how the last one ended, or what the one under way has met so far.
     enum JoinVerdict {
@@ -78,6 +94,9 @@ public:
         JoinVerdict_SupplicantGone,       // the supplicant stopped: its socket does not answer
         JoinVerdict_SupplicantRestarted,  // the supplicant restarted, without the network block
         JoinVerdict_SupplicantSilent,     // the supplicant stopped answering
+        JoinVerdict_NeedsPassword,        // only SAE offered: the key cannot join it, SetSAEPassword can
+        JoinVerdict_NotOffered,           // the access point offers nothing the secrets at hand can join
+        JoinVerdict_WrongPassword,        // the SAE exchange failed: not the network's password
     };
     JoinVerdict GetJoinVerdict() const { return m_verdict; }
 
@@ -90,6 +109,7 @@ private:
         CHAR m_SSID[33];
         UINT8 m_BSSID[6];
         AuthType_SSID m_AuthType;
+        unsigned m_offered;  // supplicant_text::KeyManagement bits
     };
 
     // Another block in the supplicant, as a join found it.
@@ -106,11 +126,14 @@ private:
     BOOL isSupplicantJoinPending() const;
 
     void learnAuthTypes();
-    BOOL joinsThroughSupplicant(SecurityType securityType) const;
+    BOOL joinsThroughSupplicant(const WiFiAuthCmdRequest& request) const;
+    unsigned offeredBy(const UINT8 bssid[6]) const;
 
     // The join through the supplicant (…Join.cpp), its end (…Verdict.cpp).
     WiFiCmdResult joinThroughSupplicant();
     UINT32 nameOfRequest(CHAR* pName) const;  // pName: SSID_MAX + 1 bytes
+    BOOL chooseSettings(supplicant_text::JoinSettings* pSettings);
+    static const char* verdictText(JoinVerdict verdict);
     void startJoin();
     WiFiCmdResult pollSupplicant();
     BOOL lookAtJoin(WiFiCmdResult* pResult);
@@ -127,7 +150,9 @@ private:
     JoinVerdict whyGone();
 
     // The network blocks (…Networks.cpp).
-    WiFiCmdResult configureNetwork(int networkId, const CHAR* pSSID, UINT32 ssidLength);
+    WiFiCmdResult configureNetwork(int networkId, const CHAR* pSSID, UINT32 ssidLength,
+                                   const supplicant_text::JoinSettings& settings);
+    BOOL setSecret(int networkId, const char* field, const UINT8* bytes, std::size_t length);
     WiFiCmdResult selectNetwork(int networkId, const std::vector<otherNetwork>& others);
     void leaveNetwork(BOOL isSupplicantSilent);
     void leaveJoin(const char* why);
@@ -139,6 +164,7 @@ private:
     BOOL sendOK(const char* cmd);
     BOOL setNetwork(int networkId, const char* field, const char* value);
     void wipeKey();
+    void wipeSecrets();  // the key and the SAE password
     wext_console& driver();
 
     // Open and WEP joins, scans, IP configuration and the unsupported
@@ -153,8 +179,11 @@ private:
     UINT32 m_startAuthTime;
     WiFiAuthCmdRequest m_authCmdRequest;
     WiFiSetWPAPSKKeyCmdRequest m_WPAPSKKeyCmdRequest;
-    BOOL m_isWPAPSKKeySet;    // set for the next authentication, which takes it
-    std::string m_lastState;  // the supplicant's state last logged
+    BOOL m_isWPAPSKKeySet;  // set for the next authentication, which takes it
+    CHAR m_SAEPassword[SAE_PASSWORD_MAX];
+    UINT32 m_SAEPasswordLength;  // 0: none for the next authentication
+    BOOL m_isSAEUsed;            // the join under way (or the last) proves the SAE password
+    std::string m_lastState;     // the supplicant's state last logged
 
     // The join through the supplicant: the blocks that selecting ours
     // disabled (they are enabled again when it is over), and what was seen.
@@ -166,6 +195,7 @@ private:
     int m_scansNotFound;          // scans since the last attempt that did not find the network
     BOOL m_isScanSeen;            // a scan started since the last "not found"
     BOOL m_isRefusalSeen;         // the access point turned an attempt down
+    BOOL m_isPasswordRefused;     // the access point refused SAE's confirm
     Answer m_lastAnswer;          // how the supplicant took the last command
 
     std::vector<WiFiScanCmdResult> m_scanResults;  // the base's records, with the WPA kinds

@@ -49,12 +49,29 @@ WiFiCmdResult WiFiCardAdapterWPAPSKImp::RecvSetWPAPSKKeyRsp() {
     return WIFICMD_SUCCESS;
 }
 
-BOOL WiFiCardAdapterWPAPSKImp::joinsThroughSupplicant(SecurityType securityType) const {
-    return securityType == SecurityType_WPA_PSK || securityType == SecurityType_WPA2_PSK;
+// WPA, and an open request for a network that offers OWE (or whose open
+// side points at its OWE side): OWE is what the driver alone cannot do.
+BOOL WiFiCardAdapterWPAPSKImp::joinsThroughSupplicant(const WiFiAuthCmdRequest& request) const {
+    if (request.m_SecurityType == SecurityType_WPA_PSK || request.m_SecurityType == SecurityType_WPA2_PSK) {
+        return TRUE;
+    }
+    return request.m_SecurityType == SecurityType_Open && request.m_EncType == EncryptionType_None &&
+           request.m_NetworkType == WirelessNetworkType_Infrastructure &&
+           (offeredBy(request.m_BSSID) & supplicant_text::KEY_MGMT_OWES) != 0;
 }
 
-// A pre-shared key serves the one authentication that follows it, whatever
-// its kind: a later WPA join must be given its own.
+// The key managements that the last scans saw the BSSID offer; 0 when they did not tell.
+unsigned WiFiCardAdapterWPAPSKImp::offeredBy(const UINT8 bssid[6]) const {
+    for (const knownAP& known : m_knownAPs) {
+        if (memcmp(known.m_BSSID, bssid, 6) == 0) {
+            return known.m_offered;
+        }
+    }
+    return 0;
+}
+
+// A pre-shared key and an SAE password serve the one authentication that
+// follows them, whatever its kind: a later WPA join must be given its own.
 WiFiCmdResult WiFiCardAdapterWPAPSKImp::SendAuthCmd(WiFiAuthCmdRequest* pAuthCmdRq) {
     const WiFiCmdResult pending = checkPending(Executing_ReceiveAuthCmd);
     if (pending != WIFICMD_SUCCESS) {
@@ -63,13 +80,13 @@ WiFiCmdResult WiFiCardAdapterWPAPSKImp::SendAuthCmd(WiFiAuthCmdRequest* pAuthCmd
     if (pAuthCmdRq == nullptr) {
         return WIFICMD_FAILED;
     }
-    if (joinsThroughSupplicant(pAuthCmdRq->m_SecurityType)) {
+    if (joinsThroughSupplicant(*pAuthCmdRq)) {
         memcpy(&m_authCmdRequest, pAuthCmdRq, sizeof(m_authCmdRequest));
         const WiFiCmdResult result = joinThroughSupplicant();
-        wipeKey();
+        wipeSecrets();
         return afterSend(Executing_ReceiveAuthCmd, result);
     }
-    wipeKey();
+    wipeSecrets();
     // The base refuses WPA-EAP without touching the driver; everything else
     // goes through the Wireless Extensions, so the supplicant must let go.
     if (pAuthCmdRq->m_SecurityType != SecurityType_WPA_EAP) {
@@ -94,12 +111,13 @@ WiFiCmdResult WiFiCardAdapterWPAPSKImp::joinThroughSupplicant() {
     const WiFiAuthCmdRequest& request = m_authCmdRequest;
     m_startAuthTime = GET_SECONDS();
     Logger::Write(LOG_FILE, "m_startAuthTime = %d \n", static_cast<int>(m_startAuthTime));
-    Logger::Write(LOG_FILE, request.m_SecurityType == SecurityType_WPA2_PSK
-                                ? "case: SecurityType_WPA2_PSK \n"
-                                : "case: SecurityType_WPA_PSK \n");
+    Logger::Write(LOG_FILE, request.m_SecurityType == SecurityType_WPA2_PSK ? "case: SecurityType_WPA2_PSK \n"
+                            : request.m_SecurityType == SecurityType_WPA_PSK
+                                ? "case: SecurityType_WPA_PSK \n"
+                                : "case: SecurityType_Open, OWE \n");
     startJoin();
-    if (!m_isWPAPSKKeySet) {
-        Logger::Write(LOG_FILE, "no pre-shared key: SendSetWPAPSKKeyCmd must come first \n");
+    supplicant_text::JoinSettings settings;
+    if (!chooseSettings(&settings)) {
         return WIFICMD_FAILED;
     }
 
@@ -128,7 +146,7 @@ WiFiCmdResult WiFiCardAdapterWPAPSKImp::joinThroughSupplicant() {
     }
     Logger::Write(LOG_FILE, "network id: %d \n", networkId);
     m_networkId = networkId;
-    WiFiCmdResult result = configureNetwork(networkId, name, ssidLength);
+    WiFiCmdResult result = configureNetwork(networkId, name, ssidLength, settings);
     if (result == WIFICMD_SUCCESS) {
         result = selectNetwork(networkId, others);
     }
@@ -158,6 +176,33 @@ UINT32 WiFiCardAdapterWPAPSKImp::nameOfRequest(CHAR* pName) const {
     return static_cast<UINT32>(strnlen(pName, SSID_MAX));
 }
 
+// What the block asks of the access point, from what it offers and the
+// secrets at hand; FALSE, with the verdict, when that cannot join it.
+BOOL WiFiCardAdapterWPAPSKImp::chooseSettings(supplicant_text::JoinSettings* pSettings) {
+    const WiFiAuthCmdRequest& request = m_authCmdRequest;
+    const BOOL isOpen = request.m_SecurityType == SecurityType_Open ? TRUE : FALSE;
+    const supplicant_text::JoinChoice choice = supplicant_text::chooseJoinSettings(
+        offeredBy(request.m_BSSID), isOpen, m_isWPAPSKKeySet, m_SAEPasswordLength > 0, pSettings);
+    switch (choice) {
+        case supplicant_text::JoinChoice_OK:
+            Logger::Write(LOG_FILE, "key_mgmt %s, ieee80211w %s \n", pSettings->keyMgmt.c_str(),
+                          pSettings->ieee80211w);
+            m_isSAEUsed = pSettings->isPasswordUsed ? TRUE : FALSE;
+            return TRUE;
+        case supplicant_text::JoinChoice_NoSecret:
+            Logger::Write(LOG_FILE, "no pre-shared key: SendSetWPAPSKKeyCmd must come first \n");
+            return FALSE;
+        case supplicant_text::JoinChoice_NeedsPassword:
+            m_verdict = JoinVerdict_NeedsPassword;
+            break;
+        default:
+            m_verdict = JoinVerdict_NotOffered;
+            break;
+    }
+    Logger::Write(LOG_FILE, "WPA join not started: %s \n", verdictText(m_verdict));
+    return FALSE;
+}
+
 void WiFiCardAdapterWPAPSKImp::startJoin() {
     m_networkId = -1;
     m_enabledOthers.clear();
@@ -167,6 +212,8 @@ void WiFiCardAdapterWPAPSKImp::startJoin() {
     m_scansNotFound = 0;
     m_isScanSeen = FALSE;
     m_isRefusalSeen = FALSE;
+    m_isPasswordRefused = FALSE;
+    m_isSAEUsed = FALSE;
 }
 
 // One poll of the supplicant's join, on the rule of the Wireless Extensions

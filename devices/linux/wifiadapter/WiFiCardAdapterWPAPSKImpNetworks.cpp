@@ -16,8 +16,8 @@
 
 namespace {
 
-// "SET_NETWORK <id> psk " and 64 hexadecimal digits.
-const std::size_t PSK_COMMAND_SIZE = 128;
+// "SET_NETWORK <id> sae_password " and the longest password in hexadecimal digits.
+const std::size_t SECRET_COMMAND_SIZE = 64 + 2 * WiFiCardAdapterWPAPSKImp::SAE_PASSWORD_MAX;
 // A supplicant with more blocks than this has more than a device configures.
 const std::size_t MAX_NETWORKS = 1024;
 // The longest line of "LIST_NETWORKS": an id, a 32-byte name at four
@@ -34,6 +34,7 @@ BOOL isOK(const char* reply) {
 using supplicant_text::appendHex;
 using supplicant_text::bssidText;
 using supplicant_text::isZeroBSSID;
+using supplicant_text::JoinSettings;
 using supplicant_text::NETWORK_TAG;
 using supplicant_text::NetworkLine;
 using supplicant_text::ownIdStr;
@@ -41,21 +42,22 @@ using supplicant_text::readNetworkLine;
 using supplicant_text::readOwnIdStr;
 using supplicant_text::SHORT_REPLY_SIZE;
 
-WiFiCmdResult WiFiCardAdapterWPAPSKImp::configureNetwork(int networkId, const CHAR* pSSID,
-                                                         UINT32 ssidLength) {
+WiFiCmdResult WiFiCardAdapterWPAPSKImp::configureNetwork(int networkId, const CHAR* pSSID, UINT32 ssidLength,
+                                                         const JoinSettings& settings) {
     const WiFiAuthCmdRequest& request = m_authCmdRequest;
     std::string ssidHex;
     appendHex(ssidHex, reinterpret_cast<const UINT8*>(pSSID), ssidLength);
     if (!setNetwork(networkId, "ssid", ssidHex.c_str())) {
         return WIFICMD_FAILED;
     }
-    if (!isZeroBSSID(request.m_BSSID) &&
+    if (!isZeroBSSID(request.m_BSSID) && !settings.isOtherBSS &&
         !setNetwork(networkId, "bssid", bssidText(request.m_BSSID).c_str())) {
         return WIFICMD_FAILED;
     }
     // A WPA2 request must not end on WPA's TKIP; a WPA one takes either.
-    const char* proto = request.m_SecurityType == SecurityType_WPA2_PSK ? "RSN" : "WPA RSN";
-    if (!setNetwork(networkId, "key_mgmt", "WPA-PSK") || !setNetwork(networkId, "proto", proto)) {
+    const char* proto = request.m_SecurityType == SecurityType_WPA_PSK ? "WPA RSN" : "RSN";
+    if (!setNetwork(networkId, "key_mgmt", settings.keyMgmt.c_str()) ||
+        !setNetwork(networkId, "ieee80211w", settings.ieee80211w) || !setNetwork(networkId, "proto", proto)) {
         return WIFICMD_FAILED;
     }
     if (request.m_isHidden && !setNetwork(networkId, "scan_ssid", "1")) {
@@ -64,25 +66,43 @@ WiFiCmdResult WiFiCardAdapterWPAPSKImp::configureNetwork(int networkId, const CH
     if (!setNetwork(networkId, "id_str", NETWORK_TAG)) {
         return WIFICMD_FAILED;
     }
-
-    char command[PSK_COMMAND_SIZE];
-    int length = snprintf(command, sizeof(command), "SET_NETWORK %d psk ", networkId);
-    static const char digits[] = "0123456789abcdef";
-    for (std::size_t i = 0; i < sizeof(m_WPAPSKKeyCmdRequest.m_WPAPSKKey); i++) {
-        const UINT8 byte = m_WPAPSKKeyCmdRequest.m_WPAPSKKey[i];
-        command[length++] = digits[byte >> 4];
-        command[length++] = digits[byte & 15];
-    }
-    command[length] = '\0';
-    const BOOL isKeyTaken = sendOK(command);
-    explicit_bzero(command, sizeof(command));
-    if (!isKeyTaken) {
-        Logger::Write(LOG_FILE, "SET_NETWORK %d psk failed \n", networkId);
+    if (settings.isKeyUsed && !setSecret(networkId, "psk", m_WPAPSKKeyCmdRequest.m_WPAPSKKey,
+                                         sizeof(m_WPAPSKKeyCmdRequest.m_WPAPSKKey))) {
         return WIFICMD_FAILED;
     }
-    // The supplicant keeps the key for the restarts; this copy is done.
-    wipeKey();
+    // As bytes in hexadecimal: no character of the password can end the value
+    // or start another setting.
+    if (settings.isPasswordUsed &&
+        !setSecret(networkId, "sae_password", reinterpret_cast<const UINT8*>(m_SAEPassword),
+                   m_SAEPasswordLength)) {
+        return WIFICMD_FAILED;
+    }
+    // The supplicant keeps them for the restarts; these copies are done.
+    wipeSecrets();
     return WIFICMD_SUCCESS;
+}
+
+// "SET_NETWORK <id> <field> <hex>", the command wiped once sent.
+BOOL WiFiCardAdapterWPAPSKImp::setSecret(int networkId, const char* field, const UINT8* bytes,
+                                         std::size_t length) {
+    char command[SECRET_COMMAND_SIZE];
+    int used = snprintf(command, sizeof(command), "SET_NETWORK %d %s ", networkId, field);
+    static const char digits[] = "0123456789abcdef";
+    if (used < 0 || static_cast<std::size_t>(used) + 2 * length >= sizeof(command)) {
+        return FALSE;
+    }
+    std::size_t at = static_cast<std::size_t>(used);
+    for (std::size_t i = 0; i < length; i++) {
+        command[at++] = digits[bytes[i] >> 4];
+        command[at++] = digits[bytes[i] & 15];
+    }
+    command[at] = '\0';
+    const BOOL isTaken = sendOK(command);
+    explicit_bzero(command, sizeof(command));
+    if (!isTaken) {
+        Logger::Write(LOG_FILE, "SET_NETWORK %d %s failed \n", networkId, field);
+    }
+    return isTaken;
 }
 
 // Ours is tried alone: selecting it disables every other block. Those that

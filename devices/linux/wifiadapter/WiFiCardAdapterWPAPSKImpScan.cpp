@@ -12,6 +12,7 @@
 #include "trace_log_adapter.h"
 
 using supplicant_text::authTypeOfFlags;
+using supplicant_text::keyManagementsOfFlags;
 
 WiFiCmdResult WiFiCardAdapterWPAPSKImp::SendScanCmd(WiFiScanCmdRequest* pScanCmdRq) {
     const WiFiCmdResult pending = checkPending(Executing_ReceiveScanCmd);
@@ -80,7 +81,9 @@ void WiFiCardAdapterWPAPSKImp::learnAuthTypes() {
             knownAP ap;
             memset(&ap, 0, sizeof(ap));
             ap.m_AuthType = AuthType_None;
-            const bool isWPA = authTypeOfFlags(text.substr(tab3 + 1, tab4 - tab3 - 1), &ap.m_AuthType);
+            const std::string flags = text.substr(tab3 + 1, tab4 - tab3 - 1);
+            ap.m_offered = keyManagementsOfFlags(flags);
+            const bool isWPA = authTypeOfFlags(flags, &ap.m_AuthType) || ap.m_offered != 0;
             memcpy(ap.m_SSID, entry.m_ssid, strnlen(entry.m_ssid, SSID_MAX));
             memcpy(ap.m_BSSID, entry.m_mac_addr, 6);
             bool isKnown = false;
@@ -95,6 +98,7 @@ void WiFiCardAdapterWPAPSKImp::learnAuthTypes() {
                     break;
                 }
                 known.m_AuthType = ap.m_AuthType;
+                known.m_offered = ap.m_offered;
                 isKnown = true;
             }
             if (isWPA && !isKnown) {

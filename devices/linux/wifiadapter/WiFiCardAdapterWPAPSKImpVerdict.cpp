@@ -19,8 +19,13 @@ const int SILENT_POLLS = 3;
 const int SCANS_NOT_FOUND = 2;
 // Events read in one look: a peer that floods them does not hold the poll.
 const int EVENTS_PER_LOOK = 64;
+// IEEE 802.11's number of SAE authentication, and the transaction of its confirm.
+const int SAE_AUTH_TYPE = 3;
+const int SAE_CONFIRM = 2;
 
-const char* verdictText(WiFiCardAdapterWPAPSKImp::JoinVerdict verdict) {
+}  // namespace
+
+const char* WiFiCardAdapterWPAPSKImp::verdictText(JoinVerdict verdict) {
     switch (verdict) {
         case WiFiCardAdapterWPAPSKImp::JoinVerdict_WrongKey:
             return "the key was rejected (the 4-way handshake failed)";
@@ -42,12 +47,17 @@ const char* verdictText(WiFiCardAdapterWPAPSKImp::JoinVerdict verdict) {
             return "the supplicant restarted without the network";
         case WiFiCardAdapterWPAPSKImp::JoinVerdict_SupplicantSilent:
             return "the supplicant stopped answering";
+        case WiFiCardAdapterWPAPSKImp::JoinVerdict_NeedsPassword:
+            return "the network offers only WPA3-SAE, which needs the password itself (SetSAEPassword), not "
+                   "a pre-shared key";
+        case WiFiCardAdapterWPAPSKImp::JoinVerdict_NotOffered:
+            return "the access point offers no key management that the secrets at hand can join";
+        case WiFiCardAdapterWPAPSKImp::JoinVerdict_WrongPassword:
+            return "the password was rejected (the SAE exchange failed)";
         default:
             return "no verdict";
     }
 }
-
-}  // namespace
 
 using supplicant_text::Event;
 
@@ -158,16 +168,29 @@ BOOL WiFiCardAdapterWPAPSKImp::readEvent(const std::string& text) {
                 return FALSE;
             }
             // After a failed 4-way handshake (about 4 s after the selection),
-            // or after four failed attempts to reach it.
+            // or after repeated failed attempts to reach it: a wrong SAE
+            // password's three refused confirms take about 3 s.
             Logger::Write(LOG_FILE, "network %d disabled by the supplicant, reason %.32s \n", m_networkId,
                           event.reason.c_str());
-            m_verdict = event.reason == "WRONG_KEY"     ? JoinVerdict_WrongKey
+            // Once SAE is in the block the supplicant prefers it, and its key
+            // comes from the password.
+            m_verdict = m_isPasswordRefused || (m_isSAEUsed && event.reason == "WRONG_KEY")
+                            ? JoinVerdict_WrongPassword
+                        : event.reason == "WRONG_KEY"   ? JoinVerdict_WrongKey
                         : event.reason != "CONN_FAILED" ? JoinVerdict_Disabled
                         : m_isRefusalSeen               ? JoinVerdict_Refused
                                                         : JoinVerdict_NoAnswer;
             return TRUE;
-        case Event::AssocReject:
         case Event::AuthReject:
+            // The access point refused SAE's confirm: the password's proof failed.
+            m_isPasswordRefused =
+                m_isPasswordRefused || (m_isSAEUsed && event.authType == SAE_AUTH_TYPE &&
+                                        event.authTransaction == SAE_CONFIRM && event.statusCode != 0);
+            m_isRefusalSeen = TRUE;
+            m_verdict = m_isPasswordRefused ? JoinVerdict_WrongPassword : JoinVerdict_Refused;
+            m_scansNotFound = 0;
+            return FALSE;
+        case Event::AssocReject:
             m_isRefusalSeen = m_isRefusalSeen || !event.isTimeout;
             m_verdict = event.isTimeout ? JoinVerdict_NoAnswer : JoinVerdict_Refused;
             m_scansNotFound = 0;
