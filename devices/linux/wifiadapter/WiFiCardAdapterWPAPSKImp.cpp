@@ -7,6 +7,7 @@
 
 WiFiCardAdapterWPAPSKImp::WiFiCardAdapterWPAPSKImp()
     : m_adapter(),
+      m_linkAdapter(),
       m_wpaConsole(),
       m_events(),
       m_executingOperation(Executing_ReceiveIdle),
@@ -26,6 +27,15 @@ WiFiCardAdapterWPAPSKImp::WiFiCardAdapterWPAPSKImp()
       m_isScanSeen(FALSE),
       m_isRefusalSeen(FALSE),
       m_lastAnswer(Answer_OK),
+      m_scanEvents(),
+      m_isEventDriven(FALSE),
+      m_scanAskedAt(0),
+      m_scanDoneAt(0),
+      m_isScanOver(FALSE),
+      m_isScanReused(FALSE),
+      m_hasScanResults(FALSE),
+      m_isBaseReadOwed(FALSE),
+      m_listedAPs(),
       m_scanResults(),
       m_knownAPs(),
       m_startDeauthTime(0),
@@ -57,10 +67,11 @@ WiFiCmdResult WiFiCardAdapterWPAPSKImp::checkPending(ExecutingOperation operatio
         leaveJoin("the engine went on to another command");
         m_executingOperation = Executing_ReceiveIdle;
     }
-    if (m_executingOperation == Executing_ReceiveIdle) {
-        return WIFICMD_SUCCESS;
+    if (m_executingOperation != Executing_ReceiveIdle) {
+        return m_executingOperation == operation ? WIFICMD_ALREADY_RUNNING : WIFICMD_FAILED;
     }
-    return m_executingOperation == operation ? WIFICMD_ALREADY_RUNNING : WIFICMD_FAILED;
+    settleBaseScan(FALSE);
+    return WIFICMD_SUCCESS;
 }
 
 // The base keeps its own command state, out of sight: this adapter follows
@@ -88,11 +99,11 @@ BOOL WiFiCardAdapterWPAPSKImp::StartupCheckForConnect(CHAR* pConnectedSSID, UINT
 }
 
 void WiFiCardAdapterWPAPSKImp::SetConnectedState() {
-    m_adapter.SetConnectedState();
+    m_linkAdapter.SetConnectedState();
 }
 
 BOOL WiFiCardAdapterWPAPSKImp::GetConnectedState() {
-    return m_adapter.GetConnectedState();
+    return m_linkAdapter.GetConnectedState();
 }
 
 CHAR* WiFiCardAdapterWPAPSKImp::GetDeviceName() {
@@ -168,6 +179,7 @@ WiFiCmdResult WiFiCardAdapterWPAPSKImp::SendSetWEPKeyCmd(WiFiSetWEPKeyCmdRequest
     if (pending != WIFICMD_SUCCESS) {
         return pending;
     }
+    settleBaseScan(TRUE);
     return afterSend(Executing_ReceiveWEPKeyCmd, m_adapter.SendSetWEPKeyCmd(pSetWEPKeyRq));
 }
 
@@ -183,14 +195,14 @@ WiFiCmdResult WiFiCardAdapterWPAPSKImp::SendAssocCmd(WiFiAssocCmdRequest* pAssoc
     if (pending != WIFICMD_SUCCESS) {
         return pending;
     }
-    return afterSend(Executing_ReceiveAssocCmd, m_adapter.SendAssocCmd(pAssocCmdRq));
+    return afterSend(Executing_ReceiveAssocCmd, m_linkAdapter.SendAssocCmd(pAssocCmdRq));
 }
 
 WiFiCmdResult WiFiCardAdapterWPAPSKImp::RecvAssocRsp() {
     if (m_executingOperation != Executing_ReceiveAssocCmd) {
         return WIFICMD_FAILED;
     }
-    return afterRecv(m_adapter.RecvAssocRsp(), FALSE);
+    return afterRecv(m_linkAdapter.RecvAssocRsp(), FALSE);
 }
 
 WiFiCmdResult WiFiCardAdapterWPAPSKImp::SendIPConfigCmd(WiFiIPConfig* pIPConfig) {
@@ -198,7 +210,7 @@ WiFiCmdResult WiFiCardAdapterWPAPSKImp::SendIPConfigCmd(WiFiIPConfig* pIPConfig)
     if (pending != WIFICMD_SUCCESS) {
         return pending;
     }
-    return afterSend(Executing_ReceiveGetIPConfig, m_adapter.SendIPConfigCmd(pIPConfig));
+    return afterSend(Executing_ReceiveGetIPConfig, m_linkAdapter.SendIPConfigCmd(pIPConfig));
 }
 
 WiFiCmdResult WiFiCardAdapterWPAPSKImp::RecvIPConfigRsp(WiFiIPConfig** ppIPConfig, BOOL isNeedAuth) {
@@ -206,5 +218,5 @@ WiFiCmdResult WiFiCardAdapterWPAPSKImp::RecvIPConfigRsp(WiFiIPConfig** ppIPConfi
         return WIFICMD_FAILED;
     }
     // A failed renewal ends the command: the engine may scan, join or ask again.
-    return afterRecv(m_adapter.RecvIPConfigRsp(ppIPConfig, isNeedAuth), FALSE);
+    return afterRecv(m_linkAdapter.RecvIPConfigRsp(ppIPConfig, isNeedAuth), FALSE);
 }
