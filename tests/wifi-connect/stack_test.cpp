@@ -95,7 +95,8 @@ protected:
         wpa_console::setControlDirectory(nullptr);
     }
 
-    int run(std::vector<const char*> args, const Timing& timing = Timing()) {
+    // With `isEventDriven` the tool waits on the adapter's events between polls, as it does on a device.
+    int run(std::vector<const char*> args, const Timing& timing = Timing(), bool isEventDriven = false) {
         args.insert(args.begin(), "wifi-connect");
         Options options;
         std::string error;
@@ -111,6 +112,11 @@ protected:
         hooks.flags = &flags;
         hooks.bounds = &bounds;
         hooks.verdicts = &verdicts;
+        AdapterEvents events(*wpaAdapter);
+        if (isEventDriven) {
+            wpaAdapter->SetEventDriven(TRUE);
+            hooks.events = &events;
+        }
         return options.command == Command::Scan
                    ? runScan(options, adapter.get(), m_clock, progress, m_out, timing, hooks)
                    : runJoin(options, adapter.get(), m_clock, progress, keys, m_out, timing, hooks);
@@ -348,6 +354,28 @@ TEST_F(StackTest, AWpa2JoinHandsTheSupplicantOnlyTheKeyAndNoOutputShowsEitherSec
             EXPECT_EQ(0u, countOf(text, c.psk.substr(0, 16)));
         }
         EXPECT_TRUE(wcdouble::wext().keys.empty()) << "a WPA join sets no WEP key in the driver";
+    }
+}
+
+// On the supplicant's events the scan's end and the association are seen as
+// they happen, with no sleep on the engine's clock; a caller that does not
+// wait on the events has the adapter sleep between its looks at the join.
+TEST_F(StackTest, AWpa2JoinThatWaitsOnTheSupplicantsEventsSleepsNowhere) {
+    setScanResults(std::string(kHeading) + kStreet);
+    wctest::writeFile(m_workDir.path() + "/passphrase", "Corner shop 42!\n", 0600);
+    Timing timing;
+    timing.pollInterval = Millis(1);  // the one real wait, on the events connection
+    for (bool isEventDriven : {true, false}) {
+        SCOPED_TRACE(isEventDriven ? "waiting on the events" : "sleeping between polls");
+        wcdouble::resetClock();
+        m_blocks.associateAtStatus(2);
+
+        EXPECT_EQ(0, run({"join", "tb-wpa2", "--psk-file", "passphrase"}, timing, isEventDriven))
+            << m_err.str();
+
+        EXPECT_EQ(isEventDriven, wcdouble::clock().sleeps == 0) << wcdouble::clock().sleeps << " sleeps";
+        EXPECT_THAT(m_out.str(), HasSubstr("joined \"tb-wpa2\""));
+        m_out.str("");
     }
 }
 

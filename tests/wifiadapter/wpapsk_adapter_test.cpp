@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <set>
 
 #include "AdapterFixture.h"
+#include "EngineTime.h"
 #include "FakeNetworkBlocks.h"
 #include "WiFiCardAdapterWPAPSKImp.h"
 
@@ -89,6 +91,13 @@ protected:
             return m_scanReply;
         });
         supplicant->setHandler([this, blocks](const std::string& command) -> std::string {
+            {
+                std::lock_guard<std::mutex> lock(m_scanMutex);
+                auto bss = m_bssReplies.find(command);
+                if (bss != m_bssReplies.end()) {
+                    return bss->second;
+                }
+            }
             return m_isAddRefused && command == "ADD_NETWORK" ? "FAIL\n" : blocks(command);
         });
         replaceSupplicant(std::move(supplicant));
@@ -133,6 +142,10 @@ protected:
         {
             std::lock_guard<std::mutex> lock(m_scanMutex);
             m_scanReply = reply;
+        }
+        // A second after the last scan, whose results would stand for a new one.
+        if (m_scans++ > 0) {
+            wcdouble::advanceSeconds(1);
         }
         EXPECT_EQ(WIFICMD_SUCCESS, target.SendScanCmd(nullptr));
         wcdouble::advanceSeconds(1);
@@ -220,6 +233,8 @@ protected:
     FakeNetworkBlocks m_blocks;
     std::mutex m_scanMutex;
     std::string m_scanReply = SCAN_HEADING;
+    std::map<std::string, std::string> m_bssReplies;  // by command
+    int m_scans = 0;
     std::atomic<bool> m_isAddRefused{false};
     std::mutex m_supplicantMutex;
     std::unique_ptr<FakeSupplicant> m_supplicant;
@@ -1075,6 +1090,192 @@ TEST_F(WPAPSKAdapterTest, AJoinLeavesTheSystemsBlocksAsTheyWereAndOursAboveThem)
     ASSERT_EQ(2u, m_blocks.networks().size());
     EXPECT_TRUE(block(enabled)->isEnabled);
     EXPECT_FALSE(block(disabled)->isEnabled);
+}
+
+// The scan asked for is read once the supplicant says it ended, not at the
+// next whole second; a scan that never ends is read at the adapter's bound,
+// and a supplicant gone during the scan fails the read at once.
+TEST_F(WPAPSKAdapterTest, AScanIsReadWhenTheSupplicantEndsIt) {
+    enum Ending { Ends, NeverEnds, SupplicantGone };
+    const struct {
+        const char* name;
+        Ending ending;
+        UINT32 secondsToResults;
+        WiFiCmdResult result;
+        const char* logged;
+    } cases[] = {
+        {"the supplicant ends it", Ends, 0, WIFICMD_SUCCESS, "WiFiCardAdapterWPAPSKImp::RecvScanRsp begin."},
+        {"it never ends", NeverEnds, 10, WIFICMD_SUCCESS, "the scan did not end within 10 s"},
+        {"the supplicant goes", SupplicantGone, 0, WIFICMD_FAILED,
+         "the supplicant went away during the scan"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        wcdouble::resetClock(2000);
+        startSupplicant();
+        m_adapter.reset(new WiFiCardAdapterWPAPSKImp());
+        m_scanReply = NEIGHBOURHOOD;
+        m_blocks.setScansEnd(c.ending == Ends);
+        ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendScanCmd(nullptr));
+        EXPECT_THAT(m_supplicant->commands(), ElementsAre("ATTACH", "SCAN"));
+        if (c.ending == SupplicantGone) {
+            replaceSupplicant(nullptr);
+        }
+        WiFiScanCmdResult* results = nullptr;
+        UINT8 count = 0;
+        if (c.secondsToResults > 0) {
+            EXPECT_EQ(WIFICMD_WAIT, adapter().RecvScanRsp(&results, &count));
+            wcdouble::advanceSeconds(c.secondsToResults - 1);
+            EXPECT_EQ(WIFICMD_WAIT, adapter().RecvScanRsp(&results, &count));
+            wcdouble::advanceSeconds(1);
+        }
+        EXPECT_EQ(c.result, adapter().RecvScanRsp(&results, &count));
+        EXPECT_EQ(0, wcdouble::clock().sleeps);
+        EXPECT_THAT(log(), HasSubstr(c.logged));
+        if (c.result == WIFICMD_SUCCESS) {
+            EXPECT_EQ(10, count);
+            ASSERT_NE(nullptr, results);
+            EXPECT_STREQ("cafe", results[1].m_SSID);
+            EXPECT_EQ(AuthType_WPA_PSK, results[1].m_AuthType);
+        } else {
+            EXPECT_EQ(0, count);
+            EXPECT_EQ(WIFICMD_ALREADY_RUNNING, adapter().SendScanCmd(nullptr)) << "pending, as in the base";
+        }
+    }
+    m_blocks.setScansEnd(true);
+}
+
+// Right after a scan the next one is that scan, whose results the base has not
+// read yet; the open road waits for the base's read, the WPA road for nothing.
+TEST_F(WPAPSKAdapterTest, AScanEndedMomentsAgoStandsForTheNextAndOnlyTheBasesRoadWaitsForItsRead) {
+    m_adapter->SetEventDriven(TRUE);
+    m_scanReply = NEIGHBOURHOOD;
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendScanCmd(nullptr));
+    WiFiScanCmdResult* results = nullptr;
+    UINT8 count = 0;
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().RecvScanRsp(&results, &count));
+    std::size_t mark = m_supplicant->commands().size();
+    EXPECT_EQ(0u, countOf(log(), "BytesReturned: ")) << "the base waits for its second";
+
+    const std::vector<WiFiScanCmdResult> first(results, results + count);
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendScanCmd(nullptr));
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().RecvScanRsp(&results, &count));
+    EXPECT_TRUE(consoleCommandsSince(mark).empty());
+    ASSERT_EQ(first.size(), count);
+    EXPECT_EQ(0, memcmp(first.data(), results, first.size() * sizeof(WiFiScanCmdResult)));
+
+    // A WPA2 join, its association and IP configuration: no sleep, not a second.
+    setKey();
+    WiFiAuthCmdRequest wpa2 = authRequest(SecurityType_WPA2_PSK, 1);
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendAuthCmd(&wpa2));
+    mark = m_supplicant->commands().size();
+    EXPECT_EQ(WIFICMD_WAIT, adapter().RecvAuthRsp());
+    const std::vector<std::string> polled = commandsSince(mark);
+    EXPECT_EQ(1, std::count(polled.begin(), polled.end(), "STATUS"))
+        << "one look a poll for a caller that waits on the events";
+    m_blocks.associate();
+    EXPECT_TRUE(m_adapter->WaitForEvents(5000)) << "the connection's event is there";
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().RecvAuthRsp());
+    WiFiAssocCmdRequest assoc = {};
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendAssocCmd(&assoc));
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().RecvAssocRsp());
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendIPConfigCmd(nullptr));
+    WiFiIPConfig* config = nullptr;
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().RecvIPConfigRsp(&config, FALSE));
+    EXPECT_TRUE(adapter().GetConnectedState());
+    EXPECT_EQ(0, wcdouble::clock().sleeps);
+    EXPECT_EQ(0u, countOf(log(), "BytesReturned: "));
+
+    // The open road names its network from the base's read, at the next second.
+    WiFiAuthCmdRequest open = authRequest(SecurityType_Open, 7);
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendAuthCmd(&open));
+    EXPECT_THAT(wcdouble::wext().ssids, ElementsAre("open"));
+    EXPECT_EQ(1001u, GET_SECONDS());
+    EXPECT_LE(wcdouble::clock().sleptMicroseconds, 1000000u);
+    EXPECT_EQ(1u, countOf(log(), "BytesReturned: "));
+
+    // A second later the last scan is no longer fresh.
+    wcdouble::wext().isAssociated = true;
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().RecvAuthRsp());
+    wcdouble::advanceSeconds(1);
+    mark = m_supplicant->commands().size();
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendScanCmd(nullptr));
+    EXPECT_THAT(consoleCommandsSince(mark), ElementsAre("SCAN"));
+}
+
+// While nothing listens for the supplicant the wait is a sleep; an event
+// that came ends it at once.
+TEST_F(WPAPSKAdapterTest, TheWaitBetweenPollsEndsOnTheSupplicantsEvent) {
+    EXPECT_FALSE(m_adapter->WaitForEvents(100));
+    EXPECT_EQ(100000u, wcdouble::clock().sleptMicroseconds);
+    m_blocks.setScansEnd(false);
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendScanCmd(nullptr));
+    m_supplicant->sendEvent("CTRL-EVENT-SCAN-RESULTS ");
+    EXPECT_TRUE(m_adapter->WaitForEvents(5000));
+    EXPECT_EQ(100000u, wcdouble::clock().sleptMicroseconds);
+    WiFiScanCmdResult* results = nullptr;
+    UINT8 count = 0;
+    EXPECT_EQ(WIFICMD_SUCCESS, adapter().RecvScanRsp(&results, &count));
+    m_blocks.setScansEnd(true);
+}
+
+// Each access point with a WPA or RSN element in its flags gets it from one
+// BSS request; an unchanged one is not asked again, and the rest are not asked.
+TEST_F(WPAPSKAdapterTest, ScanResultsCarryTheWPAElementOfEachAccessPointThatHasOne) {
+    const std::string rsn = "0100000fac040100000fac040100000fac020c00";
+    const std::string wpa = "0050f20101000050f20201000050f20201000050f202";
+    m_bssReplies["BSS 02:00:00:00:00:01 MASK=0x400"] = "ie=0003446f6d3014" + rsn + "\n";
+    m_bssReplies["BSS 02:00:00:00:00:02 MASK=0x400"] = "ie=000463616665dd16" + wpa + "3014" + rsn + "\n";
+    m_bssReplies["BSS 02:00:00:00:00:04 MASK=0x400"] = "ie=dd16" + wpa + "\n";
+    m_bssReplies["BSS 02:00:00:00:00:05 MASK=0x400"] = "";  // the supplicant no longer holds it
+    std::size_t mark = m_supplicant->commands().size();
+    const std::vector<WiFiScanCmdResult> results = scan(NEIGHBOURHOOD);
+    ASSERT_EQ(10u, results.size());
+
+    std::vector<std::string> asked;
+    for (const std::string& command : commandsSince(mark)) {
+        if (command.compare(0, 4, "BSS ") == 0) {
+            asked.push_back(command.substr(4, 17));
+        }
+    }
+    EXPECT_THAT(asked, ElementsAre("02:00:00:00:00:01", "02:00:00:00:00:02", "02:00:00:00:00:03",
+                                   "02:00:00:00:00:04", "02:00:00:00:00:05", "02:00:00:00:00:08",
+                                   "02:00:00:00:00:09", "02:00:00:00:00:0a"));
+    const struct {
+        std::size_t index;
+        UINT8 type;
+        UINT8 tag;
+        std::string payload;
+    } expected[] = {
+        {0, 2, 48, rsn}, {1, 2, 48, rsn}, {2, 0, 0, ""}, {3, 1, 221, wpa},
+        {4, 0, 0, ""},   {5, 0, 0, ""},   {6, 0, 0, ""},
+    };
+    for (const auto& e : expected) {
+        const WiFiScanCmdResult& record = results[e.index];
+        SCOPED_TRACE(record.m_SSID);
+        EXPECT_EQ(e.type, record.m_WPAType);
+        EXPECT_EQ(e.tag, record.m_WPATag);
+        std::string payload;
+        supplicant_text::appendHex(payload, record.m_WPAPayLoad, record.m_WPALength);
+        EXPECT_EQ(e.payload, payload);
+    }
+
+    // The same flags again: nothing asked. Other flags: that one is asked again.
+    std::string changed = NEIGHBOURHOOD;
+    const std::string saeFlags = "[WPA2-SAE-CCMP][ESS]\tsae-only";
+    changed.replace(changed.find(saeFlags), saeFlags.size(), "[WPA2-PSK+SAE-CCMP][ESS]\tsae-only");
+    mark = m_supplicant->commands().size();
+    const std::vector<WiFiScanCmdResult> again = scan(changed);
+    asked.clear();
+    for (const std::string& command : commandsSince(mark)) {
+        if (command.compare(0, 4, "BSS ") == 0) {
+            asked.push_back(command);
+        }
+    }
+    EXPECT_THAT(asked, ElementsAre("BSS 02:00:00:00:00:04 MASK=0x400"));
+    EXPECT_EQ(AuthType_WPA_PSK, again[3].m_AuthType);
+    EXPECT_EQ(1, again[3].m_WPAType);
+    EXPECT_EQ(2, again[0].m_WPAType) << "kept from the first scan";
 }
 
 }  // namespace

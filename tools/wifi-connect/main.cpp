@@ -181,11 +181,10 @@ static int runTool(int argc, char** argv) {
         hooks.bounds = &bounds;
         code = runStatus(options, status, progress, out, hooks);
     } else if (options.command == Command::Keep) {
+        // The adapters wait for their scans themselves.
         SupplicantFlags flags;
-        SupplicantScanWatch scanWatch;
         DeviceHooks hooks;
         hooks.flags = &flags;
-        hooks.scanWatch = &scanWatch;
         hooks.bounds = &bounds;
         hooks.status = &status;
         code = keepConnected(options, clock, progress, keys, out, hooks);
@@ -193,15 +192,18 @@ static int runTool(int argc, char** argv) {
         WiFiCardAdapterWPAPSKImp* wpaAdapter = new WiFiCardAdapterWPAPSKImp();
         std::unique_ptr<WiFiCardAdapter> adapter(wpaAdapter);
         progress.relayDeviceOutput();
+        // Between polls the tool waits on the supplicant's events, through
+        // the adapter, which then looks once a poll instead of sleeping.
+        wpaAdapter->SetEventDriven(TRUE);
+        AdapterEvents events(*wpaAdapter);
         SupplicantFlags flags;
-        SupplicantScanWatch scanWatch;
         AdapterVerdicts verdicts(*wpaAdapter);
         DeviceHooks hooks;
         hooks.flags = &flags;
-        hooks.scanWatch = &scanWatch;
         hooks.bounds = &bounds;
         hooks.status = &status;
         hooks.verdicts = &verdicts;
+        hooks.events = &events;
         const Timing timing;
         if (options.command == Command::Scan) {
             code = runScan(options, adapter.get(), clock, progress, out, timing, hooks);

@@ -117,7 +117,12 @@ WiFiCmdResult Session::poll(const std::function<WiFiCmdResult()>& recv, const st
         if (now >= m_deadline || isStopped()) {
             return WIFICMD_WAIT;
         }
-        m_clock.sleepFor(std::min(m_timing.pollInterval, m_deadline - now));
+        const Millis pause = std::min(m_timing.pollInterval, m_deadline - now);
+        if (m_hooks.events != nullptr) {
+            m_hooks.events->waitFor(pause);
+        } else {
+            m_clock.sleepFor(pause);
+        }
     }
 }
 

@@ -31,6 +31,7 @@ WiFiCardAdapterWPAPSKImp::WiFiCardAdapterWPAPSKImp()
       m_isEventDriven(FALSE),
       m_scanAskedAt(0),
       m_scanDoneAt(0),
+      m_scanCheckedAt(0),
       m_isScanOver(FALSE),
       m_isScanReused(FALSE),
       m_hasScanResults(FALSE),

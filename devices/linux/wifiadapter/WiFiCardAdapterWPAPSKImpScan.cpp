@@ -76,6 +76,7 @@ WiFiCmdResult WiFiCardAdapterWPAPSKImp::SendScanCmd(WiFiScanCmdRequest* pScanCmd
         return result;
     }
     m_scanAskedAt = GET_SECONDS();
+    m_scanCheckedAt = m_scanAskedAt - 1;
     m_isScanOver = FALSE;
     m_isBaseReadOwed = TRUE;
     m_executingOperation = Executing_ReceiveScanCmd;
@@ -142,9 +143,13 @@ BOOL WiFiCardAdapterWPAPSKImp::isScanOver() {
             m_isScanOver = TRUE;
         }
     }
-    if (!m_isScanOver && !m_scanEvents.isAlive()) {
-        Logger::Write(LOG_FILE, "the supplicant went away during the scan \n");
-        m_isScanOver = TRUE;
+    // A PING once a second at most, however often the engine polls.
+    if (!m_isScanOver && GET_SECONDS() != m_scanCheckedAt) {
+        m_scanCheckedAt = GET_SECONDS();
+        if (!m_scanEvents.isAlive()) {
+            Logger::Write(LOG_FILE, "the supplicant went away during the scan \n");
+            m_isScanOver = TRUE;
+        }
     }
     if (!m_isScanOver && static_cast<UINT32>(GET_SECONDS() - m_scanAskedAt) >= SCAN_WAIT_SECONDS) {
         Logger::Write(LOG_FILE, "the scan did not end within %d s: its results as they are \n",
@@ -351,6 +356,9 @@ void WiFiCardAdapterWPAPSKImp::settleBaseScan(BOOL isWaiting) {
     }
     for (UINT32 slice = 0; isWaiting && GET_SECONDS() == m_scanAskedAt && slice < BASE_READ_SLICES; slice++) {
         SLEEP_MICROSECONDS(BASE_READ_SLICE_US);
+    }
+    if (GET_SECONDS() == m_scanAskedAt) {
+        return;
     }
     WiFiScanCmdResult* pResults = nullptr;
     UINT8 count = 0;
