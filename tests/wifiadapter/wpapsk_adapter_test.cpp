@@ -465,12 +465,13 @@ TEST_F(WPAPSKAdapterTest, RoadsSwitchFromWPA2ToOpenToWEPAndBack) {
     scan(NEIGHBOURHOOD);
     joinWPA(1);
 
-    // Open: the supplicant lets go before the driver gets the name.
+    // Open: the supplicant lets go before the driver gets the name, which
+    // comes from the base's read of the scan.
     std::size_t mark = m_supplicant->commands().size();
     WiFiAuthCmdRequest open = authRequest(SecurityType_Open, 7);
     ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendAuthCmd(&open));
-    EXPECT_THAT(consoleCommandsSince(mark),
-                ElementsAre("LIST_NETWORKS", "GET_NETWORK 0 id_str", "DISCONNECT", "REMOVE_NETWORK 0"));
+    EXPECT_THAT(consoleCommandsSince(mark), ElementsAre("LIST_NETWORKS", "GET_NETWORK 0 id_str", "DISCONNECT",
+                                                        "REMOVE_NETWORK 0", "SCAN_RESULTS"));
     EXPECT_THAT(wcdouble::wext().ssids, ElementsAre("open"));
     const std::string text = log();
     EXPECT_LT(text.find("REMOVE_NETWORK 0 \n"), text.find("WiFiCardAdapterImp::setSSID begin."));
@@ -517,9 +518,10 @@ TEST_F(WPAPSKAdapterTest, AnEarlierRunsNetworkIsRemovedAndForeignOnesAreKept) {
     const std::size_t mark = m_supplicant->commands().size();
     WiFiAuthCmdRequest open = authRequest(SecurityType_Open, 7);
     ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendAuthCmd(&open));
-    EXPECT_THAT(commandsSince(mark), ElementsAre("LIST_NETWORKS", "GET_NETWORK 0 id_str",
-                                                 "GET_NETWORK 1 id_str", "GET_NETWORK 2 id_str", "DISCONNECT",
-                                                 "REMOVE_NETWORK " + std::to_string(earlier)));
+    EXPECT_THAT(
+        commandsSince(mark),
+        ElementsAre("LIST_NETWORKS", "GET_NETWORK 0 id_str", "GET_NETWORK 1 id_str", "GET_NETWORK 2 id_str",
+                    "DISCONNECT", "REMOVE_NETWORK " + std::to_string(earlier), "SCAN_RESULTS"));
     std::vector<int> left;
     for (const FakeNetworkBlocks::Network& network : m_blocks.networks()) {
         left.push_back(network.id);

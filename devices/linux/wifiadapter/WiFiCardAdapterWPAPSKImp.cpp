@@ -68,11 +68,10 @@ WiFiCmdResult WiFiCardAdapterWPAPSKImp::checkPending(ExecutingOperation operatio
         leaveJoin("the engine went on to another command");
         m_executingOperation = Executing_ReceiveIdle;
     }
-    if (m_executingOperation != Executing_ReceiveIdle) {
-        return m_executingOperation == operation ? WIFICMD_ALREADY_RUNNING : WIFICMD_FAILED;
+    if (m_executingOperation == Executing_ReceiveIdle) {
+        return WIFICMD_SUCCESS;
     }
-    settleBaseScan(FALSE);
-    return WIFICMD_SUCCESS;
+    return m_executingOperation == operation ? WIFICMD_ALREADY_RUNNING : WIFICMD_FAILED;
 }
 
 // The base keeps its own command state, out of sight: this adapter follows

@@ -5,8 +5,9 @@
 // request is over, which may still be the last scan's. This adapter has the
 // base send the request, waits for the supplicant's CTRL-EVENT-SCAN-RESULTS on
 // a connection of its own and reads the results itself, into a list kept the
-// way the base keeps its own. The base reads them too, once its second is over:
-// the open and WEP joins name their network from its read.
+// way the base keeps its own. The base reads them too, when it is needed next
+// (the next scan, or an open or WEP join, which names its network from the
+// base's read), and no sooner than the end of its request's second.
 #include "WiFiCardAdapterWPAPSKImp.h"
 
 #include <cstring>
@@ -43,6 +44,7 @@ UINT8 percentOf(int dBm) {
 
 }  // namespace
 
+using supplicant_text::appendHex;
 using supplicant_text::authTypeOfFlags;
 using supplicant_text::bssidText;
 using supplicant_text::namesWPAElement;
@@ -61,6 +63,7 @@ WiFiCmdResult WiFiCardAdapterWPAPSKImp::SendScanCmd(WiFiScanCmdRequest* pScanCmd
         return WIFICMD_SUCCESS;
     }
     // A base that could not read its last scan cannot take another.
+    settleBaseScan(FALSE);
     if (m_isBaseReadOwed) {
         return WIFICMD_FAILED;
     }
@@ -176,7 +179,6 @@ WiFiCmdResult WiFiCardAdapterWPAPSKImp::readScan() {
     fillRecords();
     m_scanDoneAt = GET_SECONDS();
     m_hasScanResults = TRUE;
-    settleBaseScan(FALSE);
     return WIFICMD_SUCCESS;
 }
 
@@ -254,15 +256,14 @@ void WiFiCardAdapterWPAPSKImp::fillRecords() {
             }
             if (known.m_AuthType != AuthType_None) {
                 record.m_AuthType = known.m_AuthType;
+                Logger::Write(LOG_FILE, "SSID: %s AuthType: %d \n", record.m_SSID,
+                              static_cast<int>(known.m_AuthType));
             }
             record.m_WPAType = known.m_element.type;
             record.m_WPATag = known.m_element.tag;
             record.m_WPALength = known.m_element.length;
             memcpy(record.m_WPAPayLoad, known.m_element.payload, sizeof(record.m_WPAPayLoad));
         }
-        Logger::Write(LOG_FILE, "SSID: %s AuthType: %d WPA element: %d, %d bytes \n", record.m_SSID,
-                      static_cast<int>(record.m_AuthType), static_cast<int>(record.m_WPATag),
-                      static_cast<int>(record.m_WPALength));
         m_scanResults.push_back(record);
     }
 }
@@ -342,14 +343,20 @@ void WiFiCardAdapterWPAPSKImp::readElement(knownAP* pKnown) {
     std::vector<char> reply(BSS_REPLY_SIZE, '\0');
     const BOOL isFailed = m_wpaConsole.execute(command.c_str(), reply.data(), reply.size());
     pKnown->m_isElementRead = !isFailed || reply[0] != '\0';
+    const supplicant_text::WPAElement& element = pKnown->m_element;
     if (isFailed || !readWPAElement(reply.data(), &pKnown->m_element)) {
         memset(&pKnown->m_element, 0, sizeof(pKnown->m_element));
         Logger::Write(LOG_FILE, "BSS %s: no WPA element \n", bssidText(pKnown->m_BSSID).c_str());
+        return;
     }
+    std::string payload;
+    appendHex(payload, element.payload, element.length);
+    Logger::Write(LOG_FILE, "BSS %s: element %d, %d bytes: %s \n", bssidText(pKnown->m_BSSID).c_str(),
+                  static_cast<int>(element.tag), static_cast<int>(element.length), payload.c_str());
 }
 
-// The base's read of its last scan, once its whole second is over; a join
-// that needs it (isWaiting) waits for that second to end.
+// The base's read of its last scan, once its request's second is over; a
+// join that needs it (isWaiting) waits for that second to end.
 void WiFiCardAdapterWPAPSKImp::settleBaseScan(BOOL isWaiting) {
     if (!m_isBaseReadOwed) {
         return;
