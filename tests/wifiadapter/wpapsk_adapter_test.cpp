@@ -1280,5 +1280,40 @@ TEST_F(WPAPSKAdapterTest, ScanResultsCarryTheWPAElementOfEachAccessPointThatHasO
     EXPECT_EQ(2, again[0].m_WPAType) << "kept from the first scan";
 }
 
+// A supplicant that answers the results but no BSS request costs the scan
+// one console wait: the elements not read are asked for at the next scan.
+TEST_F(WPAPSKAdapterTest, ASupplicantThatStopsAnsweringCostsTheScanOneWait) {
+    wpa_console::setReplyTimeout(20);  // a bound, not a wait: nothing answers
+    m_scanReply = NEIGHBOURHOOD;
+    FakeSupplicant* supplicant = m_supplicant.get();
+    auto blocks = m_blocks.scanningHandler([this] { return m_scanReply; });
+    supplicant->setHandler([supplicant, blocks](const std::string& command) {
+        if (command == "SCAN_RESULTS") {
+            supplicant->setSilent(true);  // from the next command on
+        }
+        return blocks(command);
+    });
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendScanCmd(nullptr));
+    WiFiScanCmdResult* results = nullptr;
+    UINT8 count = 0;
+    EXPECT_EQ(WIFICMD_SUCCESS, adapter().RecvScanRsp(&results, &count));
+    EXPECT_EQ(10, count);
+    const std::vector<std::string> sent = m_supplicant->commands();
+    EXPECT_EQ(1, std::count_if(sent.begin(), sent.end(), [](const std::string& command) {
+                  return command.compare(0, 4, "BSS ") == 0;
+              }));
+
+    supplicant->setSilent(false);
+    supplicant->setHandler(blocks);
+    wcdouble::advanceSeconds(1);
+    const std::size_t mark = sent.size();
+    scan(NEIGHBOURHOOD);
+    std::size_t asked = 0;
+    for (const std::string& command : commandsSince(mark)) {
+        asked += command.compare(0, 4, "BSS ") == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(8u, asked) << "every element again: none was read";
+}
+
 }  // namespace
 }  // namespace wctest

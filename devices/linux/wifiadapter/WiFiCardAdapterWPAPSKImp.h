@@ -138,7 +138,7 @@ private:
     WiFiCmdResult readScan();
     void listScan(const char* reply);
     void learnAuthTypes(const char* reply);
-    void readElement(knownAP* pKnown);
+    BOOL readElement(knownAP* pKnown);
     void fillRecords();
     BOOL joinsThroughSupplicant(SecurityType securityType) const;
 

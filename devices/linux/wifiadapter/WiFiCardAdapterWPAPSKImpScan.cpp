@@ -273,6 +273,7 @@ void WiFiCardAdapterWPAPSKImp::fillRecords() {
 // are forgotten. An element is asked for only when the flags show one and
 // have changed since it was read.
 void WiFiCardAdapterWPAPSKImp::learnAuthTypes(const char* reply) {
+    BOOL isAnswering = TRUE;  // a supplicant that stops answering is asked nothing more
     const char* line = reply;
     while (*line != '\0') {
         const char* newline = strchr(line, '\n');
@@ -318,9 +319,9 @@ void WiFiCardAdapterWPAPSKImp::learnAuthTypes(const char* reply) {
             pKnown = &m_knownAPs.back();
         }
         pKnown->m_AuthType = authType;
-        if (!pKnown->m_isElementRead || pKnown->m_flags != flags) {
+        if (isAnswering && (!pKnown->m_isElementRead || pKnown->m_flags != flags)) {
             pKnown->m_flags = flags;
-            readElement(pKnown);
+            isAnswering = readElement(pKnown);
         }
     }
 
@@ -337,8 +338,9 @@ void WiFiCardAdapterWPAPSKImp::learnAuthTypes(const char* reply) {
 }
 
 // One "BSS" request. A reply without the element leaves the fields empty;
-// one that did not come is asked again at the next scan.
-void WiFiCardAdapterWPAPSKImp::readElement(knownAP* pKnown) {
+// one that did not come is asked again at the next scan. FALSE when the
+// supplicant did not answer.
+BOOL WiFiCardAdapterWPAPSKImp::readElement(knownAP* pKnown) {
     const std::string command = "BSS " + bssidText(pKnown->m_BSSID) + BSS_ELEMENT_MASK;
     std::vector<char> reply(BSS_REPLY_SIZE, '\0');
     const BOOL isFailed = m_wpaConsole.execute(command.c_str(), reply.data(), reply.size());
@@ -347,12 +349,13 @@ void WiFiCardAdapterWPAPSKImp::readElement(knownAP* pKnown) {
     if (isFailed || !readWPAElement(reply.data(), &pKnown->m_element)) {
         memset(&pKnown->m_element, 0, sizeof(pKnown->m_element));
         Logger::Write(LOG_FILE, "BSS %s: no WPA element \n", bssidText(pKnown->m_BSSID).c_str());
-        return;
+        return pKnown->m_isElementRead;
     }
     std::string payload;
     appendHex(payload, element.payload, element.length);
     Logger::Write(LOG_FILE, "BSS %s: element %d, %d bytes: %s \n", bssidText(pKnown->m_BSSID).c_str(),
                   static_cast<int>(element.tag), static_cast<int>(element.length), payload.c_str());
+    return TRUE;
 }
 
 // The base's read of its last scan, once its request's second is over; a
