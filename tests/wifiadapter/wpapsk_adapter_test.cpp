@@ -114,6 +114,10 @@ protected:
     }
 
     WiFiCardAdapter& adapter() { return *m_adapter; }
+    void setScanReply(const std::string& reply) {
+        std::lock_guard<std::mutex> lock(m_scanMutex);
+        m_scanReply = reply;
+    }
     std::string log() const { return readFile(m_workDir.path() + "/data/log.txt"); }
     std::vector<std::string> commandsSince(std::size_t mark) const {
         std::vector<std::string> all = m_supplicant->commands();
@@ -694,7 +698,7 @@ TEST_F(WPAPSKAdapterTest, OneCommandIsPendingAtATimeAcrossBothRoads) {
                 return WIFICMD_NOT_SUPPORTED;
         }
     };
-    m_scanReply = NEIGHBOURHOOD;
+    setScanReply(NEIGHBOURHOOD);
     for (const Situation& s : situations) {
         SCOPED_TRACE(s.name);
         m_adapter.reset(new WiFiCardAdapterWPAPSKImp());
@@ -1116,7 +1120,7 @@ TEST_F(WPAPSKAdapterTest, AScanIsReadWhenTheSupplicantEndsIt) {
         wcdouble::resetClock(2000);
         startSupplicant();
         m_adapter.reset(new WiFiCardAdapterWPAPSKImp());
-        m_scanReply = NEIGHBOURHOOD;
+        setScanReply(NEIGHBOURHOOD);
         m_blocks.setScansEnd(c.ending == Ends);
         ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendScanCmd(nullptr));
         EXPECT_THAT(m_supplicant->commands(), ElementsAre("ATTACH", "SCAN"));
@@ -1151,7 +1155,7 @@ TEST_F(WPAPSKAdapterTest, AScanIsReadWhenTheSupplicantEndsIt) {
 // read yet; the open road waits for the base's read, the WPA road for nothing.
 TEST_F(WPAPSKAdapterTest, AScanEndedMomentsAgoStandsForTheNextAndOnlyTheBasesRoadWaitsForItsRead) {
     m_adapter->SetEventDriven(TRUE);
-    m_scanReply = NEIGHBOURHOOD;
+    setScanReply(NEIGHBOURHOOD);
     ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendScanCmd(nullptr));
     WiFiScanCmdResult* results = nullptr;
     UINT8 count = 0;
@@ -1284,9 +1288,12 @@ TEST_F(WPAPSKAdapterTest, ScanResultsCarryTheWPAElementOfEachAccessPointThatHasO
 // one console wait: the elements not read are asked for at the next scan.
 TEST_F(WPAPSKAdapterTest, ASupplicantThatStopsAnsweringCostsTheScanOneWait) {
     wpa_console::setReplyTimeout(20);  // a bound, not a wait: nothing answers
-    m_scanReply = NEIGHBOURHOOD;
+    setScanReply(NEIGHBOURHOOD);
     FakeSupplicant* supplicant = m_supplicant.get();
-    auto blocks = m_blocks.scanningHandler([this] { return m_scanReply; });
+    auto blocks = m_blocks.scanningHandler([this] {
+        std::lock_guard<std::mutex> lock(m_scanMutex);
+        return m_scanReply;
+    });
     supplicant->setHandler([supplicant, blocks](const std::string& command) {
         if (command == "SCAN_RESULTS") {
             supplicant->setSilent(true);  // from the next command on
