@@ -10,6 +10,7 @@
 // base's read), and no sooner than the end of its request's second.
 #include "WiFiCardAdapterWPAPSKImp.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -102,8 +103,9 @@ WiFiCmdResult WiFiCardAdapterWPAPSKImp::RecvScanRsp(WiFiScanCmdResult** ppScanCm
             return afterRecv(result, TRUE);
         }
     }
+    // The list may outgrow what a byte counts: the engine gets the first 255.
     if (pNumItems != nullptr) {
-        *pNumItems = static_cast<UINT8>(m_scanResults.size());
+        *pNumItems = static_cast<UINT8>(std::min<std::size_t>(m_scanResults.size(), 255));
     }
     if (ppScanCmdRes != nullptr) {
         *ppScanCmdRes = m_scanResults.data();
