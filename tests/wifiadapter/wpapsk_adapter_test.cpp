@@ -1151,24 +1151,28 @@ TEST_F(WPAPSKAdapterTest, AScanIsReadWhenTheSupplicantEndsIt) {
     m_blocks.setScansEnd(true);
 }
 
-// Right after a scan the next one is that scan, whose results the base has not
-// read yet; the open road waits for the base's read, the WPA road for nothing.
-TEST_F(WPAPSKAdapterTest, AScanEndedMomentsAgoStandsForTheNextAndOnlyTheBasesRoadWaitsForItsRead) {
+// A scan right after a scan is a new one, which the adapter asks for while
+// the base has not yet read the last (its read waits for the end of its
+// request's second); the open road waits for that read, the WPA road for nothing.
+TEST_F(WPAPSKAdapterTest, AScanRightAfterAScanIsANewOneAndOnlyTheBasesRoadWaitsForItsRead) {
     m_adapter->SetEventDriven(TRUE);
     setScanReply(NEIGHBOURHOOD);
     ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendScanCmd(nullptr));
     WiFiScanCmdResult* results = nullptr;
     UINT8 count = 0;
     ASSERT_EQ(WIFICMD_SUCCESS, adapter().RecvScanRsp(&results, &count));
-    std::size_t mark = m_supplicant->commands().size();
     EXPECT_EQ(0u, countOf(log(), "BytesReturned: ")) << "the base waits for its second";
 
-    const std::vector<WiFiScanCmdResult> first(results, results + count);
+    std::string without = NEIGHBOURHOOD;
+    const std::string openLine = apLine("02:00:00:00:00:07", -50, "[ESS]", "open");
+    without.erase(without.find(openLine), openLine.size());
+    setScanReply(without);
+    std::size_t mark = m_supplicant->commands().size();
     ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendScanCmd(nullptr));
     ASSERT_EQ(WIFICMD_SUCCESS, adapter().RecvScanRsp(&results, &count));
-    EXPECT_TRUE(consoleCommandsSince(mark).empty());
-    ASSERT_EQ(first.size(), count);
-    EXPECT_EQ(0, memcmp(first.data(), results, first.size() * sizeof(WiFiScanCmdResult)));
+    EXPECT_THAT(consoleCommandsSince(mark), ElementsAre("SCAN", "SCAN_RESULTS"));
+    ASSERT_EQ(10, count) << "missed once, still listed";
+    setScanReply(NEIGHBOURHOOD);
 
     // A WPA2 join, its association and IP configuration: no sleep, not a second.
     setKey();
@@ -1200,13 +1204,13 @@ TEST_F(WPAPSKAdapterTest, AScanEndedMomentsAgoStandsForTheNextAndOnlyTheBasesRoa
     EXPECT_LE(wcdouble::clock().sleptMicroseconds, 1000000u);
     EXPECT_EQ(1u, countOf(log(), "BytesReturned: "));
 
-    // A second later the last scan is no longer fresh.
+    // The base is free again: it asks for the next scan.
     wcdouble::wext().isAssociated = true;
     ASSERT_EQ(WIFICMD_SUCCESS, adapter().RecvAuthRsp());
-    wcdouble::advanceSeconds(1);
     mark = m_supplicant->commands().size();
     ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendScanCmd(nullptr));
     EXPECT_THAT(consoleCommandsSince(mark), ElementsAre("SCAN"));
+    EXPECT_THAT(log(), HasSubstr("WiFiCardAdapterImp::SendScanCmd begin."));
 }
 
 // While nothing listens for the supplicant the wait is a sleep; an event
@@ -1320,6 +1324,20 @@ TEST_F(WPAPSKAdapterTest, ASupplicantThatStopsAnsweringCostsTheScanOneWait) {
         asked += command.compare(0, 4, "BSS ") == 0 ? 1 : 0;
     }
     EXPECT_EQ(8u, asked) << "every element again: none was read";
+}
+
+// A supplicant that stopped does not answer the events' ATTACH: the scan is
+// refused after that one wait, without a request that would wait again.
+TEST_F(WPAPSKAdapterTest, AStoppedSupplicantRefusesTheScanAfterOneWait) {
+    wpa_console::setReplyTimeout(20);  // a bound, not a wait: nothing answers
+    m_supplicant->setFrozen(true);
+    EXPECT_EQ(WIFICMD_FAILED, adapter().SendScanCmd(nullptr));
+    EXPECT_THAT(log(), HasSubstr("the supplicant does not answer: no scan"));
+    m_supplicant->setFrozen(false);
+    ASSERT_TRUE(m_supplicant->waitForCommands(1, std::chrono::seconds(2)));
+    EXPECT_THAT(m_supplicant->commands(), ElementsAre("ATTACH"));
+    wpa_console::setReplyTimeout(5000);
+    EXPECT_EQ(WIFICMD_SUCCESS, adapter().SendScanCmd(nullptr)) << "and the next scan once it runs again";
 }
 
 }  // namespace

@@ -210,13 +210,11 @@ private:
     // The scan under way or last made.
     SupplicantEvents m_scanEvents;  // attached from the scan request to its results
     BOOL m_isEventDriven;
-    UINT32 m_scanAskedAt;    // GET_SECONDS() of its SCAN request
-    UINT32 m_scanDoneAt;     // when its results were read
-    UINT32 m_scanCheckedAt;  // when the supplicant was last found still there
-    BOOL m_isScanOver;       // the supplicant ended it (or the wait for it did)
-    BOOL m_isScanReused;     // the last one, ended moments ago, stands for it
-    BOOL m_hasScanResults;   // a scan's records are there to reuse
-    BOOL m_isBaseReadOwed;   // m_adapter has not read its last scan yet
+    UINT32 m_scanAskedAt;      // GET_SECONDS() of its SCAN request
+    UINT32 m_scanCheckedAt;    // when the supplicant was last found still there
+    BOOL m_isScanOver;         // the supplicant ended it (or the wait for it did)
+    BOOL m_isBaseReadOwed;     // m_adapter has not read its last scan yet
+    UINT32 m_baseScanAskedAt;  // GET_SECONDS() of that scan's request
     std::vector<listedAP> m_listedAPs;
     std::vector<WiFiScanCmdResult> m_scanResults;  // the records, with the WPA kinds and elements
     std::vector<knownAP> m_knownAPs;

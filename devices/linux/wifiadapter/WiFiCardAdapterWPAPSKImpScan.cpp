@@ -8,6 +8,10 @@
 // way the base keeps its own. The base reads them too, when it is needed next
 // (the next scan, or an open or WEP join, which names its network from the
 // base's read), and no sooner than the end of its request's second.
+//
+// A scan that ended moments ago does not stand for a new one: a caller scans
+// again because the last one missed a network, and an open or WEP join could
+// not name a network from a scan the base did not ask for.
 #include "WiFiCardAdapterWPAPSKImp.h"
 
 #include <algorithm>
@@ -26,8 +30,6 @@ namespace {
 
 // The longest wait for the end of a scan: every channel of two bands, passively, takes seconds.
 const UINT32 SCAN_WAIT_SECONDS = 10;
-// A scan whose results were read within this many whole seconds stands for a new one.
-const UINT32 SCAN_FRESH_SECONDS = 1;
 // How long the base's read is waited for, in slices, when a join needs it.
 const UINT32 BASE_READ_SLICE_US = 50000;
 const UINT32 BASE_READ_SLICES = 21;
@@ -56,25 +58,29 @@ WiFiCmdResult WiFiCardAdapterWPAPSKImp::SendScanCmd(WiFiScanCmdRequest* pScanCmd
     if (pending != WIFICMD_SUCCESS) {
         return pending;
     }
-    m_isScanReused =
-        m_hasScanResults && static_cast<UINT32>(GET_SECONDS() - m_scanDoneAt) < SCAN_FRESH_SECONDS;
-    if (m_isScanReused) {
-        Logger::Write(LOG_FILE, "the last scan ended moments ago: its results stand for this one \n");
-        m_executingOperation = Executing_ReceiveScanCmd;
-        return WIFICMD_SUCCESS;
-    }
-    // A base that could not read its last scan cannot take another.
-    settleBaseScan(FALSE);
-    if (m_isBaseReadOwed) {
-        return WIFICMD_FAILED;
-    }
     // Before the request, so that the scan's end is not missed. Without the
-    // events the results are read when the base reads them.
+    // events the results are read after a second, as the base reads them; a
+    // supplicant that did not answer would not answer the request either.
+    const unsigned long heard = m_scanEvents.messagesHeard();
     if (!m_scanEvents.attach()) {
+        if (m_scanEvents.messagesHeard() == heard && SupplicantEvents::isReachable()) {
+            Logger::Write(LOG_FILE, "the supplicant does not answer: no scan \n");
+            return WIFICMD_FAILED;
+        }
         Logger::Write(LOG_FILE,
                       "no events from the supplicant: the scan's results are read after a second \n");
     }
-    const WiFiCmdResult result = m_adapter.SendScanCmd(pScanCmdRq);
+    // The base sends the request unless it still owes the read of the last
+    // one, asked in this same second: then this adapter does.
+    settleBaseScan(FALSE);
+    WiFiCmdResult result;
+    if (m_isBaseReadOwed) {
+        result = m_wpaConsole.execute("SCAN", nullptr, 0) ? WIFICMD_SUCCESS : WIFICMD_FAILED;
+    } else {
+        result = m_adapter.SendScanCmd(pScanCmdRq);
+        m_baseScanAskedAt = GET_SECONDS();
+        m_isBaseReadOwed = result == WIFICMD_SUCCESS;
+    }
     if (result != WIFICMD_SUCCESS) {
         m_scanEvents.close();
         return result;
@@ -82,7 +88,6 @@ WiFiCmdResult WiFiCardAdapterWPAPSKImp::SendScanCmd(WiFiScanCmdRequest* pScanCmd
     m_scanAskedAt = GET_SECONDS();
     m_scanCheckedAt = m_scanAskedAt - 1;
     m_isScanOver = FALSE;
-    m_isBaseReadOwed = TRUE;
     m_executingOperation = Executing_ReceiveScanCmd;
     return WIFICMD_SUCCESS;
 }
@@ -91,17 +96,15 @@ WiFiCmdResult WiFiCardAdapterWPAPSKImp::RecvScanRsp(WiFiScanCmdResult** ppScanCm
     if (m_executingOperation != Executing_ReceiveScanCmd) {
         return WIFICMD_FAILED;
     }
-    if (!m_isScanReused && !isScanOver()) {
+    if (!isScanOver()) {
         return WIFICMD_WAIT;
     }
     if (pNumItems != nullptr) {
         *pNumItems = 0;
     }
-    if (!m_isScanReused) {
-        const WiFiCmdResult result = readScan();
-        if (result != WIFICMD_SUCCESS) {
-            return afterRecv(result, TRUE);
-        }
+    const WiFiCmdResult result = readScan();
+    if (result != WIFICMD_SUCCESS) {
+        return afterRecv(result, TRUE);
     }
     // The list may outgrow what a byte counts: the engine gets the first 255.
     if (pNumItems != nullptr) {
@@ -115,7 +118,7 @@ WiFiCmdResult WiFiCardAdapterWPAPSKImp::RecvScanRsp(WiFiScanCmdResult** ppScanCm
 
 BOOL WiFiCardAdapterWPAPSKImp::WaitForEvents(UINT32 milliseconds) {
     SupplicantEvents* pEvents = nullptr;
-    if (m_executingOperation == Executing_ReceiveScanCmd && !m_isScanReused && !m_isScanOver) {
+    if (m_executingOperation == Executing_ReceiveScanCmd && !m_isScanOver) {
         pEvents = &m_scanEvents;
     } else if (isSupplicantJoinPending()) {
         pEvents = &m_events;
@@ -179,8 +182,6 @@ WiFiCmdResult WiFiCardAdapterWPAPSKImp::readScan() {
     listScan(reply);
     learnAuthTypes(reply);
     fillRecords();
-    m_scanDoneAt = GET_SECONDS();
-    m_hasScanResults = TRUE;
     return WIFICMD_SUCCESS;
 }
 
@@ -366,10 +367,11 @@ void WiFiCardAdapterWPAPSKImp::settleBaseScan(BOOL isWaiting) {
     if (!m_isBaseReadOwed) {
         return;
     }
-    for (UINT32 slice = 0; isWaiting && GET_SECONDS() == m_scanAskedAt && slice < BASE_READ_SLICES; slice++) {
+    for (UINT32 slice = 0; isWaiting && GET_SECONDS() == m_baseScanAskedAt && slice < BASE_READ_SLICES;
+         slice++) {
         SLEEP_MICROSECONDS(BASE_READ_SLICE_US);
     }
-    if (GET_SECONDS() == m_scanAskedAt) {
+    if (GET_SECONDS() == m_baseScanAskedAt) {
         return;
     }
     WiFiScanCmdResult* pResults = nullptr;
