@@ -85,7 +85,8 @@ public:
     // supplicant's events between polls rather than sleeping. Blocks until
     // the supplicant has sent an event to the scan or the join through the
     // supplicant under way, at most `milliseconds` (nothing else waits on the
-    // supplicant); returns at once when neither listens. TRUE when an event came.
+    // supplicant); when neither listens, sleeps `milliseconds`. TRUE when an
+    // event came.
     BOOL WaitForEvents(UINT32 milliseconds);
     // TRUE from such a caller: a poll of a join through the supplicant then
     // looks at it once instead of sleeping half a second between looks.

@@ -176,9 +176,9 @@ void WiFiCardAdapterWPAPSKImp::startJoin() {
 // seconds the attempt starts again. The half second is spent in slices, each
 // after a look at the supplicant's state and events, so that a join is seen
 // as soon as it is done; for a caller that waits on the events between polls
-// (SetEventDriven) a poll is one look. The supplicant's verdict on the network ends the
-// attempt, and so does a supplicant that went away or stopped answering: no
-// poll waits on it more than once.
+// (SetEventDriven) a poll is one look. The supplicant's verdict on the
+// network ends the attempt, and so does a supplicant that went away or
+// stopped answering: no poll waits on it more than once.
 WiFiCmdResult WiFiCardAdapterWPAPSKImp::pollSupplicant() {
     if (m_missedPolls > 0 && m_events.isAttached()) {
         return pollSilentSupplicant();
