@@ -774,11 +774,12 @@ median() { echo "$@" | tr ' ' '\n' | sed '/^$/d' | sort -n | awk '{ v[NR] = $1 }
 # NAME-time. KIND and SECRET are supplicant_join's.
 # join_time NAME LIMIT SSID KIND SECRET [WIFI-CONNECT OPTIONS...]
 join_time() {
-    name=$1
-    limit=$2
-    ssid=$3
-    kind=$4
-    secret=$5
+    # Not "name": run_wc sets that.
+    jt_name=$1
+    jt_limit=$2
+    jt_ssid=$3
+    jt_kind=$4
+    jt_secret=$5
     shift 5
     WATCH=0
     wc_ms=""
@@ -794,7 +795,7 @@ join_time() {
         iw event -t >/tmp/iw-events.log 2>&1 &
         events=$!
         usleep 300000
-        run_wc "$name-$round" join "$ssid" "$@"
+        run_wc "$jt_name-$round" join "$jt_ssid" "$@"
         kill "$events"
         wait "$events" 2>/dev/null
         [ "$RC" -eq 0 ] || problem "wifi-connect round $round: exit code $RC"
@@ -804,7 +805,7 @@ join_time() {
         scan_s="$scan_s $(echo "$steps" | cut -d' ' -f1)"
         auth_s="$auth_s $(echo "$steps" | cut -d' ' -f2)"
         dhcp_s="$dhcp_s $(echo "$steps" | cut -d' ' -f3)"
-        r=$(supplicant_join "$ssid" "$kind" "$secret")
+        r=$(supplicant_join "$jt_ssid" "$jt_kind" "$jt_secret")
         [ -n "$r" ] || problem "wpa_supplicant round $round did not join"
         echo "  wpa_supplicant round $round: lease after ${r% *} ms (associated after ${r#* } ms)"
         sup_ms="$sup_ms ${r% *}"
@@ -816,18 +817,18 @@ join_time() {
     w=$(median $wc_ms)
     s=$(median $sup_ms)
     ratio=$(awk -v w="$w" -v s="$s" 'BEGIN { if (s > 0) printf "%.2f", w / s }')
-    echo "INFO $name, median of 3: wifi-connect $w ms (runs:$wc_ms), wpa_supplicant $s ms (runs:$sup_ms)," \
+    echo "INFO $jt_name, median of 3: wifi-connect $w ms (runs:$wc_ms), wpa_supplicant $s ms (runs:$sup_ms)," \
         "ratio $ratio"
-    echo "INFO $name, medians: wifi-connect's scan $(median $scan_s) s (the kernel's $(median $raw_s) ms)," \
+    echo "INFO $jt_name, medians: wifi-connect's scan $(median $scan_s) s (the kernel's $(median $raw_s) ms)," \
         "authentication $(median $auth_s) s, DHCP $(median $dhcp_s) s; wpa_supplicant's association" \
         "$(median $sup_assoc) ms, DHCP $(median $sup_dhcp) ms"
-    echo "RATIO $name ${ratio:-?}"
-    if [ "$limit" != - ] && [ -n "$ratio" ] && awk -v r="$ratio" -v l="$limit" 'BEGIN { exit !(r > l) }'; then
-        problem "ratio $ratio over $limit"
+    echo "RATIO $jt_name ${ratio:-?}"
+    if [ "$jt_limit" != - ] && [ -n "$ratio" ] && awk -v r="$ratio" -v l="$jt_limit" 'BEGIN { exit !(r > l) }'; then
+        problem "ratio $ratio over $jt_limit"
     fi
     bound=""
-    [ "$limit" = - ] || bound=" (at most $limit)"
-    verdict "$name-time" "wifi-connect $w ms, wpa_supplicant $s ms, ratio $ratio$bound"
+    [ "$jt_limit" = - ] || bound=" (at most $jt_limit)"
+    verdict "$jt_name-time" "wifi-connect $w ms, wpa_supplicant $s ms, ratio $ratio$bound"
 }
 
 # The WPA element that the supplicant's BSS reply gives, as the adapter hands
