@@ -154,12 +154,10 @@ TEST_F(StackTest, ScanShowsTheSupplicantsAccessPointsStrongestFirstAndDefused) {
     EXPECT_THAT(lines[2], HasSubstr("72% [####.]  open"));
     EXPECT_THAT(lines[3], HasSubstr("weak one"));
     EXPECT_THAT(lines[3], HasSubstr("36% [##...]  open"));
-    // The adapter listens for the scan's end (the supplicant's last scan is not
-    // fresh: it tells no ages) and reads the results once, for the list and the
-    // WPA kinds; the tool reads them for the labels. The base's own read waits
-    // for the end of its request's second, which has not come.
-    EXPECT_EQ((std::vector<std::string>{"ATTACH", "BSS RANGE=ALL MASK=0x200", "SCAN", "DETACH",
-                                        "SCAN_RESULTS", "SCAN_RESULTS"}),
+    // The adapter listens for the scan's end and reads the results once, for the
+    // list and the WPA kinds; the tool reads them for the labels. The base's own
+    // read waits for the end of its request's second, which has not come.
+    EXPECT_EQ((std::vector<std::string>{"ATTACH", "SCAN", "DETACH", "SCAN_RESULTS", "SCAN_RESULTS"}),
               m_supplicant->commands());
 }
 

@@ -1123,7 +1123,7 @@ TEST_F(WPAPSKAdapterTest, AScanIsReadWhenTheSupplicantEndsIt) {
         setScanReply(NEIGHBOURHOOD);
         m_blocks.setScansEnd(c.ending == Ends);
         ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendScanCmd(nullptr));
-        EXPECT_THAT(m_supplicant->commands(), ElementsAre("ATTACH", "BSS RANGE=ALL MASK=0x200", "SCAN"));
+        EXPECT_THAT(m_supplicant->commands(), ElementsAre("ATTACH", "SCAN"));
         if (c.ending == SupplicantGone) {
             replaceSupplicant(nullptr);
         }
@@ -1244,7 +1244,7 @@ TEST_F(WPAPSKAdapterTest, ScanResultsCarryTheWPAElementOfEachAccessPointThatHasO
 
     std::vector<std::string> asked;
     for (const std::string& command : commandsSince(mark)) {
-        if (command.compare(0, 4, "BSS ") == 0 && command != "BSS RANGE=ALL MASK=0x200") {
+        if (command.compare(0, 4, "BSS ") == 0) {
             asked.push_back(command.substr(4, 17));
         }
     }
@@ -1311,7 +1311,7 @@ TEST_F(WPAPSKAdapterTest, ASupplicantThatStopsAnsweringCostsTheScanOneWait) {
     EXPECT_EQ(10, count);
     const std::vector<std::string> sent = m_supplicant->commands();
     EXPECT_EQ(1, std::count_if(sent.begin(), sent.end(), [](const std::string& command) {
-                  return command.compare(0, 5, "BSS 0") == 0;
+                  return command.compare(0, 4, "BSS ") == 0;
               }));
 
     supplicant->setSilent(false);
@@ -1338,57 +1338,6 @@ TEST_F(WPAPSKAdapterTest, AStoppedSupplicantRefusesTheScanAfterOneWait) {
     EXPECT_THAT(m_supplicant->commands(), ElementsAre("ATTACH"));
     wpa_console::setReplyTimeout(5000);
     EXPECT_EQ(WIFICMD_SUCCESS, adapter().SendScanCmd(nullptr)) << "and the next scan once it runs again";
-}
-
-// A fresh adapter's first scan is the supplicant's last when its youngest
-// access point was seen at most 4 s ago; the base then asks for a scan of its
-// own only when an open join needs its read. Later scans are new ones.
-TEST_F(WPAPSKAdapterTest, AFreshAdaptersFirstScanIsTheSupplicantsLastWhenThatIsFresh) {
-    const struct {
-        const char* ages;
-        bool isReused;
-    } cases[] = {
-        {"age=9\nage=4\nage=12\n", true},
-        {"age=5\nage=7\n", false},
-        {"", false},
-        {"ssid=age=0\nage=x\n", false},
-    };
-    setScanReply(NEIGHBOURHOOD);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.ages);
-        {
-            std::lock_guard<std::mutex> lock(m_scanMutex);
-            m_bssReplies["BSS RANGE=ALL MASK=0x200"] = c.ages;
-        }
-        m_adapter.reset(new WiFiCardAdapterWPAPSKImp());
-        wcdouble::resetClock(3000);
-        std::size_t mark = m_supplicant->commands().size();
-        ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendScanCmd(nullptr));
-        const std::vector<std::string> asked = consoleCommandsSince(mark);
-        EXPECT_EQ(c.isReused, std::count(asked.begin(), asked.end(), "SCAN") == 0);
-        WiFiScanCmdResult* results = nullptr;
-        UINT8 count = 0;
-        ASSERT_EQ(WIFICMD_SUCCESS, adapter().RecvScanRsp(&results, &count));
-        EXPECT_EQ(10, count);
-        if (!c.isReused) {
-            continue;
-        }
-        // The open road: the base scans, waits for its second and names the network.
-        mark = m_supplicant->commands().size();
-        WiFiAuthCmdRequest open = authRequest(SecurityType_Open, 7);
-        ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendAuthCmd(&open));
-        EXPECT_THAT(consoleCommandsSince(mark), ElementsAre("LIST_NETWORKS", "SCAN", "SCAN_RESULTS"));
-        EXPECT_EQ("open", wcdouble::wext().ssids.back());
-        EXPECT_EQ(3001u, GET_SECONDS());
-        wcdouble::wext().isAssociated = true;
-        ASSERT_EQ(WIFICMD_SUCCESS, adapter().RecvAuthRsp());
-        wcdouble::wext().isAssociated = false;
-        // A scan after it is a new one.
-        mark = m_supplicant->commands().size();
-        ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendScanCmd(nullptr));
-        EXPECT_THAT(consoleCommandsSince(mark), ElementsAre("SCAN"));
-        ASSERT_EQ(WIFICMD_SUCCESS, adapter().RecvScanRsp(&results, &count));
-    }
 }
 
 }  // namespace

@@ -135,7 +135,6 @@ private:
 
     // The scan (…Scan.cpp).
     void settleBaseScan(BOOL isWaiting);
-    BOOL isLastScanFresh();
     BOOL isScanOver();
     WiFiCmdResult readScan();
     void listScan(const char* reply);
@@ -215,9 +214,7 @@ private:
     UINT32 m_scanAskedAt;      // GET_SECONDS() of its SCAN request
     UINT32 m_scanCheckedAt;    // when the supplicant was last found still there
     BOOL m_isScanOver;         // the supplicant ended it (or the wait for it did)
-    BOOL m_hasScanned;         // this adapter has been asked for a scan
     BOOL m_isBaseReadOwed;     // m_adapter has not read its last scan yet
-    BOOL m_isBaseBehind;       // the engine's last results came from a scan m_adapter did not ask for
     UINT32 m_baseScanAskedAt;  // GET_SECONDS() of that scan's request
     std::vector<listedAP> m_listedAPs;
     std::vector<WiFiScanCmdResult> m_scanResults;  // the records, with the WPA kinds and elements

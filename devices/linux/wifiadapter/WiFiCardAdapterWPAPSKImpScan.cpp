@@ -9,14 +9,12 @@
 // (the next scan, or an open or WEP join, which names its network from the
 // base's read), and no sooner than the end of its request's second.
 //
-// A fresh adapter's first scan may be the supplicant's last, when that ended
-// moments ago; any later scan is a new one (a caller scans again because the
-// last one missed a network). The base then asks for a scan of its own when an
-// open or WEP join needs its read.
+// A scan that ended moments ago does not stand for a new one: a caller scans
+// again because the last one missed a network, and an open or WEP join could
+// not name a network from a scan the base did not ask for.
 #include "WiFiCardAdapterWPAPSKImp.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -35,9 +33,6 @@ const UINT32 SCAN_WAIT_SECONDS = 10;
 // How long the base's read is waited for, in slices, when a join needs it.
 const UINT32 BASE_READ_SLICE_US = 50000;
 const UINT32 BASE_READ_SLICES = 21;
-// A fresh adapter's first scan is the supplicant's last when that is at most
-// this many whole seconds old, as the supplicant takes it to connect.
-const long SCAN_FRESH_SECONDS = 4;
 // A "BSS" reply of the element alone: the supplicant's information elements,
 // as hexadecimal, in a reply of its own size.
 const char* const BSS_ELEMENT_MASK = " MASK=0x400";
@@ -75,16 +70,6 @@ WiFiCmdResult WiFiCardAdapterWPAPSKImp::SendScanCmd(WiFiScanCmdRequest* pScanCmd
         Logger::Write(LOG_FILE,
                       "no events from the supplicant: the scan's results are read after a second \n");
     }
-    if (!m_hasScanned && isLastScanFresh()) {
-        Logger::Write(LOG_FILE,
-                      "the supplicant's last scan ended moments ago: its results stand for this one \n");
-        m_scanEvents.close();
-        m_hasScanned = TRUE;
-        m_isBaseBehind = TRUE;
-        m_isScanOver = TRUE;
-        m_executingOperation = Executing_ReceiveScanCmd;
-        return WIFICMD_SUCCESS;
-    }
     // The base sends the request unless it still owes the read of the last
     // one, asked in this same second: then this adapter does.
     settleBaseScan(FALSE);
@@ -95,7 +80,6 @@ WiFiCmdResult WiFiCardAdapterWPAPSKImp::SendScanCmd(WiFiScanCmdRequest* pScanCmd
         result = m_adapter.SendScanCmd(pScanCmdRq);
         m_baseScanAskedAt = GET_SECONDS();
         m_isBaseReadOwed = result == WIFICMD_SUCCESS;
-        m_isBaseBehind = m_isBaseBehind && !m_isBaseReadOwed;
     }
     if (result != WIFICMD_SUCCESS) {
         m_scanEvents.close();
@@ -104,32 +88,8 @@ WiFiCmdResult WiFiCardAdapterWPAPSKImp::SendScanCmd(WiFiScanCmdRequest* pScanCmd
     m_scanAskedAt = GET_SECONDS();
     m_scanCheckedAt = m_scanAskedAt - 1;
     m_isScanOver = FALSE;
-    m_hasScanned = TRUE;
     m_executingOperation = Executing_ReceiveScanCmd;
     return WIFICMD_SUCCESS;
-}
-
-// Whether the supplicant's results are as fresh as it takes them itself to
-// connect (it does for five seconds): the youngest of its access points
-// ("age=" in a BSS reply of the ages alone) was seen that recently.
-BOOL WiFiCardAdapterWPAPSKImp::isLastScanFresh() {
-    char reply[BSS_REPLY_SIZE];
-    if (m_wpaConsole.execute("BSS RANGE=ALL MASK=0x200", reply, sizeof(reply))) {
-        return FALSE;
-    }
-    long youngest = -1;
-    for (const char* age = strstr(reply, "age="); age != nullptr; age = strstr(age + 1, "age=")) {
-        if (age != reply && age[-1] != '\n') {
-            continue;
-        }
-        char* end = nullptr;
-        const long seconds = strtol(age + 4, &end, 10);
-        if (end != age + 4 && (*end == '\n' || *end == '\0') && seconds >= 0 &&
-            (youngest < 0 || seconds < youngest)) {
-            youngest = seconds;
-        }
-    }
-    return youngest >= 0 && youngest <= SCAN_FRESH_SECONDS;
 }
 
 WiFiCmdResult WiFiCardAdapterWPAPSKImp::RecvScanRsp(WiFiScanCmdResult** ppScanCmdRes, UINT8* pNumItems) {
@@ -404,12 +364,6 @@ BOOL WiFiCardAdapterWPAPSKImp::readElement(knownAP* pKnown) {
 // The base's read of its last scan, once its request's second is over; a
 // join that needs it (isWaiting) waits for that second to end.
 void WiFiCardAdapterWPAPSKImp::settleBaseScan(BOOL isWaiting) {
-    // The engine's results came from a scan the base did not ask for: it asks now.
-    if (m_isBaseBehind && isWaiting && m_adapter.SendScanCmd(nullptr) == WIFICMD_SUCCESS) {
-        m_baseScanAskedAt = GET_SECONDS();
-        m_isBaseReadOwed = TRUE;
-        m_isBaseBehind = FALSE;
-    }
     if (!m_isBaseReadOwed) {
         return;
     }
