@@ -314,6 +314,8 @@ scenario_wpa2_wrong() {
     ) &
     seer=$!
     run_wc wpa2-wrong-key join tb-wpa2 --psk-file /tmp/keys/wpa2wrong --timeout 60
+    # The tool may end on the supplicant's event before the watcher reads the log line.
+    wait_for 30 test -s /tmp/sc/verdict-ms
     kill "$seer" 2>/dev/null
     wait "$seer" 2>/dev/null
     verdict_ms=$(cat /tmp/sc/verdict-ms 2>/dev/null)
