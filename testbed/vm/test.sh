@@ -372,6 +372,12 @@ scenario_wrong_secret() {
     kill "$seer" 2>/dev/null
     wait "$seer" 2>/dev/null
     verdict_ms=$(cat /tmp/sc/verdict-ms 2>/dev/null)
+    # The watcher looks every 50 ms: a tool that ended on the verdict's own
+    # event can be gone before its next look. Then the verdict came at the end.
+    if [ -z "$verdict_ms" ] && tail -c +$((logged + 1)) /tmp/wpa_supplicant.log |
+        grep -qE 'TEMP-DISABLED|pre-shared key may be incorrect'; then
+        verdict_ms=$MS
+    fi
     echo "  the supplicant's log showed its verdict at ${verdict_ms:-?} ms"
     [ "$RC" -eq 1 ] || problem "exit code $RC, 1 expected"
     last=$(grep '^wifi-connect: ' "$ERR" | tail -n 1)
