@@ -446,6 +446,15 @@ scenario_wpa2_off_air() {
     verdict "$name" "exit code $RC after $MS ms: ${last#wifi-connect: }"
 }
 
+# A block as the system would configure it: for tb-open, enabled; its id in $sys.
+add_system_block() {
+    sys=$(wpa_cli -i eth1 add_network)
+    wpa_cli -i eth1 set_network "$sys" ssid '"tb-open"' >/dev/null
+    wpa_cli -i eth1 set_network "$sys" key_mgmt NONE >/dev/null
+    wpa_cli -i eth1 set_network "$sys" id_str '"system"' >/dev/null
+    wpa_cli -i eth1 enable_network "$sys" >/dev/null
+}
+
 # A block that "the system" configured and enabled (for tb-open, in range)
 # stays, enabled, through a WPA2 join elsewhere (during which the supplicant
 # stays with the join's network, also after a scan), a wrong passphrase and
@@ -453,11 +462,7 @@ scenario_wpa2_off_air() {
 scenario_wpa2_system_block() {
     scenario=wpa2-system-block  # run_wc sets $name
     station_reset
-    sys=$(wpa_cli -i eth1 add_network)
-    wpa_cli -i eth1 set_network "$sys" ssid '"tb-open"' >/dev/null
-    wpa_cli -i eth1 set_network "$sys" key_mgmt NONE >/dev/null
-    wpa_cli -i eth1 set_network "$sys" id_str '"system"' >/dev/null
-    wpa_cli -i eth1 enable_network "$sys" >/dev/null
+    add_system_block
     after=""
     for step in joined wrong-passphrase timed-out; do
         case $step in
@@ -523,11 +528,7 @@ scenario_wpa2_twenty_blocks() {
 scenario_wpa2_no_dhcp() {
     scenario=wpa2-no-dhcp  # run_wc sets $name
     station_reset
-    sys=$(wpa_cli -i eth1 add_network)
-    wpa_cli -i eth1 set_network "$sys" ssid '"tb-open"' >/dev/null
-    wpa_cli -i eth1 set_network "$sys" key_mgmt NONE >/dev/null
-    wpa_cli -i eth1 set_network "$sys" id_str '"system"' >/dev/null
-    wpa_cli -i eth1 enable_network "$sys" >/dev/null
+    add_system_block
     after=""
     for step in failed timed-out; do
         case $step in
