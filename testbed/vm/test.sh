@@ -454,6 +454,10 @@ add_system_block() {
     wpa_cli -i eth1 set_network "$sys" id_str '"system"' >/dev/null
     wpa_cli -i eth1 enable_network "$sys" >/dev/null
 }
+check_system_block() { # WHEN
+    [ "$(wpa_cli -i eth1 get_network "$sys" id_str)" = '"system"' ] || problem "$1: the system's block is gone"
+    [ "$(wpa_cli -i eth1 get_network "$sys" disabled)" = 0 ] || problem "$1: the system's block is disabled"
+}
 
 # A block that "the system" configured and enabled (for tb-open, in range)
 # stays, enabled, through a WPA2 join elsewhere (during which the supplicant
@@ -480,8 +484,7 @@ scenario_wpa2_system_block() {
             grep -q 'authenticating' "$ERR" || problem "$step: the join never started"
             check_nothing_left "after $step"
         fi
-        [ "$(wpa_cli -i eth1 get_network "$sys" id_str)" = '"system"' ] || problem "$step: the system's block is gone"
-        [ "$(wpa_cli -i eth1 get_network "$sys" disabled)" = 0 ] || problem "$step: the system's block is disabled"
+        check_system_block "$step"
         after="$after, $step (exit code $RC)"
     done
     wpa_cli -i eth1 remove_network "$sys" >/dev/null
@@ -553,8 +556,7 @@ scenario_wpa2_no_dhcp() {
         ! grep -q 'the leave did not finish' "$ERR" || problem "$step: $(grep 'the leave did not finish' "$ERR")"
         check_nothing_left "after $step"
         ! is_associated || problem "$step: still associated with $(associated_bssid)"
-        [ "$(wpa_cli -i eth1 get_network "$sys" id_str)" = '"system"' ] || problem "$step: the system's block is gone"
-        [ "$(wpa_cli -i eth1 get_network "$sys" disabled)" = 0 ] || problem "$step: the system's block is disabled"
+        check_system_block "$step"
         after="$after, $step (exit code $RC after $MS ms: ${last#wifi-connect: })"
     done
     wpa_cli -i eth1 remove_network "$sys" >/dev/null
