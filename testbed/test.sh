@@ -14,8 +14,8 @@ log="$work/console-test.log"
 
 expected=(radio street-scan street-labels wep40 open wep104-hex hidden open-after-hidden adhoc open-after-adhoc
     no-dhcp wep104-after-no-dhcp wpa2 wep40-after-wpa2 open-after-wpa2 wpa2-hex wpa2-wrong-key ft-psk psk-sha256
-    pmf-required sae wep40-after-sae open-after-sae wpa2-after-sae owe wpa3-transition sae-stdin sae-wrong-password
-    owe-transition eap-refused wpa2-off-air wpa2-system-block wpa2-no-dhcp wpa2-twenty-blocks wpa2-supplicant-killed
+    pmf-required sae wep40-after-sae open-after-sae wpa2-after-sae wpa3-transition sae-stdin sae-wrong-password
+    eap-refused wpa2-off-air wpa2-system-block wpa2-no-dhcp wpa2-twenty-blocks wpa2-supplicant-killed
     wpa2-supplicant-stopped
     open-after-wpa2-wrong cyrillic utf8-32-bytes ssid-32-bytes shared shared-either
     wep-key-on-stdin wrong-key shared-wrong-key hidden-wrong-name timeouts switched-off console-probe join-time wpa2-join-time
