@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -57,10 +58,16 @@ TEST(ProcessGuardTest, AnExceptionUnwindsAndEndsInOneLineAndExitCode1) {
     }
 }
 
-// "fast": the child is forked, not the program run again, which the ARM build's
-// user-mode emulator cannot do; nothing here has a second thread before it.
+// The child runs the program again ("threadsafe"), outside any memory checker
+// that watches the parent; an emulator of another architecture cannot run it
+// again, so there the child is forked ("fast"): nothing here has a second
+// thread before it.
+const char* deathTestStyle() {
+    return std::getenv("WC_EMULATOR") != nullptr ? "fast" : "threadsafe";
+}
+
 TEST(ProcessGuardDeathTest, AnExceptionThatEndsInTerminateExitsWithCode1) {
-    testing::FLAGS_gtest_death_test_style = "fast";
+    testing::FLAGS_gtest_death_test_style = deathTestStyle();
     std::ostringstream err;
     EXPECT_EXIT(runGuarded(
                     [] {
@@ -72,7 +79,7 @@ TEST(ProcessGuardDeathTest, AnExceptionThatEndsInTerminateExitsWithCode1) {
 }
 
 TEST(ProcessGuardDeathTest, AGuardedProcessHasNoCoreAndIsNotDumpable) {
-    testing::FLAGS_gtest_death_test_style = "fast";
+    testing::FLAGS_gtest_death_test_style = deathTestStyle();
     EXPECT_EXIT(
         {
             std::string why;
