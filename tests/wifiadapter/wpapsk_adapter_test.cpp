@@ -446,7 +446,7 @@ TEST_F(WPAPSKAdapterTest, TheBlockTakesWhatTheAccessPointOffersThatTheSecretsCan
         if (c.keyMgmt == nullptr) {
             EXPECT_EQ(WIFICMD_FAILED, adapter().SendAuthCmd(&request));
             EXPECT_EQ(c.refusal, m_adapter->GetJoinVerdict());
-            EXPECT_TRUE(commandsSince(mark).empty()) << "nothing reaches the supplicant";
+            EXPECT_TRUE(consoleCommandsSince(mark).empty()) << "nothing reaches the supplicant";
             continue;
         }
         ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendAuthCmd(&request));
