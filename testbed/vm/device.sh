@@ -254,14 +254,14 @@ scenario_log_place() {
     (cd "$dir/work" && "$WC" --interface wlan0 --log-dir ../logs scan </dev/null >"$dir/stdout" 2>"$dir/stderr")
     rc=$?
     [ "$rc" -eq 0 ] || problem "--log-dir: exit code $rc: $(tail -n 1 "$dir/stderr")"
-    grep -q 'WiFiCardAdapterImp::RecvScanRsp begin' "$dir/logs/data/log.txt" 2>/dev/null || problem "no log in $dir/logs/data"
+    grep -Eq 'WiFiCardAdapter(WPAPSK)?Imp::RecvScanRsp begin' "$dir/logs/data/log.txt" 2>/dev/null || problem "no log in $dir/logs/data"
     [ "$(mode_of "$dir/logs")" = 700 ] || problem "--log-dir made its folder with mode $(mode_of "$dir/logs")"
     nothing_left_in "$dir/work"
 
     as_tester device-log-user --interface wlan0 scan
     [ "$RC" -eq 0 ] || problem "scan as a user: exit code $RC"
     user_log=$TESTER_HOME/.local/state/wifi-connect/data/log.txt
-    grep -q 'WiFiCardAdapterImp::RecvScanRsp begin' "$user_log" 2>/dev/null || problem "no log in $user_log"
+    grep -Eq 'WiFiCardAdapter(WPAPSK)?Imp::RecvScanRsp begin' "$user_log" 2>/dev/null || problem "no log in $user_log"
     for d in .local .local/state .local/state/wifi-connect; do
         [ "$(mode_of "$TESTER_HOME/$d")" = 700 ] || problem "~/$d has mode $(mode_of "$TESTER_HOME/$d")"
     done

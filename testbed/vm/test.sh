@@ -829,17 +829,29 @@ scan_ms() { # IW-EVENTS
 # wpa_supplicant joins the network by itself, then the same DHCP client and
 # script as wifi-connect's run. Prints "lease-ms associated-ms", or nothing.
 # The network is configured first; the time runs from select_network (enable
-# it and leave the disconnected state) on.
-supplicant_join() { # SSID [PASSPHRASE]
+# it and leave the disconnected state) on. KIND is how the block is set up:
+# open, wep (SECRET the ASCII key), psk or sae (SECRET the passphrase).
+supplicant_join() { # SSID KIND [SECRET]
     station_reset
     id=$(wpa_cli -i eth1 add_network)
     wpa_cli -i eth1 set_network "$id" ssid "\"$1\"" >/dev/null
-    if [ -n "${2:-}" ]; then
-        wpa_cli -i eth1 set_network "$id" key_mgmt WPA-PSK >/dev/null
-        wpa_cli -i eth1 set_network "$id" psk "\"$2\"" >/dev/null
-    else
+    case "$2" in
+    open) wpa_cli -i eth1 set_network "$id" key_mgmt NONE >/dev/null ;;
+    wep)
         wpa_cli -i eth1 set_network "$id" key_mgmt NONE >/dev/null
-    fi
+        wpa_cli -i eth1 set_network "$id" wep_key0 "\"$3\"" >/dev/null
+        wpa_cli -i eth1 set_network "$id" wep_tx_keyidx 0 >/dev/null
+        ;;
+    psk)
+        wpa_cli -i eth1 set_network "$id" key_mgmt WPA-PSK >/dev/null
+        wpa_cli -i eth1 set_network "$id" psk "\"$3\"" >/dev/null
+        ;;
+    sae)
+        wpa_cli -i eth1 set_network "$id" key_mgmt SAE >/dev/null
+        wpa_cli -i eth1 set_network "$id" ieee80211w 2 >/dev/null
+        wpa_cli -i eth1 set_network "$id" sae_password "\"$3\"" >/dev/null
+        ;;
+    esac
     t0=$(now_ms)
     wpa_cli -i eth1 select_network "$id" >/dev/null
     ok=0
@@ -860,16 +872,24 @@ supplicant_join() { # SSID [PASSPHRASE]
     [ $ok -eq 1 ] && echo "$((t2 - t0)) $((t1 - t0))"
 }
 
-# How long the kernel took to associate when the console probe set the name.
-probe_assoc_ms() { sed -n 's/^probe: ok isAssociated once associated (true after \([0-9]*\) ms)/\1/p' \
-    /tmp/sc/console-probe/stdout 2>/dev/null; }
-
 median() { echo "$@" | tr ' ' '\n' | sed '/^$/d' | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-# Join time of wifi-connect against wpa_supplicant joining the same network by
-# itself, alternately, three times each; medians. Nothing else polls the
-# driver meanwhile: the kernel's own events tell the association.
-scenario_performance() {
+# Join time of wifi-connect (start to IP configuration) against wpa_supplicant
+# joining the same network by itself with the same DHCP client (select_network
+# to lease), alternately, three times each; medians, and "RATIO NAME x". With
+# a TARGET the verdict says whether the ratio is within it (the WPA road); "-" only reports it (the
+# open and WEP roads keep the Wireless Extensions' waits). Nothing else polls
+# the driver meanwhile: the kernel's own events time its scan. The result is
+# NAME-time. KIND and SECRET are supplicant_join's.
+# join_time NAME TARGET SSID KIND SECRET [WIFI-CONNECT OPTIONS...]
+join_time() {
+    # Not "name": run_wc sets that.
+    jt_name=$1
+    jt_limit=$2
+    jt_ssid=$3
+    jt_kind=$4
+    jt_secret=$5
+    shift 5
     WATCH=0
     wc_ms=""
     sup_ms=""
@@ -884,18 +904,17 @@ scenario_performance() {
         iw event -t >/tmp/iw-events.log 2>&1 &
         events=$!
         usleep 300000
-        run_wc "perf-$round" join tb-open
+        run_wc "$jt_name-$round" join "$jt_ssid" "$@"
         kill "$events"
         wait "$events" 2>/dev/null
-        show "kernel events" /tmp/iw-events.log
         [ "$RC" -eq 0 ] || problem "wifi-connect round $round: exit code $RC"
         wc_ms="$wc_ms $MS"
-        set -- $(join_steps "$ERR")
+        steps=$(join_steps "$ERR")
         raw_s="$raw_s $(scan_ms /tmp/iw-events.log)"
-        scan_s="$scan_s $1"
-        auth_s="$auth_s $2"
-        dhcp_s="$dhcp_s $3"
-        r=$(supplicant_join tb-open)
+        scan_s="$scan_s $(echo "$steps" | cut -d' ' -f1)"
+        auth_s="$auth_s $(echo "$steps" | cut -d' ' -f2)"
+        dhcp_s="$dhcp_s $(echo "$steps" | cut -d' ' -f3)"
+        r=$(supplicant_join "$jt_ssid" "$jt_kind" "$jt_secret")
         [ -n "$r" ] || problem "wpa_supplicant round $round did not join"
         echo "  wpa_supplicant round $round: lease after ${r% *} ms (associated after ${r#* } ms)"
         sup_ms="$sup_ms ${r% *}"
@@ -903,46 +922,71 @@ scenario_performance() {
         sup_dhcp="$sup_dhcp $((${r% *} - ${r#* }))"
     done
     station_reset
-    raw=$(median $raw_s)
+    WATCH=1
     w=$(median $wc_ms)
     s=$(median $sup_ms)
     ratio=$(awk -v w="$w" -v s="$s" 'BEGIN { if (s > 0) printf "%.2f", w / s }')
-    if [ -z "$problems" ]; then
-        echo "INFO join time, median of 3: wifi-connect $w ms (runs:$wc_ms), wpa_supplicant $s ms" \
-            "(runs:$sup_ms), ratio $ratio"
-        echo "INFO wifi-connect, medians: scan $(median $scan_s) s (the kernel's scan took" \
-            "${raw:-?} ms; the rest waits for the next second), authentication $(median $auth_s) s (the" \
-            "console probe saw the kernel associate in $(probe_assoc_ms) ms; the rest is the half-second poll)," \
-            "DHCP $(median $dhcp_s) s"
-        echo "INFO wpa_supplicant, medians: its scan and association $(median $sup_assoc) ms, DHCP" \
-            "$(median $sup_dhcp) ms"
+    echo "INFO $jt_name, median of 3: wifi-connect $w ms (runs:$wc_ms), wpa_supplicant $s ms (runs:$sup_ms)," \
+        "ratio $ratio"
+    echo "INFO $jt_name, medians: wifi-connect's scan $(median $scan_s) s (the kernel's $(median $raw_s) ms)," \
+        "authentication $(median $auth_s) s, DHCP $(median $dhcp_s) s; wpa_supplicant's association" \
+        "$(median $sup_assoc) ms, DHCP $(median $sup_dhcp) ms"
+    echo "RATIO $jt_name ${ratio:-?}"
+    # The target is reported, not enforced: under software emulation on a
+    # shared machine one slow round moves a median of three by half.
+    bound=""
+    if [ "$jt_limit" != - ] && [ -n "$ratio" ]; then
+        if awk -v r="$ratio" -v l="$jt_limit" 'BEGIN { exit !(r > l) }'; then
+            bound=" (over the target $jt_limit)"
+        else
+            bound=" (within the target $jt_limit)"
+        fi
     fi
-    WATCH=1
-    verdict join-time "wifi-connect $w ms, wpa_supplicant $s ms, ratio $ratio"
+    verdict "$jt_name-time" "wifi-connect $w ms, wpa_supplicant $s ms, ratio $ratio$bound"
 }
 
-# The WPA2 join against wpa_supplicant joining tb-wpa2 by itself (its psk set
-# from the passphrase, as wifi-connect's is), alternately, three times each.
-scenario_wpa2_time() {
-    wc_ms=""
-    sup_ms=""
-    for round in 1 2 3; do
-        station_reset
-        run_wc "wpa2-perf-$round" join tb-wpa2 --psk-file /tmp/keys/wpa2
-        [ "$RC" -eq 0 ] || problem "wifi-connect round $round: exit code $RC"
-        wc_ms="$wc_ms $MS"
-        r=$(supplicant_join tb-wpa2 "$KEY_WPA2")
-        [ -n "$r" ] || problem "wpa_supplicant round $round did not join"
-        echo "  wpa_supplicant round $round: lease after ${r% *} ms (associated after ${r#* } ms)"
-        sup_ms="$sup_ms ${r% *}"
-    done
+# The WPA element that the supplicant's BSS reply gives, as the adapter hands
+# it to the engine: "TAG, LENGTH bytes: PAYLOAD" (RSN before WPA, 64 bytes at most).
+bss_element() { # BSSID
+    wpa_cli -i eth1 bss "$1" | awk -F= '$1 == "ie" {
+        h = tolower($2); n = length(h) / 2
+        for (i = 0; i < n; i++) b[i] = (index("0123456789abcdef", substr(h, 2 * i + 1, 1)) - 1) * 16 + \
+            index("0123456789abcdef", substr(h, 2 * i + 2, 1)) - 1
+        for (at = 0; at + 2 <= n && at + 2 + b[at + 1] <= n; at += 2 + b[at + 1]) {
+            wpa = b[at] == 221 && b[at + 1] >= 4 && b[at + 2] == 0 && b[at + 3] == 80 && b[at + 4] == 242 &&
+                b[at + 5] == 1
+            if ((b[at] == 48 && tag != 48) || (wpa && tag == "")) { tag = b[at]; from = at + 2; len = b[at + 1] }
+        }
+        if (tag != "") {
+            if (len > 64) len = 64
+            printf "%d, %d bytes: %s\n", tag, len, substr(h, 2 * from + 1, 2 * len)
+        }
+    }'
+}
+
+# Each access point whose flags show WPA gets its element from one BSS request
+# and the others none; the element is the supplicant's own.
+scenario_wpa_elements() {
     station_reset
-    w=$(median $wc_ms)
-    s=$(median $sup_ms)
-    ratio=$(awk -v w="$w" -v s="$s" 'BEGIN { if (s > 0) printf "%.2f", w / s }')
-    [ -n "$problems" ] || echo "INFO WPA2 join time, median of 3: wifi-connect $w ms (runs:$wc_ms)," \
-        "wpa_supplicant $s ms (runs:$sup_ms), ratio $ratio"
-    verdict wpa2-join-time "wifi-connect $w ms, wpa_supplicant $s ms, ratio $ratio"
+    run_wc wpa-elements scan
+    [ "$RC" -eq 0 ] || problem "exit code $RC"
+    echo "  wpa_cli bss 02:00:00:00:03:04 (WPA and RSN):"
+    wpa_cli -i eth1 bss 02:00:00:00:03:04 | sed 's/^/  | /'
+    wpa_cli -i eth1 scan_results | awk -F'\t' 'NR > 1 { print $1, ($4 ~ /\[(WPA|WPA2|RSN|OSEN)-/) ? "wpa" : "none" }' \
+        >/tmp/sc/wpa-elements/kinds
+    checked=0
+    for bssid in $(sed -n 's/^BSS \([0-9a-f:]*\): .*/\1/p' "$LOG" | sort -u); do
+        [ "$(grep -c "^BSS $bssid: " "$LOG")" -eq 1 ] || problem "$bssid asked more than once"
+        grep -qx "$bssid wpa" /tmp/sc/wpa-elements/kinds || problem "$bssid asked without WPA flags"
+        want=$(bss_element "$bssid")
+        got=$(sed -n "s/^BSS $bssid: element \(.*\) $/\1/p" "$LOG")
+        [ -n "$want" ] && [ "$got" = "$want" ] || problem "$bssid: the adapter's '$got', the supplicant's '$want'"
+        checked=$((checked + 1))
+    done
+    [ "$checked" -ge 5 ] || problem "only $checked access points with a WPA element"
+    expect_line "$LOG" "BSS 02:00:00:00:03:04: element 48, " "the mixed WPA/WPA2 network's element is not RSN"
+    verdict wpa-elements "$checked access points, one BSS request each: $(sed -n 's/^BSS 02:00:00:00:03:00: //p' \
+        "$LOG")"
 }
 
 # The soak's short form (soak-lib.sh): on each road one keep process through
@@ -965,6 +1009,7 @@ scenario_neighbourhood
 
 # From here on every network fits the adapter's reply (lib.sh).
 far_end_off
+scenario_wpa_elements
 
 # One join after another, as a device goes from network to network.
 scenario_join wep40 2 tb-wep40 "$KEY_WEP40" tb-wep40 --wep-key-file /tmp/keys/wep40
@@ -1021,7 +1066,9 @@ scenario_wpa2_off_air
 scenario_wpa2_system_block
 scenario_wpa2_twenty_blocks
 scenario_wpa2_no_dhcp
-scenario_supplicant_fault wpa2-supplicant-killed KILL 3000
+# A kill that lands while a request awaits its reply costs that request's
+# bound (the console's 5 s); otherwise the next request is refused at once.
+scenario_supplicant_fault wpa2-supplicant-killed KILL 6000
 scenario_supplicant_fault wpa2-supplicant-stopped STOP 9000
 scenario_join open-after-wpa2-wrong 1 tb-open "" tb-open
 scenario_cyrillic
@@ -1040,8 +1087,11 @@ scenario_fails hidden-wrong-name 1 "the hidden network may be out of range or it
 scenario_timeouts
 scenario_switched_off
 scenario_probe
-scenario_performance
-scenario_wpa2_time
+# Join times against the supplicant's own; a network with a passphrase file is one more line.
+join_time open-join - tb-open open ""
+join_time wep-join - tb-wep40 wep "$KEY_WEP40" --wep-key-file /tmp/keys/wep40
+join_time wpa2-join 1.2 tb-wpa2 psk "$KEY_WPA2" --psk-file /tmp/keys/wpa2
+join_time sae-join 1.2 tb-sae sae "$KEY_SAE" --psk-file /tmp/keys/sae
 scenario_soak_short
 # The guide on a device, on the station wlan0 (device.sh).
 . /etc/testbed/device.sh

@@ -324,6 +324,11 @@ std::string FakeNetworkBlocks::replyLocked(const std::string& command, std::vect
     return "";
 }
 
+void FakeNetworkBlocks::setScansEnd(bool isEnding) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_isScanEnding = isEnding;
+}
+
 std::function<std::string(const std::string&)> FakeNetworkBlocks::scanningHandler(
     std::function<std::string()> scanReply, std::function<void(const std::string&)> seen) {
     return [this, scanReply, seen](const std::string& command) -> std::string {
@@ -335,6 +340,16 @@ std::function<std::string(const std::string&)> FakeNetworkBlocks::scanningHandle
             return answer;
         }
         if (command == "SCAN") {
+            bool isEnding;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                isEnding = m_isScanEnding;
+            }
+            std::vector<std::string> events = {"CTRL-EVENT-SCAN-STARTED "};
+            if (isEnding) {
+                events.push_back("CTRL-EVENT-SCAN-RESULTS ");
+            }
+            send(events);
             return "OK\n";
         }
         if (command == "PING") {

@@ -32,12 +32,16 @@ public:
 
     // A whole supplicant's handler: these blocks, "OK" to SCAN, `scanReply()`
     // to SCAN_RESULTS, "UNKNOWN COMMAND" to the rest. `seen` (may be empty)
-    // sees every command after the blocks have answered it.
+    // sees every command after the blocks have answered it. A SCAN sends
+    // CTRL-EVENT-SCAN-STARTED and, unless scans never end,
+    // CTRL-EVENT-SCAN-RESULTS to the sink before its "OK".
     std::function<std::string(const std::string&)> scanningHandler(
         std::function<std::string()> scanReply, std::function<void(const std::string&)> seen = {});
 
     // Where events go ("CTRL-EVENT-..."), e.g. FakeSupplicant::sendEvent.
     void setEventSink(std::function<void(const std::string&)> sink);
+    // Scans that start and never end (a supplicant whose driver hangs).
+    void setScansEnd(bool isEnding);
 
     // A network block that is already there (another run's, or the system's).
     int add(const std::map<std::string, std::string>& fields, bool isEnabled = true);
@@ -74,6 +78,7 @@ private:
     std::string m_state = "DISCONNECTED";
     bool m_isDisconnected = true;  // as the device's start-up leaves it
     int m_statusesToAssociation = 0;
+    bool m_isScanEnding = true;
     std::function<void(const std::string&)> m_sink;
 };
 

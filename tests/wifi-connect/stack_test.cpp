@@ -95,7 +95,8 @@ protected:
         wpa_console::setControlDirectory(nullptr);
     }
 
-    int run(std::vector<const char*> args, const Timing& timing = Timing()) {
+    // With `isEventDriven` the tool waits on the adapter's events between polls, as it does on a device.
+    int run(std::vector<const char*> args, const Timing& timing = Timing(), bool isEventDriven = false) {
         args.insert(args.begin(), "wifi-connect");
         Options options;
         std::string error;
@@ -123,6 +124,11 @@ protected:
         NetworkLeaver leaver(options, adapters, m_clock, progress, timing, hooks, kFailedJoinLeave);
         if (m_isLeavingAfterFailure) {
             hooks.leaver = &leaver;
+        }
+        AdapterEvents events(*wpaAdapter);
+        if (isEventDriven) {
+            wpaAdapter->SetEventDriven(TRUE);
+            hooks.events = &events;
         }
         return options.command == Command::Scan
                    ? runScan(options, adapter.get(), m_clock, progress, m_out, timing, hooks)
@@ -162,9 +168,10 @@ TEST_F(StackTest, ScanShowsTheSupplicantsAccessPointsStrongestFirstAndDefused) {
     EXPECT_THAT(lines[2], HasSubstr("72% [####.]  open"));
     EXPECT_THAT(lines[3], HasSubstr("weak one"));
     EXPECT_THAT(lines[3], HasSubstr("36% [##...]  open"));
-    // The adapter's read, then the tool's own for the flags.
-    // The adapter reads the results, then each for the WPA kinds and the tool for the labels.
-    EXPECT_EQ((std::vector<std::string>{"SCAN", "SCAN_RESULTS", "SCAN_RESULTS", "SCAN_RESULTS"}),
+    // The adapter listens for the scan's end and reads the results once, for the
+    // list and the WPA kinds; the tool reads them for the labels. The base's own
+    // read waits for the end of its request's second, which has not come.
+    EXPECT_EQ((std::vector<std::string>{"ATTACH", "SCAN", "DETACH", "SCAN_RESULTS", "SCAN_RESULTS"}),
               m_supplicant->commands());
 }
 
@@ -375,6 +382,28 @@ TEST_F(StackTest, AWpa2JoinHandsTheSupplicantOnlyTheKeyAndNoOutputShowsEitherSec
             }
         }
         EXPECT_TRUE(wcdouble::wext().keys.empty()) << "a WPA join sets no WEP key in the driver";
+    }
+}
+
+// On the supplicant's events the scan's end and the association are seen as
+// they happen, with no sleep on the engine's clock; a caller that does not
+// wait on the events has the adapter sleep between its looks at the join.
+TEST_F(StackTest, AWpa2JoinThatWaitsOnTheSupplicantsEventsSleepsNowhere) {
+    setScanResults(std::string(kHeading) + kStreet);
+    wctest::writeFile(m_workDir.path() + "/passphrase", "Corner shop 42!\n", 0600);
+    Timing timing;
+    timing.pollInterval = Millis(1);  // the one real wait, on the events connection
+    for (bool isEventDriven : {true, false}) {
+        SCOPED_TRACE(isEventDriven ? "waiting on the events" : "sleeping between polls");
+        wcdouble::resetClock();
+        m_blocks.associateAtStatus(2);
+
+        EXPECT_EQ(0, run({"join", "tb-wpa2", "--psk-file", "passphrase"}, timing, isEventDriven))
+            << m_err.str();
+
+        EXPECT_EQ(isEventDriven, wcdouble::clock().sleeps == 0) << wcdouble::clock().sleeps << " sleeps";
+        EXPECT_THAT(m_out.str(), HasSubstr("joined \"tb-wpa2\""));
+        m_out.str("");
     }
 }
 

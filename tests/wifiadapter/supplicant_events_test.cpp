@@ -74,6 +74,28 @@ TEST_F(SupplicantEventsTest, EventsArriveWithoutAWaitAndRepliesAreNoEvents) {
     EXPECT_EQ(0u, m_supplicant->listenerCount());
 }
 
+// The wait between a caller's polls: a reply does not end it, an event does
+// and stays for next(); nothing to wait on ends it at once.
+TEST_F(SupplicantEventsTest, AWaitEndsOnAnEventAndNotOnAReply) {
+    EXPECT_FALSE(m_events.waitForEvent(1000)) << "not attached";
+    ASSERT_TRUE(m_events.attach());
+    const unsigned long heard = m_events.messagesHeard();
+    ASSERT_TRUE(m_events.post("PING"));
+    bool isEnded = false;
+    for (int wait = 0; wait < 200 && m_events.messagesHeard() == heard; wait++) {
+        isEnded = isEnded || m_events.waitForEvent(10);
+    }
+    EXPECT_EQ(heard + 1, m_events.messagesHeard()) << "the PONG is read while waiting";
+    EXPECT_FALSE(isEnded) << "and does not end the wait";
+    m_supplicant->sendEvent("CTRL-EVENT-SCAN-RESULTS ");
+    EXPECT_TRUE(m_events.waitForEvent(2000));
+    EXPECT_TRUE(m_events.waitForEvent(0)) << "the event is still there";
+    std::string event;
+    ASSERT_TRUE(m_events.next(event));
+    EXPECT_EQ("CTRL-EVENT-SCAN-RESULTS ", event);
+    EXPECT_FALSE(m_events.waitForEvent(0));
+}
+
 TEST_F(SupplicantEventsTest, ASupplicantThatStoppedOrRestartedIsNotTheOneAttachedTo) {
     ASSERT_TRUE(m_events.attach());
     m_supplicant.reset();

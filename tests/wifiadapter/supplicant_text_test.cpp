@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -154,6 +156,86 @@ TEST(SupplicantTextTest, ScanFlagsNameTheKeyManagementsOffered) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.flags);
         EXPECT_EQ(c.offered, keyManagementsOfFlags(c.flags));
+    }
+}
+
+// Elements as hexadecimal: an SSID, rates, the WPA and RSN elements of a
+// WPA/WPA2 access point, WMM (a vendor element that is not WPA).
+const std::string SSID_ELEMENT =
+    "0006"
+    "74622d777061";
+const std::string RATES = "010882848b960c121824";
+const std::string RSN_PAYLOAD = "0100000fac040100000fac040100000fac020c00";
+const std::string RSN = "3014" + RSN_PAYLOAD;
+const std::string WPA_PAYLOAD = "0050f20101000050f20201000050f20201000050f202";
+const std::string WPA = "dd16" + WPA_PAYLOAD;
+const std::string WMM = "dd070050f202000100";
+
+std::vector<UINT8> bytesOf(const std::string& hex) {
+    std::vector<UINT8> bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+        bytes.push_back(static_cast<UINT8>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    }
+    return bytes;
+}
+
+TEST(SupplicantTextTest, TheRSNOrWPAElementComesFromTheBSSReplyWithinTheRecordsSize) {
+    std::string longPayload;  // 70 bytes: 0x00, 0x01, ... 0x45
+    for (int i = 0; i < 70; i++) {
+        longPayload += "0123456789abcdef"[i / 16];
+        longPayload += "0123456789abcdef"[i % 16];
+    }
+    const struct {
+        const char* name;
+        std::string reply;
+        UINT8 type;  // 0: no element
+        UINT8 tag;
+        std::string payload;
+    } cases[] = {
+        {"RSN alone, the reply with the element only", "ie=" + SSID_ELEMENT + RATES + RSN + "\n",
+         WPA_TYPE_RSN, 48, RSN_PAYLOAD},
+        {"RSN before WPA wins", "ie=" + SSID_ELEMENT + WPA + RSN + WMM + "\n", WPA_TYPE_RSN, 48, RSN_PAYLOAD},
+        {"WPA alone, after WMM", "ie=" + SSID_ELEMENT + WMM + WPA + "\n", WPA_TYPE_WPA, 221, WPA_PAYLOAD},
+        {"the whole reply of BSS, upper case",
+         "id=3\nbssid=02:00:00:00:03:00\nfreq=2412\ncapabilities=0x0411\nie=" + SSID_ELEMENT + "3014" +
+             "0100000FAC040100000FAC040100000FAC020C00" + "\nflags=[WPA2-PSK-CCMP][ESS]\nssid=tb-wpa\n",
+         WPA_TYPE_RSN, 48, RSN_PAYLOAD},
+        {"long: cut to 64 bytes", "ie=" + SSID_ELEMENT + "3046" + longPayload + "\n", WPA_TYPE_RSN, 48,
+         longPayload.substr(0, 128)},
+        {"short: the RSN element cut", "ie=" + SSID_ELEMENT + RSN.substr(0, 20) + "\n", 0, 0, ""},
+        {"short: whole before the cut", "ie=" + SSID_ELEMENT + WPA + RSN.substr(0, 20) + "\n", WPA_TYPE_WPA,
+         221, WPA_PAYLOAD},
+        {"no element of either kind", "ie=" + SSID_ELEMENT + RATES + WMM + "\n", 0, 0, ""},
+        {"missing: no ie line", "bssid=02:00:00:00:03:00\nflags=[WPA2-PSK-CCMP][ESS]\n", 0, 0, ""},
+        {"missing: an empty reply (an unknown BSS)", "", 0, 0, ""},
+        {"missing: a name that says ie=", "ssid=ie=" + RSN + "\n", 0, 0, ""},
+        {"malformed: an odd digit", "ie=" + RSN + "0\n", 0, 0, ""},
+        {"malformed: not hexadecimal", "ie=" + RSN + "zz\n", 0, 0, ""},
+        {"malformed: a truncated vendor element", "ie=dd0300\n", 0, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WPAElement element;
+        memset(&element, 0xee, sizeof(element));
+        EXPECT_EQ(c.type != 0, readWPAElement(c.reply.c_str(), &element));
+        EXPECT_EQ(c.type, element.type);
+        EXPECT_EQ(c.tag, element.tag);
+        const std::vector<UINT8> payload = bytesOf(c.payload);
+        ASSERT_EQ(payload.size(), element.length);
+        EXPECT_TRUE(std::equal(payload.begin(), payload.end(), element.payload));
+        for (std::size_t i = payload.size(); i < sizeof(element.payload); i++) {
+            EXPECT_EQ(0, element.payload[i]) << "byte " << i;
+        }
+    }
+}
+
+TEST(SupplicantTextTest, FlagsTellWhetherTheAccessPointHasAWPAElement) {
+    for (const char* flags : {"[WPA2-PSK-CCMP][ESS]", "[WPA-PSK-TKIP][ESS]", "[WPA2-SAE-CCMP][ESS]",
+                              "[WPA2-OWE-CCMP][ESS]", "[RSN-SAE-CCMP][MESH]", "[OSEN-OSEN-CCMP][ESS]"}) {
+        EXPECT_TRUE(namesWPAElement(flags)) << flags;
+    }
+    for (const char* flags : {"[ESS]", "[WEP][ESS]", "[IBSS]", "[WPS][ESS]", ""}) {
+        EXPECT_FALSE(namesWPAElement(flags)) << flags;
     }
 }
 

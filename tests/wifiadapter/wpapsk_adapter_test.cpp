@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <set>
 
 #include "AdapterFixture.h"
+#include "EngineTime.h"
 #include "FakeNetworkBlocks.h"
 #include "WiFiCardAdapterWPAPSKImp.h"
 
@@ -97,6 +99,13 @@ protected:
             return m_scanReply;
         });
         supplicant->setHandler([this, blocks](const std::string& command) -> std::string {
+            {
+                std::lock_guard<std::mutex> lock(m_scanMutex);
+                auto bss = m_bssReplies.find(command);
+                if (bss != m_bssReplies.end()) {
+                    return bss->second;
+                }
+            }
             return m_isAddRefused && command == "ADD_NETWORK" ? "FAIL\n" : blocks(command);
         });
         replaceSupplicant(std::move(supplicant));
@@ -113,6 +122,10 @@ protected:
     }
 
     WiFiCardAdapter& adapter() { return *m_adapter; }
+    void setScanReply(const std::string& reply) {
+        std::lock_guard<std::mutex> lock(m_scanMutex);
+        m_scanReply = reply;
+    }
     std::string log() const { return readFile(m_workDir.path() + "/data/log.txt"); }
     std::vector<std::string> commandsSince(std::size_t mark) const {
         std::vector<std::string> all = m_supplicant->commands();
@@ -141,6 +154,10 @@ protected:
         {
             std::lock_guard<std::mutex> lock(m_scanMutex);
             m_scanReply = reply;
+        }
+        // A second after the last scan, whose results would stand for a new one.
+        if (m_scans++ > 0) {
+            wcdouble::advanceSeconds(1);
         }
         EXPECT_EQ(WIFICMD_SUCCESS, target.SendScanCmd(nullptr));
         wcdouble::advanceSeconds(1);
@@ -228,6 +245,8 @@ protected:
     FakeNetworkBlocks m_blocks;
     std::mutex m_scanMutex;
     std::string m_scanReply = SCAN_HEADING;
+    std::map<std::string, std::string> m_bssReplies;  // by command
+    int m_scans = 0;
     std::atomic<bool> m_isAddRefused{false};
     std::mutex m_supplicantMutex;
     std::unique_ptr<FakeSupplicant> m_supplicant;
@@ -544,12 +563,13 @@ TEST_F(WPAPSKAdapterTest, RoadsSwitchFromWPA2ToOpenToWEPAndBack) {
     scan(NEIGHBOURHOOD);
     joinWPA(1);
 
-    // Open: the supplicant lets go before the driver gets the name.
+    // Open: the supplicant lets go before the driver gets the name, which
+    // comes from the base's read of the scan.
     std::size_t mark = m_supplicant->commands().size();
     WiFiAuthCmdRequest open = authRequest(SecurityType_Open, 7);
     ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendAuthCmd(&open));
-    EXPECT_THAT(consoleCommandsSince(mark),
-                ElementsAre("LIST_NETWORKS", "GET_NETWORK 0 id_str", "DISCONNECT", "REMOVE_NETWORK 0"));
+    EXPECT_THAT(consoleCommandsSince(mark), ElementsAre("LIST_NETWORKS", "GET_NETWORK 0 id_str", "DISCONNECT",
+                                                        "REMOVE_NETWORK 0", "SCAN_RESULTS"));
     EXPECT_THAT(wcdouble::wext().ssids, ElementsAre("open"));
     const std::string text = log();
     EXPECT_LT(text.find("REMOVE_NETWORK 0 \n"), text.find("WiFiCardAdapterImp::setSSID begin."));
@@ -596,9 +616,10 @@ TEST_F(WPAPSKAdapterTest, AnEarlierRunsNetworkIsRemovedAndForeignOnesAreKept) {
     const std::size_t mark = m_supplicant->commands().size();
     WiFiAuthCmdRequest open = authRequest(SecurityType_Open, 7);
     ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendAuthCmd(&open));
-    EXPECT_THAT(commandsSince(mark), ElementsAre("LIST_NETWORKS", "GET_NETWORK 0 id_str",
-                                                 "GET_NETWORK 1 id_str", "GET_NETWORK 2 id_str", "DISCONNECT",
-                                                 "REMOVE_NETWORK " + std::to_string(earlier)));
+    EXPECT_THAT(
+        commandsSince(mark),
+        ElementsAre("LIST_NETWORKS", "GET_NETWORK 0 id_str", "GET_NETWORK 1 id_str", "GET_NETWORK 2 id_str",
+                    "DISCONNECT", "REMOVE_NETWORK " + std::to_string(earlier), "SCAN_RESULTS"));
     std::vector<int> left;
     for (const FakeNetworkBlocks::Network& network : m_blocks.networks()) {
         left.push_back(network.id);
@@ -771,7 +792,7 @@ TEST_F(WPAPSKAdapterTest, OneCommandIsPendingAtATimeAcrossBothRoads) {
                 return WIFICMD_NOT_SUPPORTED;
         }
     };
-    m_scanReply = NEIGHBOURHOOD;
+    setScanReply(NEIGHBOURHOOD);
     for (const Situation& s : situations) {
         SCOPED_TRACE(s.name);
         m_adapter.reset(new WiFiCardAdapterWPAPSKImp());
@@ -1197,6 +1218,248 @@ TEST_F(WPAPSKAdapterTest, AJoinLeavesTheSystemsBlocksAsTheyWereAndOursAboveThem)
     ASSERT_EQ(2u, m_blocks.networks().size());
     EXPECT_TRUE(block(enabled)->isEnabled);
     EXPECT_FALSE(block(disabled)->isEnabled);
+}
+
+// The scan asked for is read once the supplicant says it ended, not at the
+// next whole second; a scan that never ends is read at the adapter's bound,
+// and a supplicant gone during the scan fails the read at once.
+TEST_F(WPAPSKAdapterTest, AScanIsReadWhenTheSupplicantEndsIt) {
+    enum Ending { Ends, NeverEnds, SupplicantGone };
+    const struct {
+        const char* name;
+        Ending ending;
+        UINT32 secondsToResults;
+        WiFiCmdResult result;
+        const char* logged;
+    } cases[] = {
+        {"the supplicant ends it", Ends, 0, WIFICMD_SUCCESS, "WiFiCardAdapterWPAPSKImp::RecvScanRsp begin."},
+        {"it never ends", NeverEnds, 10, WIFICMD_SUCCESS, "the scan did not end within 10 s"},
+        {"the supplicant goes", SupplicantGone, 0, WIFICMD_FAILED,
+         "the supplicant went away during the scan"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        wcdouble::resetClock(2000);
+        startSupplicant();
+        m_adapter.reset(new WiFiCardAdapterWPAPSKImp());
+        setScanReply(NEIGHBOURHOOD);
+        m_blocks.setScansEnd(c.ending == Ends);
+        ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendScanCmd(nullptr));
+        EXPECT_THAT(m_supplicant->commands(), ElementsAre("ATTACH", "SCAN"));
+        if (c.ending == SupplicantGone) {
+            replaceSupplicant(nullptr);
+        }
+        WiFiScanCmdResult* results = nullptr;
+        UINT8 count = 0;
+        if (c.secondsToResults > 0) {
+            EXPECT_EQ(WIFICMD_WAIT, adapter().RecvScanRsp(&results, &count));
+            wcdouble::advanceSeconds(c.secondsToResults - 1);
+            EXPECT_EQ(WIFICMD_WAIT, adapter().RecvScanRsp(&results, &count));
+            wcdouble::advanceSeconds(1);
+        }
+        EXPECT_EQ(c.result, adapter().RecvScanRsp(&results, &count));
+        EXPECT_EQ(0, wcdouble::clock().sleeps);
+        EXPECT_THAT(log(), HasSubstr(c.logged));
+        if (c.result == WIFICMD_SUCCESS) {
+            EXPECT_EQ(10, count);
+            ASSERT_NE(nullptr, results);
+            EXPECT_STREQ("cafe", results[1].m_SSID);
+            EXPECT_EQ(AuthType_WPA_PSK, results[1].m_AuthType);
+        } else {
+            EXPECT_EQ(0, count);
+            EXPECT_EQ(WIFICMD_ALREADY_RUNNING, adapter().SendScanCmd(nullptr)) << "pending, as in the base";
+        }
+    }
+    m_blocks.setScansEnd(true);
+}
+
+// A scan right after a scan is a new one, which the adapter asks for while
+// the base has not yet read the last (its read waits for the end of its
+// request's second); the open road waits for that read, the WPA road for nothing.
+TEST_F(WPAPSKAdapterTest, AScanRightAfterAScanIsANewOneAndOnlyTheBasesRoadWaitsForItsRead) {
+    m_adapter->SetEventDriven(TRUE);
+    setScanReply(NEIGHBOURHOOD);
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendScanCmd(nullptr));
+    WiFiScanCmdResult* results = nullptr;
+    UINT8 count = 0;
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().RecvScanRsp(&results, &count));
+    EXPECT_EQ(0u, countOf(log(), "BytesReturned: ")) << "the base waits for its second";
+
+    std::string without = NEIGHBOURHOOD;
+    const std::string openLine = apLine("02:00:00:00:00:07", -50, "[ESS]", "open");
+    without.erase(without.find(openLine), openLine.size());
+    setScanReply(without);
+    std::size_t mark = m_supplicant->commands().size();
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendScanCmd(nullptr));
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().RecvScanRsp(&results, &count));
+    EXPECT_THAT(consoleCommandsSince(mark), ElementsAre("SCAN", "SCAN_RESULTS"));
+    ASSERT_EQ(10, count) << "missed once, still listed";
+    setScanReply(NEIGHBOURHOOD);
+
+    // A WPA2 join, its association and IP configuration: no sleep, not a second.
+    setKey();
+    WiFiAuthCmdRequest wpa2 = authRequest(SecurityType_WPA2_PSK, 1);
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendAuthCmd(&wpa2));
+    mark = m_supplicant->commands().size();
+    EXPECT_EQ(WIFICMD_WAIT, adapter().RecvAuthRsp());
+    const std::vector<std::string> polled = commandsSince(mark);
+    EXPECT_EQ(1, std::count(polled.begin(), polled.end(), "STATUS"))
+        << "one look a poll for a caller that waits on the events";
+    m_blocks.associate();
+    EXPECT_TRUE(m_adapter->WaitForEvents(5000)) << "the connection's event is there";
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().RecvAuthRsp());
+    WiFiAssocCmdRequest assoc = {};
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendAssocCmd(&assoc));
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().RecvAssocRsp());
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendIPConfigCmd(nullptr));
+    WiFiIPConfig* config = nullptr;
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().RecvIPConfigRsp(&config, FALSE));
+    EXPECT_TRUE(adapter().GetConnectedState());
+    EXPECT_EQ(0, wcdouble::clock().sleeps);
+    EXPECT_EQ(0u, countOf(log(), "BytesReturned: "));
+
+    // The open road names its network from the base's read, at the next second.
+    WiFiAuthCmdRequest open = authRequest(SecurityType_Open, 7);
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendAuthCmd(&open));
+    EXPECT_THAT(wcdouble::wext().ssids, ElementsAre("open"));
+    EXPECT_EQ(1001u, GET_SECONDS());
+    EXPECT_LE(wcdouble::clock().sleptMicroseconds, 1000000u);
+    EXPECT_EQ(1u, countOf(log(), "BytesReturned: "));
+
+    // The base is free again: it asks for the next scan.
+    wcdouble::wext().isAssociated = true;
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().RecvAuthRsp());
+    mark = m_supplicant->commands().size();
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendScanCmd(nullptr));
+    EXPECT_THAT(consoleCommandsSince(mark), ElementsAre("SCAN"));
+    EXPECT_THAT(log(), HasSubstr("WiFiCardAdapterImp::SendScanCmd begin."));
+}
+
+// While nothing listens for the supplicant the wait is a sleep; an event
+// that came ends it at once.
+TEST_F(WPAPSKAdapterTest, TheWaitBetweenPollsEndsOnTheSupplicantsEvent) {
+    EXPECT_FALSE(m_adapter->WaitForEvents(100));
+    EXPECT_EQ(100000u, wcdouble::clock().sleptMicroseconds);
+    m_blocks.setScansEnd(false);
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendScanCmd(nullptr));
+    m_supplicant->sendEvent("CTRL-EVENT-SCAN-RESULTS ");
+    EXPECT_TRUE(m_adapter->WaitForEvents(5000));
+    EXPECT_EQ(100000u, wcdouble::clock().sleptMicroseconds);
+    WiFiScanCmdResult* results = nullptr;
+    UINT8 count = 0;
+    EXPECT_EQ(WIFICMD_SUCCESS, adapter().RecvScanRsp(&results, &count));
+    m_blocks.setScansEnd(true);
+}
+
+// Each access point with a WPA or RSN element in its flags gets it from one
+// BSS request; an unchanged one is not asked again, and the rest are not asked.
+TEST_F(WPAPSKAdapterTest, ScanResultsCarryTheWPAElementOfEachAccessPointThatHasOne) {
+    const std::string rsn = "0100000fac040100000fac040100000fac020c00";
+    const std::string wpa = "0050f20101000050f20201000050f20201000050f202";
+    m_bssReplies["BSS 02:00:00:00:00:01 MASK=0x400"] = "ie=0003446f6d3014" + rsn + "\n";
+    m_bssReplies["BSS 02:00:00:00:00:02 MASK=0x400"] = "ie=000463616665dd16" + wpa + "3014" + rsn + "\n";
+    m_bssReplies["BSS 02:00:00:00:00:04 MASK=0x400"] = "ie=dd16" + wpa + "\n";
+    m_bssReplies["BSS 02:00:00:00:00:05 MASK=0x400"] = "";  // the supplicant no longer holds it
+    std::size_t mark = m_supplicant->commands().size();
+    const std::vector<WiFiScanCmdResult> results = scan(NEIGHBOURHOOD);
+    ASSERT_EQ(10u, results.size());
+
+    std::vector<std::string> asked;
+    for (const std::string& command : commandsSince(mark)) {
+        if (command.compare(0, 4, "BSS ") == 0) {
+            asked.push_back(command.substr(4, 17));
+        }
+    }
+    EXPECT_THAT(asked, ElementsAre("02:00:00:00:00:01", "02:00:00:00:00:02", "02:00:00:00:00:03",
+                                   "02:00:00:00:00:04", "02:00:00:00:00:05", "02:00:00:00:00:08",
+                                   "02:00:00:00:00:09", "02:00:00:00:00:0a"));
+    const struct {
+        std::size_t index;
+        UINT8 type;
+        UINT8 tag;
+        std::string payload;
+    } expected[] = {
+        {0, 2, 48, rsn}, {1, 2, 48, rsn}, {2, 0, 0, ""}, {3, 1, 221, wpa},
+        {4, 0, 0, ""},   {5, 0, 0, ""},   {6, 0, 0, ""},
+    };
+    for (const auto& e : expected) {
+        const WiFiScanCmdResult& record = results[e.index];
+        SCOPED_TRACE(record.m_SSID);
+        EXPECT_EQ(e.type, record.m_WPAType);
+        EXPECT_EQ(e.tag, record.m_WPATag);
+        std::string payload;
+        supplicant_text::appendHex(payload, record.m_WPAPayLoad, record.m_WPALength);
+        EXPECT_EQ(e.payload, payload);
+    }
+
+    // The same flags again: nothing asked. Other flags: that one is asked again.
+    std::string changed = NEIGHBOURHOOD;
+    const std::string saeFlags = "[WPA2-SAE-CCMP][ESS]\tsae-only";
+    changed.replace(changed.find(saeFlags), saeFlags.size(), "[WPA2-PSK+SAE-CCMP][ESS]\tsae-only");
+    mark = m_supplicant->commands().size();
+    const std::vector<WiFiScanCmdResult> again = scan(changed);
+    asked.clear();
+    for (const std::string& command : commandsSince(mark)) {
+        if (command.compare(0, 4, "BSS ") == 0) {
+            asked.push_back(command);
+        }
+    }
+    EXPECT_THAT(asked, ElementsAre("BSS 02:00:00:00:00:04 MASK=0x400"));
+    EXPECT_EQ(AuthType_WPA_PSK, again[3].m_AuthType);
+    EXPECT_EQ(1, again[3].m_WPAType);
+    EXPECT_EQ(2, again[0].m_WPAType) << "kept from the first scan";
+}
+
+// A supplicant that answers the results but no BSS request costs the scan
+// one console wait: the elements not read are asked for at the next scan.
+TEST_F(WPAPSKAdapterTest, ASupplicantThatStopsAnsweringCostsTheScanOneWait) {
+    wpa_console::setReplyTimeout(20);  // a bound, not a wait: nothing answers
+    setScanReply(NEIGHBOURHOOD);
+    FakeSupplicant* supplicant = m_supplicant.get();
+    auto blocks = m_blocks.scanningHandler([this] {
+        std::lock_guard<std::mutex> lock(m_scanMutex);
+        return m_scanReply;
+    });
+    supplicant->setHandler([supplicant, blocks](const std::string& command) {
+        if (command == "SCAN_RESULTS") {
+            supplicant->setSilent(true);  // from the next command on
+        }
+        return blocks(command);
+    });
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendScanCmd(nullptr));
+    WiFiScanCmdResult* results = nullptr;
+    UINT8 count = 0;
+    EXPECT_EQ(WIFICMD_SUCCESS, adapter().RecvScanRsp(&results, &count));
+    EXPECT_EQ(10, count);
+    const std::vector<std::string> sent = m_supplicant->commands();
+    EXPECT_EQ(1, std::count_if(sent.begin(), sent.end(), [](const std::string& command) {
+                  return command.compare(0, 4, "BSS ") == 0;
+              }));
+
+    supplicant->setSilent(false);
+    supplicant->setHandler(blocks);
+    wcdouble::advanceSeconds(1);
+    const std::size_t mark = sent.size();
+    scan(NEIGHBOURHOOD);
+    std::size_t asked = 0;
+    for (const std::string& command : commandsSince(mark)) {
+        asked += command.compare(0, 4, "BSS ") == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(8u, asked) << "every element again: none was read";
+}
+
+// A supplicant that stopped does not answer the events' ATTACH: the scan is
+// refused after that one wait, without a request that would wait again.
+TEST_F(WPAPSKAdapterTest, AStoppedSupplicantRefusesTheScanAfterOneWait) {
+    wpa_console::setReplyTimeout(20);  // a bound, not a wait: nothing answers
+    m_supplicant->setFrozen(true);
+    EXPECT_EQ(WIFICMD_FAILED, adapter().SendScanCmd(nullptr));
+    EXPECT_THAT(log(), HasSubstr("the supplicant does not answer: no scan"));
+    m_supplicant->setFrozen(false);
+    ASSERT_TRUE(m_supplicant->waitForCommands(1, std::chrono::seconds(2)));
+    EXPECT_THAT(m_supplicant->commands(), ElementsAre("ATTACH"));
+    wpa_console::setReplyTimeout(5000);
+    EXPECT_EQ(WIFICMD_SUCCESS, adapter().SendScanCmd(nullptr)) << "and the next scan once it runs again";
 }
 
 }  // namespace

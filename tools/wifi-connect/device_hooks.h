@@ -42,16 +42,15 @@ public:
     void dhcpWithin(Millis bound) override;
 };
 
-// The supplicant's scan events, on a listening connection of the console.
-class SupplicantScanWatch : public ScanWatch {
+// The WPA adapter's wait on the supplicant's events, for an adapter told that
+// its caller waits there (SetEventDriven).
+class AdapterEvents : public EventWait {
 public:
-    void begin() override;
-    void waitDone(Millis bound) override;
-    void end() override;
+    explicit AdapterEvents(WiFiCardAdapterWPAPSKImp& adapter) : m_adapter(adapter) {}
+    void waitFor(Millis bound) override;
 
 private:
-    wpa_console m_console;
-    bool m_isListening = false;
+    WiFiCardAdapterWPAPSKImp& m_adapter;
 };
 
 // The link of the engine's interface: the driver through the Wireless

@@ -183,12 +183,11 @@ static int runTool(int argc, char** argv) {
         hooks.bounds = &bounds;
         code = runStatus(options, status, progress, out, hooks);
     } else if (options.command == Command::Keep) {
+        // The adapters wait for their scans themselves.
         SupplicantFlags flags;
-        SupplicantScanWatch scanWatch;
         AdapterSaePasswords sae;
         DeviceHooks hooks;
         hooks.flags = &flags;
-        hooks.scanWatch = &scanWatch;
         hooks.bounds = &bounds;
         hooks.status = &status;
         hooks.sae = &sae;
@@ -197,17 +196,20 @@ static int runTool(int argc, char** argv) {
         WiFiCardAdapterWPAPSKImp* wpaAdapter = new WiFiCardAdapterWPAPSKImp();
         std::unique_ptr<WiFiCardAdapter> adapter(wpaAdapter);
         progress.relayDeviceOutput();
+        // Between polls the tool waits on the supplicant's events, through
+        // the adapter, which then looks once a poll instead of sleeping.
+        wpaAdapter->SetEventDriven(TRUE);
+        AdapterEvents events(*wpaAdapter);
         SupplicantFlags flags;
-        SupplicantScanWatch scanWatch;
         AdapterVerdicts verdicts(*wpaAdapter);
         AdapterSaePasswords sae;
         DeviceHooks hooks;
         hooks.sae = &sae;
         hooks.flags = &flags;
-        hooks.scanWatch = &scanWatch;
         hooks.bounds = &bounds;
         hooks.status = &status;
         hooks.verdicts = &verdicts;
+        hooks.events = &events;
         const Timing timing;
         if (options.command == Command::Scan) {
             code = runScan(options, adapter.get(), clock, progress, out, timing, hooks);

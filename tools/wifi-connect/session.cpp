@@ -1,6 +1,7 @@
 #include "session.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <iostream>
+#include <thread>
 #include <vector>
 
 #include "psk.h"
@@ -41,6 +43,65 @@ std::string secondsText(Millis duration) {
     std::snprintf(text, sizeof(text), "%g s", static_cast<double>(duration.count()) / 1000.0);
     return text;
 }
+
+// The key of a passphrase file, derived on a thread of its own while the scan
+// runs: on a slow processor the derivation takes as long as the scan. The
+// file is read here and again when the key is needed, which decides.
+class EarlyKey {
+public:
+    explicit EarlyKey(const Options& options) {
+        if (!options.hasPskFile || options.pskFile == "-") {
+            return;
+        }
+        // Only a file: what a pipe gives is read once, when the key is needed.
+        const int fd = open(options.pskFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        struct stat status;
+        std::string why;
+        const bool isRead = fd >= 0 && fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+                            readKeyLine(fd, m_passphrase, why);
+        if (fd >= 0) {
+            close(fd);
+        }
+        if (isRead) {
+            m_thread = std::thread([this, &options] {
+                std::string ignored;
+                m_isDerived = derivePreSharedKey(m_passphrase.data(), m_passphrase.length(),
+                                                 reinterpret_cast<const unsigned char*>(options.ssid.data()),
+                                                 options.ssid.size(), m_key, ignored);
+            });
+        }
+    }
+    ~EarlyKey() {
+        wait();
+        m_passphrase.wipe();
+        m_key.wipe();
+    }
+    EarlyKey(const EarlyKey&) = delete;
+    EarlyKey& operator=(const EarlyKey&) = delete;
+
+    // The key, when it was derived from this passphrase.
+    bool take(const Passphrase& passphrase, PreSharedKey& key) {
+        wait();
+        if (!m_isDerived || passphrase.length() != m_passphrase.length() ||
+            std::memcmp(passphrase.data(), m_passphrase.data(), passphrase.length()) != 0) {
+            return false;
+        }
+        std::memcpy(key.data(), m_key.data(), PreSharedKey::kLength);
+        return true;
+    }
+
+private:
+    void wait() {
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+    }
+
+    Passphrase m_passphrase;
+    PreSharedKey m_key;
+    bool m_isDerived = false;
+    std::thread m_thread;
+};
 
 class Session {
 public:
@@ -92,7 +153,8 @@ private:
     const Timing& m_timing;
     const DeviceHooks& m_hooks;
     Millis m_deadline{0};
-    std::vector<ScanFlags> m_known;  // flags of the access points the adapter lists
+    EarlyKey* m_pEarlyKey = nullptr;  // during a join with a passphrase file
+    std::vector<ScanFlags> m_known;   // flags of the access points the adapter lists
     bool m_isFlagFailureShown = false;
     bool m_isAuthenticated = false;
 };
@@ -121,7 +183,12 @@ WiFiCmdResult Session::poll(const std::function<WiFiCmdResult()>& recv, const st
         if (now >= m_deadline || isStopped()) {
             return WIFICMD_WAIT;
         }
-        m_clock.sleepFor(std::min(m_timing.pollInterval, m_deadline - now));
+        const Millis pause = std::min(m_timing.pollInterval, m_deadline - now);
+        if (m_hooks.events != nullptr) {
+            m_hooks.events->waitFor(pause);
+        } else {
+            m_clock.sleepFor(pause);
+        }
     }
 }
 
@@ -366,6 +433,7 @@ Outcome Session::setPreSharedKey(const Passphrase& passphrase) {
     std::string why;
     PreSharedKey key;
     bool derived =
+        (m_pEarlyKey != nullptr && m_pEarlyKey->take(passphrase, key)) ||
         derivePreSharedKey(passphrase.data(), passphrase.length(),
                            reinterpret_cast<const unsigned char*>(o.ssid.data()), o.ssid.size(), key, why);
     if (!derived) {
@@ -412,6 +480,12 @@ Outcome Session::join(KeySource& keys, JoinSummary& summary, WiFiIPConfig& confi
             security.protection == Protection::Psk || security.protection == Protection::Sae;
         return canJoin(security) && !security.owePair && (!needsPassphrase || o.hasPskFile);
     };
+    EarlyKey early(o);
+    m_pEarlyKey = &early;
+    struct Forget {
+        EarlyKey*& early;
+        ~Forget() { early = nullptr; }
+    } forget{m_pEarlyKey};
     Selection selection;
     std::vector<WiFiScanCmdResult> records;
     for (int scanNo = 1;; ++scanNo) {

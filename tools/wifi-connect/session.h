@@ -79,9 +79,9 @@ public:
     virtual void dhcpWithin(Millis bound) = 0;
 };
 
-// Tells when the supplicant's scan is over. The adapter reads the results a
-// second after it asked for the scan; a scan of every channel takes longer,
-// and a first scan read early shows nothing.
+// Tells when the supplicant's scan is over, for an adapter that reads the
+// results a second after it asked for the scan (WiFiCardAdapterImp): a scan
+// of every channel takes longer, and a first scan read early shows nothing.
 class ScanWatch {
 public:
     virtual ~ScanWatch() = default;
@@ -90,6 +90,14 @@ public:
     // Returns when the scan is over, at `bound` at the latest.
     virtual void waitDone(Millis bound) = 0;
     virtual void end() = 0;
+};
+
+// Waits between two polls of the adapter: until the supplicant has something
+// to say to the command under way, at `bound` at the latest.
+class EventWait {
+public:
+    virtual ~EventWait() = default;
+    virtual void waitFor(Millis bound) = 0;
 };
 
 class StatusSources;
@@ -145,6 +153,7 @@ struct DeviceHooks {
     ScanWatch* scanWatch = nullptr;
     JoinVerdicts* verdicts = nullptr;
     SaePasswords* sae = nullptr;
+    EventWait* events = nullptr;  // in place of the clock's sleep between polls
     // Set by a signal handler: a join ends at its next step, as if its time
     // were up; the caller knows why.
     const volatile std::sig_atomic_t* stop = nullptr;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -46,20 +47,8 @@ bool SupplicantFlags::read(std::vector<ScanFlags>& lines) {
     return true;
 }
 
-void SupplicantScanWatch::begin() {
-    m_isListening = m_console.attach();
-}
-
-void SupplicantScanWatch::waitDone(Millis bound) {
-    static const char* const kEnds[] = {"CTRL-EVENT-SCAN-RESULTS", "CTRL-EVENT-SCAN-FAILED"};
-    if (m_isListening && bound.count() > 0) {
-        m_console.waitForEvent(kEnds, 2, static_cast<unsigned int>(bound.count()));
-    }
-}
-
-void SupplicantScanWatch::end() {
-    m_console.detach();
-    m_isListening = false;
+void AdapterEvents::waitFor(Millis bound) {
+    m_adapter.WaitForEvents(static_cast<UINT32>(std::max<long long>(bound.count(), 0)));
 }
 
 }  // namespace wificonnect

@@ -104,6 +104,38 @@ bool SupplicantEvents::next(std::string& event) {
     return false;
 }
 
+bool SupplicantEvents::waitForEvent(int milliseconds) {
+    if (m_pCtrl == nullptr) {
+        return false;
+    }
+    const int fd = wpa_ctrl_get_fd(m_pCtrl);
+    const long long deadline = nowMs() + (milliseconds > 0 ? milliseconds : 0);
+    for (;;) {
+        pollfd pfd = {fd, POLLIN, 0};
+        const long long left = deadline - nowMs();
+        const int ready = poll(&pfd, 1, left > 0 ? static_cast<int>(left) : 0);
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready <= 0) {
+            return false;
+        }
+        char head[2];
+        const ssize_t length = recv(fd, head, sizeof(head), MSG_PEEK | MSG_DONTWAIT);
+        if (length < 0) {
+            return false;
+        }
+        if (length > 0 && head[0] == '<') {
+            return true;
+        }
+        // The answer to a PING or a posted command: the supplicant is there, nothing more.
+        char reply[EVENT_SIZE];
+        if (recv(fd, reply, sizeof(reply), MSG_DONTWAIT) >= 0) {
+            m_messagesHeard++;
+        }
+    }
+}
+
 bool SupplicantEvents::isAlive() {
     if (m_pCtrl == nullptr) {
         return false;

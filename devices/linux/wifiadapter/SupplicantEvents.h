@@ -24,6 +24,10 @@ public:
     // The next event that has arrived, without its "<N>" level, or false when
     // none has; never waits.
     bool next(std::string& event);
+    // Blocks until an event has arrived that next() has not taken, at most
+    // `milliseconds`; replies that come meanwhile are read and counted.
+    // Whether an event is waiting.
+    bool waitForEvent(int milliseconds);
     // Every datagram received so far, events and replies alike: the
     // supplicant is running whenever this grows.
     unsigned long messagesHeard() const { return m_messagesHeard; }

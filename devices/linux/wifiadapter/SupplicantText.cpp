@@ -1,6 +1,7 @@
 // The supplicant's control texts: reading its replies, writing the values of its commands.
 #include "SupplicantText.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -329,6 +330,98 @@ bool authTypeOfFlags(const std::string& flags, AuthType_SSID* pAuthType) {
         *pAuthType = AuthType_None;
     }
     return isPSK || isEAP || isOWE;
+}
+
+bool namesWPAElement(const std::string& flags) {
+    return flags.find("[WPA-") != std::string::npos || flags.find("[WPA2-") != std::string::npos ||
+           flags.find("[RSN-") != std::string::npos || flags.find("[OSEN-") != std::string::npos;
+}
+
+namespace {
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+// The byte at `index` of the hexadecimal text `hex` of `digits` digits.
+UINT8 byteAt(const char* hex, std::size_t index) {
+    return static_cast<UINT8>(hexValue(hex[2 * index]) * 16 + hexValue(hex[2 * index + 1]));
+}
+
+bool isWPAVendorElement(const char* hex, std::size_t payloadAt, std::size_t length) {
+    static const UINT8 WPA_OUI_TYPE[4] = {0x00, 0x50, 0xf2, 0x01};
+    if (length < sizeof(WPA_OUI_TYPE)) {
+        return false;
+    }
+    for (std::size_t i = 0; i < sizeof(WPA_OUI_TYPE); i++) {
+        if (byteAt(hex, payloadAt + i) != WPA_OUI_TYPE[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool readWPAElement(const char* bssReply, WPAElement* pElement) {
+    const UINT8 TAG_RSN = 48;
+    const UINT8 TAG_VENDOR = 221;
+    memset(pElement, 0, sizeof(*pElement));
+    const char* hex = bssReply;
+    while (hex != nullptr && !startsWith(hex, "ie=")) {
+        hex = strchr(hex, '\n');
+        hex = hex != nullptr ? hex + 1 : nullptr;
+    }
+    if (hex == nullptr) {
+        return false;
+    }
+    hex += strlen("ie=");
+    std::size_t digits = 0;
+    while (hexValue(hex[digits]) >= 0) {
+        digits++;
+    }
+    if (digits % 2 != 0 || (hex[digits] != '\0' && hex[digits] != '\n')) {
+        return false;
+    }
+    const std::size_t bytes = digits / 2;
+    // Where the chosen element's payload starts in `hex`, in bytes, and its length.
+    std::size_t found = 0;
+    std::size_t foundLength = 0;
+    UINT8 foundTag = 0;
+    for (std::size_t at = 0; at + 2 <= bytes;) {
+        const UINT8 tag = byteAt(hex, at);
+        const std::size_t length = byteAt(hex, at + 1);
+        if (at + 2 + length > bytes) {
+            break;  // cut short: neither this element nor any after it is whole
+        }
+        const bool isRSN = tag == TAG_RSN;
+        const bool isWPA = tag == TAG_VENDOR && isWPAVendorElement(hex, at + 2, length);
+        if ((isRSN && foundTag != TAG_RSN) || (isWPA && foundTag == 0)) {
+            found = at + 2;
+            foundLength = length;
+            foundTag = tag;
+        }
+        at += 2 + length;
+    }
+    if (foundTag == 0) {
+        return false;
+    }
+    pElement->type = foundTag == TAG_RSN ? WPA_TYPE_RSN : WPA_TYPE_WPA;
+    pElement->tag = foundTag;
+    pElement->length = static_cast<UINT8>(std::min(foundLength, sizeof(pElement->payload)));
+    for (std::size_t i = 0; i < pElement->length; i++) {
+        pElement->payload[i] = byteAt(hex, found + i);
+    }
+    return true;
 }
 
 }  // namespace supplicant_text

@@ -121,6 +121,27 @@ JoinChoice chooseJoinSettings(unsigned offered, bool isOpenRequest, bool hasKey,
 // Returns whether the flags name WPA at all; only then is *pAuthType set.
 bool authTypeOfFlags(const std::string& flags, AuthType_SSID* pAuthType);
 
+// Whether the scan flags show a WPA or an RSN element ("[WPA-...]",
+// "[WPA2-...]", "[RSN-...]", "[OSEN-...]"), whatever its key managements.
+bool namesWPAElement(const std::string& flags);
+
+// The access point's WPA information element as a scan result carries it:
+// the RSN element (tag 48) when there is one, else the WPA one (tag 221,
+// OUI 00:50:F2 type 1). The payload is what follows the element's length
+// byte, cut to the record's 64 bytes; `length` counts the bytes kept.
+constexpr UINT8 WPA_TYPE_WPA = 1;  // the WPA element
+constexpr UINT8 WPA_TYPE_RSN = 2;  // the RSN element (WPA2, WPA3)
+struct WPAElement {
+    UINT8 type;
+    UINT8 tag;
+    UINT8 length;
+    UINT8 payload[64];
+};
+// Reads the elements of the "ie=" line of a "BSS" reply (hexadecimal, two
+// digits a byte). False, with *pElement zeroed, when the line is missing,
+// not hexadecimal or holds neither element whole.
+bool readWPAElement(const char* bssReply, WPAElement* pElement);
+
 }  // namespace supplicant_text
 
 #endif

@@ -7,6 +7,7 @@
 
 WiFiCardAdapterWPAPSKImp::WiFiCardAdapterWPAPSKImp()
     : m_adapter(),
+      m_linkAdapter(),
       m_wpaConsole(),
       m_events(),
       m_executingOperation(Executing_ReceiveIdle),
@@ -30,6 +31,14 @@ WiFiCardAdapterWPAPSKImp::WiFiCardAdapterWPAPSKImp()
       m_isRefusalSeen(FALSE),
       m_isPasswordRefused(FALSE),
       m_lastAnswer(Answer_OK),
+      m_scanEvents(),
+      m_isEventDriven(FALSE),
+      m_scanAskedAt(0),
+      m_scanCheckedAt(0),
+      m_isScanOver(FALSE),
+      m_isBaseReadOwed(FALSE),
+      m_baseScanAskedAt(0),
+      m_listedAPs(),
       m_scanResults(),
       m_knownAPs(),
       m_startDeauthTime(0),
@@ -110,11 +119,11 @@ BOOL WiFiCardAdapterWPAPSKImp::StartupCheckForConnect(CHAR* pConnectedSSID, UINT
 }
 
 void WiFiCardAdapterWPAPSKImp::SetConnectedState() {
-    m_adapter.SetConnectedState();
+    m_linkAdapter.SetConnectedState();
 }
 
 BOOL WiFiCardAdapterWPAPSKImp::GetConnectedState() {
-    return m_adapter.GetConnectedState();
+    return m_linkAdapter.GetConnectedState();
 }
 
 CHAR* WiFiCardAdapterWPAPSKImp::GetDeviceName() {
@@ -190,6 +199,7 @@ WiFiCmdResult WiFiCardAdapterWPAPSKImp::SendSetWEPKeyCmd(WiFiSetWEPKeyCmdRequest
     if (pending != WIFICMD_SUCCESS) {
         return pending;
     }
+    settleBaseScan(TRUE);
     return afterSend(Executing_ReceiveWEPKeyCmd, m_adapter.SendSetWEPKeyCmd(pSetWEPKeyRq));
 }
 
@@ -205,14 +215,14 @@ WiFiCmdResult WiFiCardAdapterWPAPSKImp::SendAssocCmd(WiFiAssocCmdRequest* pAssoc
     if (pending != WIFICMD_SUCCESS) {
         return pending;
     }
-    return afterSend(Executing_ReceiveAssocCmd, m_adapter.SendAssocCmd(pAssocCmdRq));
+    return afterSend(Executing_ReceiveAssocCmd, m_linkAdapter.SendAssocCmd(pAssocCmdRq));
 }
 
 WiFiCmdResult WiFiCardAdapterWPAPSKImp::RecvAssocRsp() {
     if (m_executingOperation != Executing_ReceiveAssocCmd) {
         return WIFICMD_FAILED;
     }
-    return afterRecv(m_adapter.RecvAssocRsp(), FALSE);
+    return afterRecv(m_linkAdapter.RecvAssocRsp(), FALSE);
 }
 
 WiFiCmdResult WiFiCardAdapterWPAPSKImp::SendIPConfigCmd(WiFiIPConfig* pIPConfig) {
@@ -220,7 +230,7 @@ WiFiCmdResult WiFiCardAdapterWPAPSKImp::SendIPConfigCmd(WiFiIPConfig* pIPConfig)
     if (pending != WIFICMD_SUCCESS) {
         return pending;
     }
-    return afterSend(Executing_ReceiveGetIPConfig, m_adapter.SendIPConfigCmd(pIPConfig));
+    return afterSend(Executing_ReceiveGetIPConfig, m_linkAdapter.SendIPConfigCmd(pIPConfig));
 }
 
 WiFiCmdResult WiFiCardAdapterWPAPSKImp::RecvIPConfigRsp(WiFiIPConfig** ppIPConfig, BOOL isNeedAuth) {
@@ -228,5 +238,5 @@ WiFiCmdResult WiFiCardAdapterWPAPSKImp::RecvIPConfigRsp(WiFiIPConfig** ppIPConfi
         return WIFICMD_FAILED;
     }
     // A failed renewal ends the command: the engine may scan, join or ask again.
-    return afterRecv(m_adapter.RecvIPConfigRsp(ppIPConfig, isNeedAuth), FALSE);
+    return afterRecv(m_linkAdapter.RecvIPConfigRsp(ppIPConfig, isNeedAuth), FALSE);
 }

@@ -1,8 +1,10 @@
 // The WiFi card adapter for the engine's interface that also joins WPA-PSK,
 // WPA2-PSK (also with fast transition, SHA-256 or protected management frames
 // required), WPA3-Personal (SAE) and Enhanced Open (OWE) networks. Those joins
-// go through the supplicant's network blocks; scans, open and WEP joins and
-// the IP configuration are WiFiCardAdapterImp's, unchanged.
+// go through the supplicant's network blocks; open and WEP joins and the IP
+// configuration are WiFiCardAdapterImp's, unchanged. Its scan waits for the
+// supplicant to end the scan it asked for (see the Scan source file) and fills
+// the records' WPA information-element fields.
 #ifndef WIFICARDADAPTERWPAPSKIMP_H
 #define WIFICARDADAPTERWPAPSKIMP_H
 
@@ -12,16 +14,13 @@
 
 #include "Platform.h"
 #include "SupplicantEvents.h"
+#include "SupplicantText.h"
 #include "WiFiCardAdapter.h"
 #include "WiFiCardAdapterImp.h"
 #include "WiFiEngineTypes.h"
 #include "wpa_console.h"
 
 class wext_console;
-namespace supplicant_text {
-struct NetworkLine;
-struct JoinSettings;
-}  // namespace supplicant_text
 
 class WiFiCardAdapterWPAPSKImp : public WiFiCardAdapter {
 public:
@@ -100,16 +99,45 @@ public:
     };
     JoinVerdict GetJoinVerdict() const { return m_verdict; }
 
+    // Beyond the engine's interface, for a caller that waits on the
+    // supplicant's events between polls rather than sleeping. Blocks until
+    // the supplicant has sent an event to the scan or the join through the
+    // supplicant under way, at most `milliseconds` (nothing else waits on the
+    // supplicant); when neither listens, sleeps `milliseconds`. TRUE when an
+    // event came.
+    BOOL WaitForEvents(UINT32 milliseconds);
+    // TRUE from such a caller: a poll of a join through the supplicant then
+    // looks at it once instead of sleeping half a second between looks.
+    void SetEventDriven(BOOL isEventDriven) { m_isEventDriven = isEventDriven; }
+
+    // The records' WPA fields: m_WPAType is supplicant_text::WPA_TYPE_RSN
+    // (2) for the RSN element, WPA_TYPE_WPA (1) for the WPA one, 0 for none;
+    // m_WPATag the element's tag (48, 221); m_WPAPayLoad its bytes after the
+    // length byte, at most 64, and m_WPALength how many.
+
 private:
     WiFiCardAdapterWPAPSKImp(const WiFiCardAdapterWPAPSKImp&) = delete;
     WiFiCardAdapterWPAPSKImp& operator=(const WiFiCardAdapterWPAPSKImp&) = delete;
 
-    // How an access point protects itself, as the supplicant's scan flags say.
+    // How an access point protects itself, as the supplicant's scan flags
+    // say, and its element as the supplicant's "BSS" reply gave it.
     struct knownAP {
         CHAR m_SSID[33];
         UINT8 m_BSSID[6];
         AuthType_SSID m_AuthType;
-        unsigned m_offered;  // supplicant_text::KeyManagement bits
+        BOOL m_isAuthTypeRead;  // FALSE: the base's reporting holds
+        unsigned m_offered;     // supplicant_text::KeyManagement bits
+        std::string m_flags;
+        BOOL m_isElementRead;  // for these flags
+        supplicant_text::WPAElement m_element;
+    };
+    // One access point of the scan list, as WiFiCardAdapterImp keeps its own.
+    struct listedAP {
+        CHAR m_SSID[33];
+        UINT8 m_BSSID[6];
+        UINT8 m_RSSI;  // percent
+        BOOL m_isEncrypted;
+        UINT8 m_missedScans;
     };
 
     // Another block in the supplicant, as a join found it.
@@ -125,7 +153,14 @@ private:
     WiFiCmdResult afterRecv(WiFiCmdResult result, BOOL isPendingAfterFailure);
     BOOL isSupplicantJoinPending() const;
 
-    void learnAuthTypes();
+    // The scan (…Scan.cpp).
+    void settleBaseScan(BOOL isWaiting);
+    BOOL isScanOver();
+    WiFiCmdResult readScan();
+    void listScan(const char* reply);
+    void learnAuthTypes(const char* reply);
+    BOOL readElement(knownAP* pKnown);
+    void fillRecords();
     BOOL joinsThroughSupplicant(const WiFiAuthCmdRequest& request) const;
     unsigned offeredBy(const UINT8 bssid[6]) const;
 
@@ -167,9 +202,14 @@ private:
     void wipeSecrets();  // the key and the SAE password
     wext_console& driver();
 
-    // Open and WEP joins, scans, IP configuration and the unsupported
-    // operations; it keeps its own command state, which this adapter mirrors.
+    // Open and WEP joins, the unsupported operations, and the scans' SCAN
+    // request, whose results it reads only after the next whole second: the
+    // open and WEP joins name their network from them. It keeps its own
+    // command state, which this adapter mirrors.
     WiFiCardAdapterImp m_adapter;
+    // The association and IP configuration of either road: an instance that
+    // never scans is free for them while the other still owes its read.
+    WiFiCardAdapterImp m_linkAdapter;
     wpa_console m_wpaConsole;
     SupplicantEvents m_events;  // attached while a join through the supplicant runs
 
@@ -198,7 +238,16 @@ private:
     BOOL m_isPasswordRefused;     // the access point refused SAE's confirm
     Answer m_lastAnswer;          // how the supplicant took the last command
 
-    std::vector<WiFiScanCmdResult> m_scanResults;  // the base's records, with the WPA kinds
+    // The scan under way or last made.
+    SupplicantEvents m_scanEvents;  // attached from the scan request to its results
+    BOOL m_isEventDriven;
+    UINT32 m_scanAskedAt;      // GET_SECONDS() of its SCAN request
+    UINT32 m_scanCheckedAt;    // when the supplicant was last found still there
+    BOOL m_isScanOver;         // the supplicant ended it (or the wait for it did)
+    BOOL m_isBaseReadOwed;     // m_adapter has not read its last scan yet
+    UINT32 m_baseScanAskedAt;  // GET_SECONDS() of that scan's request
+    std::vector<listedAP> m_listedAPs;
+    std::vector<WiFiScanCmdResult> m_scanResults;  // the records, with the WPA kinds and elements
     std::vector<knownAP> m_knownAPs;
 
     UINT32 m_startDeauthTime;

@@ -93,6 +93,8 @@ WiFiCmdResult WiFiCardAdapterWPAPSKImp::SendAuthCmd(WiFiAuthCmdRequest* pAuthCmd
         leaveSupplicant();
     }
     m_isSupplicantAuth = FALSE;
+    // The base names the network from its own read of the scan.
+    settleBaseScan(TRUE);
     return afterSend(Executing_ReceiveAuthCmd, m_adapter.SendAuthCmd(pAuthCmdRq));
 }
 
@@ -220,9 +222,10 @@ void WiFiCardAdapterWPAPSKImp::startJoin() {
 // road: a poll that finds no association sleeps half a second, and after 5
 // seconds the attempt starts again. The half second is spent in slices, each
 // after a look at the supplicant's state and events, so that a join is seen
-// as soon as it is done. The supplicant's verdict on the network ends the
-// attempt, and so does a supplicant that went away or stopped answering: no
-// poll waits on it more than once.
+// as soon as it is done; for a caller that waits on the events between polls
+// (SetEventDriven) a poll is one look. The supplicant's verdict on the
+// network ends the attempt, and so does a supplicant that went away or
+// stopped answering: no poll waits on it more than once.
 WiFiCmdResult WiFiCardAdapterWPAPSKImp::pollSupplicant() {
     if (m_missedPolls > 0 && m_events.isAttached()) {
         return pollSilentSupplicant();
@@ -232,12 +235,16 @@ WiFiCmdResult WiFiCardAdapterWPAPSKImp::pollSupplicant() {
     if (m_events.isAttached() && !m_events.isAlive()) {
         return failJoin(whyGone());
     }
+    // A caller that waits on the events between polls needs one look.
+    const UINT32 looks = m_isEventDriven ? 1 : AUTH_POLL_SLICES;
     WiFiCmdResult result = WIFICMD_WAIT;
-    for (UINT32 slice = 0; slice < AUTH_POLL_SLICES; slice++) {
+    for (UINT32 look = 0; look < looks; look++) {
         if (lookAtJoin(&result)) {
             return result;
         }
-        SLEEP_MICROSECONDS(AUTH_POLL_SLEEP_US / AUTH_POLL_SLICES);
+        if (!m_isEventDriven) {
+            SLEEP_MICROSECONDS(AUTH_POLL_SLEEP_US / AUTH_POLL_SLICES);
+        }
     }
     if (checkNetwork(&result)) {
         return result;

@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <linux/close_range.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -154,22 +156,36 @@ bool startChild(const std::string& program, std::vector<std::string> args, std::
 }
 
 // Waits for a child of startChild(); at `deadline` (nowMs()) its whole group
-// is killed and the result is false.
+// is killed and the result is false. The child's end wakes the wait (its
+// pidfd), so that a lease is taken up at once; a kernel without pidfds has it
+// looked at every 20 ms.
 bool waitChild(pid_t pid, long long deadline, int* status) {
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    bool isDone = true;
     for (;;) {
         pid_t done = waitpid(pid, status, WNOHANG);
         if (done == pid || (done < 0 && errno != EINTR)) {
-            return true;
+            break;
         }
         const long long left = deadline - nowMs();
         if (left <= 0) {
             kill(-pid, SIGKILL);
             kill(pid, SIGKILL);
             waitpid(pid, status, 0);
-            return false;
+            isDone = false;
+            break;
         }
-        napMs(left < 20 ? static_cast<long>(left) : 20L);
+        if (pidfd >= 0) {
+            pollfd ended = {pidfd, POLLIN, 0};
+            poll(&ended, 1, static_cast<int>(left));
+        } else {
+            napMs(left < 20 ? static_cast<long>(left) : 20L);
+        }
     }
+    if (pidfd >= 0) {
+        close(pidfd);
+    }
+    return isDone;
 }
 
 void recordClient(pid_t pid) {
