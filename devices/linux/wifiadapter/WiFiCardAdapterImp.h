@@ -78,6 +78,10 @@ private:
     void outFormatLastError(const CHAR* pFuncName);
 
     void fillAdapterAPList(char* apList, unsigned char numItems);
+    void readAPLines(char* apList, unsigned char numItems, VectorLite<adapterAP>& seen);
+    void refreshAPList(VectorLite<adapterAP>& seen);
+    void appendNewAPs(VectorLite<adapterAP>& seen);
+    void dropMissedAPs();
     UINT8 calcPercentRSSI(LONG rssi);
 
     WiFiCmdResult sendAuthCmd();

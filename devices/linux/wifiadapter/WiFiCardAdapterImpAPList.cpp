@@ -8,6 +8,7 @@
 #include <string>
 
 #include "AdapterConstants.h"
+#include "AdapterLog.h"
 #include "Logger.h"
 #include "scanEntry.h"
 #include "trace_log_adapter.h"
@@ -34,7 +35,7 @@ LONG signalOf(const WiFiCardAdapterImp::adapterAP& ap) {
 }  // namespace
 
 UINT8 WiFiCardAdapterImp::calcPercentRSSI(LONG rssi) {
-    Logger::Write(LOG_FILE, "RSSI: %d \n", static_cast<int>(rssi));
+    Logger::Write(LOG_FILE, adapter_log::RSSI, static_cast<int>(rssi));
     // Clamped before the arithmetic: -100 dBm and below give 1 %, -45 and above 100 %.
     LONG v;
     if (rssi <= -100) {
@@ -51,19 +52,26 @@ UINT8 WiFiCardAdapterImp::calcPercentRSSI(LONG rssi) {
     return static_cast<UINT8>(percent);
 }
 
+// The list across scans: this scan's lines read, the access points seen
+// again refreshed, the new ones appended, and those missed twice dropped.
 void WiFiCardAdapterImp::fillAdapterAPList(char* apList, unsigned char numItems) {
     trace_log_adapter trace("WiFiCardAdapterImp::fillAdapterAPList");
-    Logger::Write(LOG_FILE, "numItems: %d \n", numItems);
+    Logger::Write(LOG_FILE, adapter_log::AP_LIST_ITEMS, numItems);
+    VectorLite<adapterAP> seen;
+    seen.EnsureCapacity(numItems);
+    readAPLines(apList, numItems, seen);
+    refreshAPList(seen);
+    appendNewAPs(seen);
+    dropMissedAPs();
+}
 
-    VectorLite<adapterAP> currItemsList;
-    currItemsList.EnsureCapacity(numItems);
+// One record per access-point line. A line is read whole: the supplicant
+// writes each name byte outside printable ASCII as four characters, so a
+// short non-ASCII name already makes a long line. The reply buffer bounds it;
+// the scan entry bounds the name.
+void WiFiCardAdapterImp::readAPLines(char* apList, unsigned char numItems, VectorLite<adapterAP>& seen) {
     ReplyBuffer replyBuffer(apList, apList != nullptr ? strlen(apList) : 0);
     std::istream apList_stream(&replyBuffer);
-
-    // Step 1: one record per access-point line. A line is read whole: the
-    // supplicant writes each name byte outside printable ASCII as four
-    // characters, so a short non-ASCII name already makes a long line. The
-    // reply buffer bounds it; the scan entry bounds the name.
     std::string lineBuf;
     for (unsigned int line = 0; line < numItems; line++) {
         lineBuf.clear();  // a read past the end leaves it as it was
@@ -72,51 +80,53 @@ void WiFiCardAdapterImp::fillAdapterAPList(char* apList, unsigned char numItems)
         std::unique_ptr<scanEntry> pEntry(new scanEntry(lineBuf.c_str()));
         if (!pEntry->m_isValid) {
             // The heading, an empty or a malformed line: no access point.
-            Logger::Write(LOG_FILE, "Skipping line %d: not an access point \n", static_cast<int>(line + 1));
+            Logger::Write(LOG_FILE, adapter_log::AP_LINE_SKIPPED, static_cast<int>(line + 1));
             continue;
         }
-        Logger::Write(LOG_FILE, "\n Found: \n");
+        Logger::Write(LOG_FILE, adapter_log::AP_FOUND);
 
         adapterAP pAddingItem;
         memset(&pAddingItem, 0, sizeof(pAddingItem));
         memcpy(pAddingItem.m_BSSID, pEntry->m_mac_addr, sizeof(pAddingItem.m_BSSID));
-        Logger::Write(LOG_FILE, "BSSID:  %d %d %d %d %d %d\n", pAddingItem.m_BSSID[0], pAddingItem.m_BSSID[1],
+        Logger::Write(LOG_FILE, adapter_log::AP_BSSID, pAddingItem.m_BSSID[0], pAddingItem.m_BSSID[1],
                       pAddingItem.m_BSSID[2], pAddingItem.m_BSSID[3], pAddingItem.m_BSSID[4],
                       pAddingItem.m_BSSID[5]);
 
         pAddingItem.m_SSIDLength = static_cast<UINT32>(strnlen(pEntry->m_ssid, SSID_MAX));
         memcpy(pAddingItem.m_SSID, pEntry->m_ssid, pAddingItem.m_SSIDLength);
         pAddingItem.m_SSID[pAddingItem.m_SSIDLength] = '\0';
-        Logger::Write(LOG_FILE, "SSID: %s\n", reinterpret_cast<const char*>(pAddingItem.m_SSID));
+        Logger::Write(LOG_FILE, adapter_log::AP_SSID, reinterpret_cast<const char*>(pAddingItem.m_SSID));
 
         // The byte is signed dBm; plain char would read it as 0..255 on ARM.
         const INT8 signal = static_cast<INT8>(pEntry->m_rssi);
         pAddingItem.m_RSSI = static_cast<UINT8>(signal);
         UINT8 percent = calcPercentRSSI(signal);
-        Logger::Write(LOG_FILE, "RSSI: %d (percent: %d) \n", signal, percent);
+        Logger::Write(LOG_FILE, adapter_log::AP_SIGNAL, signal, percent);
 
         pAddingItem.m_IsAuthenticated = pEntry->m_wepEnabled;
         pAddingItem.m_IsInfrastructure = TRUE;
         pEntry.reset();
-        Logger::Write(LOG_FILE, "Ndis802_Infrastructure \n");
-        currItemsList.Append(pAddingItem);
+        Logger::Write(LOG_FILE, adapter_log::AP_INFRASTRUCTURE);
+        seen.Append(pAddingItem);
     }
+}
 
-    // Step 2: refresh the access points seen again, age the others.
-    Logger::Write(LOG_FILE, "2 step: \n");
+// The access points seen again are refreshed; the others age by a scan.
+void WiFiCardAdapterImp::refreshAPList(VectorLite<adapterAP>& seen) {
+    Logger::Write(LOG_FILE, adapter_log::AP_STEP_REFRESH);
     const UINT32 knownCount = m_adapterAPList.Size();
     for (UINT32 i = 0; i < knownCount; i++) {
         adapterAP& entry = m_adapterAPList[i];
         BOOL isFound = FALSE;
-        for (UINT32 j = 0; j < currItemsList.Size(); j++) {
-            const adapterAP& record = currItemsList[j];
+        for (UINT32 j = 0; j < seen.Size(); j++) {
+            const adapterAP& record = seen[j];
             if (!sameKey(entry, record)) {
                 continue;
             }
             entry.m_RSSI = calcPercentRSSI(signalOf(record));
             entry.m_IsAuthenticated = record.m_IsAuthenticated;
             entry.m_IsInfrastructure = TRUE;
-            Logger::Write(LOG_FILE, "Found AP for %s \n", reinterpret_cast<const char*>(entry.m_SSID));
+            Logger::Write(LOG_FILE, adapter_log::AP_SEEN_AGAIN, reinterpret_cast<const char*>(entry.m_SSID));
             entry.m_FictCount = 0;
             isFound = TRUE;
         }
@@ -124,12 +134,14 @@ void WiFiCardAdapterImp::fillAdapterAPList(char* apList, unsigned char numItems)
             entry.m_FictCount++;
         }
     }
+}
 
-    // Step 3: append the access points seen for the first time, in line order.
-    Logger::Write(LOG_FILE, "3 step: \n");
-    Logger::Write(LOG_FILE, "currItemsList.Size = %d \n", static_cast<int>(currItemsList.Size()));
-    for (UINT32 j = 0; j < currItemsList.Size(); j++) {
-        const adapterAP& record = currItemsList[j];
+// The access points seen for the first time, in line order.
+void WiFiCardAdapterImp::appendNewAPs(VectorLite<adapterAP>& seen) {
+    Logger::Write(LOG_FILE, adapter_log::AP_STEP_APPEND);
+    Logger::Write(LOG_FILE, adapter_log::AP_SEEN_COUNT, static_cast<int>(seen.Size()));
+    for (UINT32 j = 0; j < seen.Size(); j++) {
+        const adapterAP& record = seen[j];
         BOOL isFound = FALSE;
         for (UINT32 i = 0; i < m_adapterAPList.Size(); i++) {
             if (sameKey(m_adapterAPList[i], record)) {
@@ -139,8 +151,7 @@ void WiFiCardAdapterImp::fillAdapterAPList(char* apList, unsigned char numItems)
         if (isFound) {
             continue;
         }
-        Logger::Write(LOG_FILE, "Adding new m_adapterAPList for SSID: %s \n",
-                      reinterpret_cast<const char*>(record.m_SSID));
+        Logger::Write(LOG_FILE, adapter_log::AP_ADDED, reinterpret_cast<const char*>(record.m_SSID));
         adapterAP newFoundAP;
         memset(&newFoundAP, 0, sizeof(newFoundAP));
         newFoundAP.m_FictCount = 0;
@@ -152,19 +163,20 @@ void WiFiCardAdapterImp::fillAdapterAPList(char* apList, unsigned char numItems)
         newFoundAP.m_RSSI = calcPercentRSSI(signalOf(record));
         m_adapterAPList.Append(newFoundAP);
     }
+}
 
-    // Step 4: drop the entries missed in two scans in a row. The walk restarts
-    // after every removal; the log shows it.
-    Logger::Write(LOG_FILE, "4 step: \n");
+// The entries missed in two scans in a row go. The walk restarts after every
+// removal; the log shows it.
+void WiFiCardAdapterImp::dropMissedAPs() {
+    Logger::Write(LOG_FILE, adapter_log::AP_STEP_DROP);
     UINT32 i = 0;
     while (i < m_adapterAPList.Size()) {
         adapterAP& entry = m_adapterAPList[i];
-        Logger::Write(LOG_FILE, "4 step for %s \n", reinterpret_cast<const char*>(entry.m_SSID));
-        Logger::Write(LOG_FILE, "i = %d,size = %d \n", static_cast<int>(i),
+        Logger::Write(LOG_FILE, adapter_log::AP_DROP_LOOK, reinterpret_cast<const char*>(entry.m_SSID));
+        Logger::Write(LOG_FILE, adapter_log::AP_DROP_AT, static_cast<int>(i),
                       static_cast<int>(m_adapterAPList.Size()));
         if (entry.m_FictCount >= 2) {
-            Logger::Write(LOG_FILE, "m_FictCount >= 2 for SSID: %s. Removing \n",
-                          reinterpret_cast<const char*>(entry.m_SSID));
+            Logger::Write(LOG_FILE, adapter_log::AP_DROPPED, reinterpret_cast<const char*>(entry.m_SSID));
             m_adapterAPList.Remove(i);
             i = 0;
         } else {

@@ -5,6 +5,7 @@
 
 #include "AdapterConstants.h"
 #include "EngineTime.h"
+#include "AdapterLog.h"
 #include "Logger.h"
 #include "trace_log_adapter.h"
 
@@ -13,12 +14,12 @@ WiFiCmdResult WiFiCardAdapterImp::SendScanCmd(WiFiScanCmdRequest* /*pScanCmdRq*/
         return m_executingOperation == Executing_ReceiveScanCmd ? WIFICMD_ALREADY_RUNNING : WIFICMD_FAILED;
     }
     trace_log_adapter trace("WiFiCardAdapterImp::SendScanCmd");
-    Logger::Write(LOG_FILE, "m_pDeviceName: %s\n", m_pDeviceName != nullptr ? m_pDeviceName : "");
+    Logger::Write(LOG_FILE, adapter_log::SCAN_DEVICE, m_pDeviceName != nullptr ? m_pDeviceName : "");
     m_startScanTime = GET_SECONDS();
 
     char command[] = "SCAN";
     if (m_wpaConsole.execute(command, nullptr)) {
-        Logger::Write(LOG_FILE, "Function ran successfully \n");
+        Logger::Write(LOG_FILE, adapter_log::SCAN_RAN);
         m_startScanTime = GET_SECONDS();
         m_executingOperation = Executing_ReceiveScanCmd;
         return WIFICMD_SUCCESS;
@@ -47,8 +48,8 @@ WiFiCmdResult WiFiCardAdapterImp::RecvScanRsp(WiFiScanCmdResult** ppScanCmdRes, 
     }
     reply[sizeof(reply) - 1] = '\0';
     const std::size_t replyLength = strlen(reply);
-    Logger::Write(LOG_FILE, "Function ran successfully \n");
-    Logger::Write(LOG_FILE, "BytesReturned: %d \n", static_cast<int>(replyLength));
+    Logger::Write(LOG_FILE, adapter_log::SCAN_RAN);
+    Logger::Write(LOG_FILE, adapter_log::SCAN_REPLY_BYTES, static_cast<int>(replyLength));
 
     // A last line without its newline still counts. More lines than a byte
     // can count are cut at 255 rather than wrapped to a handful.
@@ -59,7 +60,7 @@ WiFiCmdResult WiFiCardAdapterImp::RecvScanRsp(WiFiScanCmdResult** ppScanCmdRes, 
         p = newline != nullptr ? newline + 1 : reply + replyLength;
         numItems++;
     }
-    Logger::Write(LOG_FILE, "numitems: %d \n", numItems);
+    Logger::Write(LOG_FILE, adapter_log::SCAN_LINES, numItems);
 
     fillAdapterAPList(reply, numItems);
 
@@ -85,12 +86,12 @@ WiFiCmdResult WiFiCardAdapterImp::RecvScanRsp(WiFiScanCmdResult** ppScanCmdRes, 
         memset(record.m_WPAPayLoad, 0, sizeof(record.m_WPAPayLoad));
         record.m_WPAType = 0;
 
-        Logger::Write(LOG_FILE, "\n Found (scanCmdResult): \n");
-        Logger::Write(LOG_FILE, "SsidLength: %d \n", static_cast<int>(entry.m_SSIDLength));
-        Logger::Write(LOG_FILE, "BSSID:  %d %d %d %d %d %d\n", record.m_BSSID[0], record.m_BSSID[1],
+        Logger::Write(LOG_FILE, adapter_log::RECORD_FOUND);
+        Logger::Write(LOG_FILE, adapter_log::RECORD_SSID_LENGTH, static_cast<int>(entry.m_SSIDLength));
+        Logger::Write(LOG_FILE, adapter_log::RECORD_BSSID, record.m_BSSID[0], record.m_BSSID[1],
                       record.m_BSSID[2], record.m_BSSID[3], record.m_BSSID[4], record.m_BSSID[5]);
-        Logger::Write(LOG_FILE, "SSID: %s \n", record.m_SSID);
-        Logger::Write(LOG_FILE, "RSSI: %d \n", record.m_RSSI);
+        Logger::Write(LOG_FILE, adapter_log::RECORD_SSID, record.m_SSID);
+        Logger::Write(LOG_FILE, adapter_log::RECORD_RSSI, record.m_RSSI);
     }
 
     m_numScanResults = static_cast<UINT8>(count);
