@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 
@@ -11,6 +12,8 @@ namespace wificonnect {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
 
 bool parse(std::vector<const char*> args, Options& options, std::string& error) {
     args.insert(args.begin(), "wifi-connect");
@@ -214,6 +217,47 @@ TEST(CliTest, EachOptionBelongsToTheCommandsOfTheTable) {
         }
     }
     EXPECT_EQ(0u, commandsOfOption("--frobnicate"));
+}
+
+// A row of the option table makes the option whole: its line in the help, at
+// least one command, and a refusal by name (no option takes an empty value).
+TEST(CliTest, EveryOptionOfTheTableHasAHelpLineACommandAndARefusal) {
+    std::ostringstream usage;
+    printUsage(usage, "/log");
+    const std::string help = usage.str();
+    const std::vector<std::string> names = optionNames();
+    ASSERT_FALSE(names.empty());
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(1, std::count(names.begin(), names.end(), name));
+
+        // "  --name VALUE        what it does": the text starts at column 24.
+        const std::string::size_type at = help.find("\n  " + name + " ");
+        ASSERT_NE(std::string::npos, at);
+        const std::string line = help.substr(at + 1, help.find('\n', at + 1) - at - 1);
+        ASSERT_GT(line.size(), 24u) << line;
+        EXPECT_EQ(' ', line[23]) << line;
+        EXPECT_NE(' ', line[24]) << line;
+
+        const unsigned commands = commandsOfOption(name);
+        EXPECT_NE(0u, commands & kForAll);
+        std::vector<const char*> args;
+        if (commands & kForScan) {
+            args = {"scan"};
+        } else if (commands & kForJoin) {
+            args = {"join", "Net"};
+        } else {
+            args = {(commands & kForStatus) ? "status" : "leave"};
+        }
+        const std::string empty = name + "=";
+        args.push_back(empty.c_str());
+        Options options;
+        std::string error;
+        EXPECT_FALSE(parse(args, options, error));
+        EXPECT_THAT(error, StartsWith(name + " "));
+        EXPECT_GT(error.size(), name.size() + 1) << "a refusal says why";
+        EXPECT_THAT(error, Not(HasSubstr("is not an option of")));
+    }
 }
 
 TEST(CliTest, InterfaceLogAndVersionOptions) {

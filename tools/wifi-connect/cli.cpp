@@ -86,31 +86,131 @@ bool parseSize(const std::string& text, std::size_t minimum, std::size_t maximum
 const std::size_t kMinLogSize = 4 * 1024;
 const std::size_t kMaxLogSize = 1024 * 1024 * 1024;
 
-enum class Takes { Flag, Value };
+// What an option does to the options with its value (a flag's is empty); false
+// when it refuses the value.
+using Apply = bool (*)(const std::string& value, Options& options);
 
+template <bool Options::*flag>
+bool setFlag(const std::string&, Options& options) {
+    options.*flag = true;
+    return true;
+}
+
+// A folder or a file: any name but an empty one.
+template <std::string Options::*path>
+bool setPath(const std::string& value, Options& options) {
+    if (value.empty()) {
+        return false;
+    }
+    options.*path = value;
+    return true;
+}
+
+template <std::string Options::*path, bool Options::*given>
+bool setGivenPath(const std::string& value, Options& options) {
+    if (!setPath<path>(value, options)) {
+        return false;
+    }
+    options.*given = true;
+    return true;
+}
+
+// The --interface refusal names the kernel's bound.
+static_assert(IFNAMSIZ - 1 == 15, "the refusal of --interface says 15 bytes");
+
+// One option: how it is read, which commands take it, what it does and its
+// line in the help. Adding an option is adding a row.
 struct OptionRule {
     const char* name;
-    Takes takes;
-    unsigned commands;  // CommandSet
+    const char* valueName;  // nullptr for a flag
+    unsigned commands;      // CommandSet
+    Apply apply;
+    const char* refusal;       // after the name, when `apply` refuses the value
+    const char* help;          // '\n' starts a line at the help's column
+    const char* shownDefault;  // nullptr, or shown after the help as "(default X)"
 };
 
+// In the order of the help.
 const OptionRule kOptions[] = {
-    {"--json", Takes::Flag, kForScan | kForJoin | kForStatus},
-    {"--timeout", Takes::Value, kForAll},
-    {"--interface", Takes::Value, kForAll},
-    {"--ctrl-dir", Takes::Value, kForAll},
-    {"--log-dir", Takes::Value, kForAll},
-    {"--log-size", Takes::Value, kForAll},
-    {"--repeat", Takes::Value, kForScan},
-    {"--interval", Takes::Value, kForScan},
-    {"--bssid", Takes::Value, kForJoin},
-    {"--hidden", Takes::Flag, kForJoin},
-    {"--adhoc", Takes::Flag, kForJoin},
-    {"--wep-key-file", Takes::Value, kForJoin},
-    {"--shared", Takes::Flag, kForJoin},
-    {"--psk-file", Takes::Value, kForJoin},
+    {"--interface", "NAME", kForAll,
+     [](const std::string& value, Options& options) {
+         if (!IsInterfaceName(value.c_str())) {
+             return false;
+         }
+         options.interfaceName = value;
+         return true;
+     },
+     "needs an interface's name: 1 to 15 bytes, without '/', ':' or blanks", "the wireless interface",
+     ENGINE_INTERFACE_NAME},
+    {"--json", nullptr, kForScan | kForJoin | kForStatus, setFlag<&Options::json>, nullptr,
+     "results as JSON on standard output (one document per line)", nullptr},
+    {"--timeout", "SECONDS", kForAll,
+     [](const std::string& value, Options& options) { return parseSeconds(value, 0.001, options.timeout); },
+     "needs a number of seconds above 0 and at most 86400", "give up after this long, exit code 3", "30"},
+    {"--repeat", "N", kForScan,
+     [](const std::string& value, Options& options) { return parseCount(value, 1000, options.repeat); },
+     "needs a count from 1 to 1000", "scan N times in one session, one table each", "1"},
+    {"--interval", "SECONDS", kForScan,
+     [](const std::string& value, Options& options) { return parseSeconds(value, 0.0, options.interval); },
+     "needs a number of seconds from 0 to 86400", "pause between repeated scans", "0"},
+    {"--bssid", "MAC", kForJoin,
+     [](const std::string& value, Options& options) {
+         if (!parseMac(value, options.bssid)) {
+             return false;
+         }
+         options.hasBssid = true;
+         return true;
+     },
+     "needs a MAC address like 02:00:00:00:00:01", "join this access point", nullptr},
+    {"--hidden", nullptr, kForJoin, setFlag<&Options::hidden>, nullptr,
+     "the network does not broadcast its name", nullptr},
+    {"--adhoc", nullptr, kForJoin, setFlag<&Options::adhoc>, nullptr,
+     "an ad hoc network (default: infrastructure)", nullptr},
+    {"--wep-key-file", "FILE", kForJoin, setGivenPath<&Options::keyFile, &Options::hasKeyFile>,
+     "needs a file name, or - for standard input",
+     "the WEP key is the first line of FILE; - reads standard input.\n"
+     "Without it, a WEP network's key is asked for on the terminal,\n"
+     "without echo. A key is never taken from the command line.\n"
+     "5 or 13 characters, or 10 or 26 hexadecimal digits.",
+     nullptr},
+    {"--shared", nullptr, kForJoin, setFlag<&Options::shared>, nullptr,
+     "shared-key WEP authentication only (default with a WEP key:\n"
+     "open system or shared key, as the access point takes it)",
+     nullptr},
+    {"--psk-file", "FILE", kForJoin, setGivenPath<&Options::pskFile, &Options::hasPskFile>,
+     "needs a file name, or - for standard input",
+     "a WPA-PSK, WPA2-PSK or WPA3-SAE network's passphrase (8 to\n"
+     "63 characters) or WPA key (64 hexadecimal digits) is the first\n"
+     "line of FILE; - reads standard input. Without it, it is asked\n"
+     "for on the terminal, without echo. Never on the command line.",
+     nullptr},
+    {"--ctrl-dir", "DIR", kForAll, setPath<&Options::ctrlDir>, "needs a folder",
+     "wpa_supplicant's control socket folder", kDefaultCtrlDir},
     // Leaving runs the script too: it takes the address away.
-    {"--dhcp-script", Takes::Value, kForJoin | kForLeave},
+    {"--dhcp-script", "FILE", kForJoin | kForLeave, setPath<&Options::dhcpScript>, "needs a file name",
+     "the script that the DHCP client runs (default: the installed one)", nullptr},
+    {"--log-dir", "DIR", kForAll, setPath<&Options::logDir>, "needs a folder",
+     "the folder of the log (default below)", nullptr},
+    {"--log-size", "SIZE", kForAll,
+     [](const std::string& value, Options& options) {
+         return parseSize(value, kMinLogSize, kMaxLogSize, options.logSize);
+     },
+     "needs a size from 4K to 1024M: bytes, or a number and K or M",
+     "rotate the log past SIZE bytes, or K or M", "1M"},
+};
+
+// Options that ask for a command of their own wherever they stand; taken only
+// whole, never with "=VALUE".
+struct AloneOption {
+    const char* name;
+    const char* alias;  // nullptr, or a short name
+    Command command;
+    const char* help;
+};
+
+const AloneOption kAloneOptions[] = {
+    {"--help", "-h", Command::Help, "this text"},
+    {"--version", nullptr, Command::Version, "the version"},
 };
 
 struct CommandName {
@@ -159,6 +259,15 @@ const OptionRule* findOption(const std::string& name) {
     return nullptr;
 }
 
+const AloneOption* findAloneOption(const std::string& arg) {
+    for (const AloneOption& option : kAloneOptions) {
+        if (arg == option.name || (option.alias != nullptr && arg == option.alias)) {
+            return &option;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 unsigned commandsOfOption(const std::string& option) {
@@ -166,11 +275,160 @@ unsigned commandsOfOption(const std::string& option) {
     return rule != nullptr ? rule->commands : 0;
 }
 
+std::vector<std::string> optionNames() {
+    std::vector<std::string> names;
+    for (const OptionRule& rule : kOptions) {
+        names.push_back(rule.name);
+    }
+    return names;
+}
+
 namespace {
 
 bool looksLikeKeyOption(const std::string& name) {
     return name == "--wep-key" || name == "--key" || name == "--password" || name == "--psk" ||
            name == "--passphrase";
+}
+
+// The command line as read, before its options are applied: they apply once
+// the command is known.
+struct CommandLine {
+    struct Given {
+        const OptionRule* rule;
+        std::string value;
+    };
+    std::vector<Given> given;
+    bool haveCommand = false;
+    bool haveSsid = false;
+    bool wantsHelp = false;
+    bool wantsVersion = false;
+
+    bool hasGiven(const OptionRule* rule) const {
+        for (const Given& g : given) {
+            if (g.rule == rule) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+// Reads the option at argv[i], and its value at argv[i + 1] when it takes one
+// and has no "=VALUE".
+bool readOption(const std::string& arg, int argc, const char* const* argv, int& i, CommandLine& line,
+                std::string& error) {
+    if (const AloneOption* alone = findAloneOption(arg)) {
+        if (alone->command == Command::Help) {
+            line.wantsHelp = true;
+        } else {
+            line.wantsVersion = true;
+        }
+        return true;
+    }
+    std::string name = arg;
+    std::string value;
+    bool inlineValue = false;
+    std::string::size_type eq = arg.find('=');
+    if (arg.compare(0, 2, "--") == 0 && eq != std::string::npos) {
+        name = arg.substr(0, eq);
+        value = arg.substr(eq + 1);
+        inlineValue = true;
+    }
+    if (looksLikeKeyOption(name)) {
+        error =
+            "a key is never taken from the command line, where every user of the machine can read it: "
+            "use --wep-key-file FILE or --psk-file FILE, or - as FILE for standard input";
+        return false;
+    }
+    const OptionRule* rule = findOption(name);
+    if (!rule) {
+        error = "unknown option " + name;
+        return false;
+    }
+    if (rule->valueName == nullptr) {
+        if (inlineValue) {
+            error = name + " takes no value";
+            return false;
+        }
+    } else {
+        if (!inlineValue) {
+            if (i + 1 >= argc || !argv[i + 1]) {
+                error = name + " needs a value";
+                return false;
+            }
+            value = argv[++i];
+        }
+        if (line.hasGiven(rule)) {
+            error = name + " is given twice";
+            return false;
+        }
+    }
+    line.given.push_back(CommandLine::Given{rule, value});
+    return true;
+}
+
+// A word that is no option: the command, then join's and keep's SSID.
+bool readWord(const std::string& arg, CommandLine& line, Options& options, std::string& error) {
+    if (!line.haveCommand) {
+        bool known = arg == "help";
+        line.wantsHelp = line.wantsHelp || known;
+        for (const CommandName& c : kCommands) {
+            if (arg == c.name) {
+                options.command = c.command;
+                known = true;
+            }
+        }
+        if (!known) {
+            error = "unknown command \"" + arg + "\" (scan, join, keep, status or leave)";
+            return false;
+        }
+        line.haveCommand = true;
+        return true;
+    }
+    if (takesSsid(options.command) && !line.haveSsid) {
+        options.ssid = arg;
+        line.haveSsid = true;
+        return true;
+    }
+    error = "unexpected argument \"" + arg + "\"";
+    return false;
+}
+
+// In the order given: an option of another command stops there.
+bool applyOptions(const CommandLine& line, Options& options, std::string& error) {
+    for (const CommandLine::Given& given : line.given) {
+        const OptionRule& rule = *given.rule;
+        if ((rule.commands & setOf(options.command)) == 0) {
+            error = std::string(rule.name) + " is not an option of " + nameOf(options.command);
+            return false;
+        }
+        if (!rule.apply(given.value, options)) {
+            error = std::string(rule.name) + " " + rule.refusal;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool checkJoinLine(const CommandLine& line, const Options& options, std::string& error) {
+    if (!line.haveSsid) {
+        error = std::string(nameOf(options.command)) + " needs the network's SSID";
+        return false;
+    }
+    if (options.ssid.empty() || options.ssid.size() > 32) {
+        error = "an SSID has 1 to 32 bytes";
+        return false;
+    }
+    if (options.hasPskFile && (options.hasKeyFile || options.shared)) {
+        error = std::string("--psk-file is for WPA networks; ") +
+                (options.shared ? "--shared" : "--wep-key-file") + " for WEP ones: give one or the other";
+        return false;
+    }
+    if (options.hasPskFile && options.adhoc) {
+        error = "--psk-file joins an access point's WPA network, not an ad hoc one";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -196,215 +454,32 @@ bool parseMac(const std::string& text, UINT8 mac[6]) {
 
 bool parseArguments(int argc, const char* const* argv, Options& options, std::string& error) {
     options = Options();
-    bool haveCommand = false;
-    bool haveSsid = false;
+    CommandLine line;
     bool optionsEnded = false;
-    bool wantsHelp = false;
-    bool wantsVersion = false;
-    std::string seenValueOptions;  // "|--name|" for each value option already given
-
-    struct Pending {
-        const OptionRule* rule;
-        std::string value;
-    };
-    std::vector<Pending> given;
-
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i] ? argv[i] : "";
         if (!optionsEnded && arg == "--") {
             optionsEnded = true;
             continue;
         }
-        if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-            if (arg == "-h" || arg == "--help") {
-                wantsHelp = true;
-                continue;
-            }
-            if (arg == "--version") {
-                wantsVersion = true;
-                continue;
-            }
-            std::string name = arg;
-            std::string value;
-            bool inlineValue = false;
-            std::string::size_type eq = arg.find('=');
-            if (arg.compare(0, 2, "--") == 0 && eq != std::string::npos) {
-                name = arg.substr(0, eq);
-                value = arg.substr(eq + 1);
-                inlineValue = true;
-            }
-            if (looksLikeKeyOption(name)) {
-                error =
-                    "a key is never taken from the command line, where every user of the machine can read "
-                    "it: "
-                    "use --wep-key-file FILE or --psk-file FILE, or - as FILE for standard input";
-                return false;
-            }
-            const OptionRule* rule = findOption(name);
-            if (!rule) {
-                error = "unknown option " + name;
-                return false;
-            }
-            if (rule->takes == Takes::Flag && inlineValue) {
-                error = name + " takes no value";
-                return false;
-            }
-            if (rule->takes == Takes::Value && !inlineValue) {
-                if (i + 1 >= argc || !argv[i + 1]) {
-                    error = name + " needs a value";
-                    return false;
-                }
-                value = argv[++i];
-            }
-            if (rule->takes == Takes::Value) {
-                std::string key = "|" + name + "|";
-                if (seenValueOptions.find(key) != std::string::npos) {
-                    error = name + " is given twice";
-                    return false;
-                }
-                seenValueOptions += key;
-            }
-            given.push_back(Pending{rule, value});
-            continue;
+        const bool isOption = !optionsEnded && arg.size() > 1 && arg[0] == '-';
+        if (!(isOption ? readOption(arg, argc, argv, i, line, error) : readWord(arg, line, options, error))) {
+            return false;
         }
-        if (!haveCommand) {
-            bool known = arg == "help";
-            wantsHelp = wantsHelp || known;
-            for (const CommandName& c : kCommands) {
-                if (arg == c.name) {
-                    options.command = c.command;
-                    known = true;
-                }
-            }
-            if (!known) {
-                error = "unknown command \"" + arg + "\" (scan, join, keep, status or leave)";
-                return false;
-            }
-            haveCommand = true;
-            continue;
-        }
-        if (takesSsid(options.command) && !haveSsid) {
-            options.ssid = arg;
-            haveSsid = true;
-            continue;
-        }
-        error = "unexpected argument \"" + arg + "\"";
-        return false;
     }
 
-    if (wantsHelp || wantsVersion) {
-        options.command = wantsHelp ? Command::Help : Command::Version;
+    if (line.wantsHelp || line.wantsVersion) {
+        options.command = line.wantsHelp ? Command::Help : Command::Version;
         return true;
     }
-    if (!haveCommand) {
+    if (!line.haveCommand) {
         error = "no command given (scan, join, keep, status or leave)";
         return false;
     }
-
-    for (const Pending& option : given) {
-        const OptionRule& rule = *option.rule;
-        const std::string& value = option.value;
-        std::string name = rule.name;
-        if ((rule.commands & setOf(options.command)) == 0) {
-            error = name + " is not an option of " + nameOf(options.command);
-            return false;
-        }
-        if (name == "--json") {
-            options.json = true;
-        } else if (name == "--timeout") {
-            if (!parseSeconds(value, 0.001, options.timeout)) {
-                error = "--timeout needs a number of seconds above 0 and at most 86400";
-                return false;
-            }
-        } else if (name == "--ctrl-dir") {
-            if (value.empty()) {
-                error = "--ctrl-dir needs a folder";
-                return false;
-            }
-            options.ctrlDir = value;
-        } else if (name == "--interface") {
-            if (!IsInterfaceName(value.c_str())) {
-                error = "--interface needs an interface's name: 1 to " + std::to_string(IFNAMSIZ - 1) +
-                        " bytes, without '/', ':' or blanks";
-                return false;
-            }
-            options.interfaceName = value;
-        } else if (name == "--log-dir") {
-            if (value.empty()) {
-                error = "--log-dir needs a folder";
-                return false;
-            }
-            options.logDir = value;
-        } else if (name == "--log-size") {
-            if (!parseSize(value, kMinLogSize, kMaxLogSize, options.logSize)) {
-                error = "--log-size needs a size from 4K to 1024M: bytes, or a number and K or M";
-                return false;
-            }
-        } else if (name == "--dhcp-script") {
-            if (value.empty()) {
-                error = "--dhcp-script needs a file name";
-                return false;
-            }
-            options.dhcpScript = value;
-        } else if (name == "--repeat") {
-            if (!parseCount(value, 1000, options.repeat)) {
-                error = "--repeat needs a count from 1 to 1000";
-                return false;
-            }
-        } else if (name == "--interval") {
-            if (!parseSeconds(value, 0.0, options.interval)) {
-                error = "--interval needs a number of seconds from 0 to 86400";
-                return false;
-            }
-        } else if (name == "--bssid") {
-            if (!parseMac(value, options.bssid)) {
-                error = "--bssid needs a MAC address like 02:00:00:00:00:01";
-                return false;
-            }
-            options.hasBssid = true;
-        } else if (name == "--hidden") {
-            options.hidden = true;
-        } else if (name == "--adhoc") {
-            options.adhoc = true;
-        } else if (name == "--shared") {
-            options.shared = true;
-        } else if (name == "--wep-key-file") {
-            if (value.empty()) {
-                error = "--wep-key-file needs a file name, or - for standard input";
-                return false;
-            }
-            options.keyFile = value;
-            options.hasKeyFile = true;
-        } else if (name == "--psk-file") {
-            if (value.empty()) {
-                error = "--psk-file needs a file name, or - for standard input";
-                return false;
-            }
-            options.pskFile = value;
-            options.hasPskFile = true;
-        }
+    if (!applyOptions(line, options, error)) {
+        return false;
     }
-
-    if (takesSsid(options.command)) {
-        if (!haveSsid) {
-            error = std::string(nameOf(options.command)) + " needs the network's SSID";
-            return false;
-        }
-        if (options.ssid.empty() || options.ssid.size() > 32) {
-            error = "an SSID has 1 to 32 bytes";
-            return false;
-        }
-        if (options.hasPskFile && (options.hasKeyFile || options.shared)) {
-            error = std::string("--psk-file is for WPA networks; ") +
-                    (options.shared ? "--shared" : "--wep-key-file") + " for WEP ones: give one or the other";
-            return false;
-        }
-        if (options.hasPskFile && options.adhoc) {
-            error = "--psk-file joins an access point's WPA network, not an ad hoc one";
-            return false;
-        }
-    }
-    return true;
+    return !takesSsid(options.command) || checkJoinLine(line, options, error);
 }
 
 void resolvePaths(Options& options, const std::string& workDir) {
@@ -427,6 +502,42 @@ std::string logPathFor(const std::string& workDir) {
     }
     return path + logFileInWorkDir();
 }
+
+namespace {
+
+// Where an option's help starts, after its name and value.
+const std::size_t kHelpColumn = 24;
+
+void printOptionHelp(std::ostream& os, const std::string& syntax, const char* help,
+                     const char* shownDefault) {
+    std::string text = help;
+    if (shownDefault != nullptr) {
+        text += std::string(" (default ") + shownDefault + ")";
+    }
+    const std::string lead = "  " + syntax;
+    os << lead << std::string(lead.size() < kHelpColumn ? kHelpColumn - lead.size() : 1, ' ');
+    std::string::size_type start = 0;
+    std::string::size_type end;
+    while ((end = text.find('\n', start)) != std::string::npos) {
+        os << text.substr(start, end - start) << "\n" << std::string(kHelpColumn, ' ');
+        start = end + 1;
+    }
+    os << text.substr(start) << "\n";
+}
+
+void printOptions(std::ostream& os) {
+    for (const OptionRule& rule : kOptions) {
+        const std::string syntax = rule.valueName ? std::string(rule.name) + " " + rule.valueName : rule.name;
+        printOptionHelp(os, syntax, rule.help, rule.shownDefault);
+    }
+    for (const AloneOption& option : kAloneOptions) {
+        const std::string syntax =
+            option.alias ? std::string(option.alias) + ", " + option.name : option.name;
+        printOptionHelp(os, syntax, option.help, nullptr);
+    }
+}
+
+}  // namespace
 
 void printUsage(std::ostream& os, const std::string& logPath) {
     os << "Usage:\n"
@@ -457,36 +568,9 @@ void printUsage(std::ostream& os, const std::string& logPath) {
           "  leave  disassociates, turns the key off, removes wifi-connect's network blocks from\n"
           "         the supplicant (never others'), and gives the DHCP lease and address up.\n"
           "\n"
-          "Options:\n"
-          "  --interface NAME      the wireless interface (default "
-       << ENGINE_INTERFACE_NAME
-       << ")\n"
-          "  --json                results as JSON on standard output (one document per line)\n"
-          "  --timeout SECONDS     give up after this long, exit code 3 (default 30)\n"
-          "  --repeat N            scan N times in one session, one table each (default 1)\n"
-          "  --interval SECONDS    pause between repeated scans (default 0)\n"
-          "  --bssid MAC           join this access point\n"
-          "  --hidden              the network does not broadcast its name\n"
-          "  --adhoc               an ad hoc network (default: infrastructure)\n"
-          "  --wep-key-file FILE   the WEP key is the first line of FILE; - reads standard input.\n"
-          "                        Without it, a WEP network's key is asked for on the terminal,\n"
-          "                        without echo. A key is never taken from the command line.\n"
-          "                        5 or 13 characters, or 10 or 26 hexadecimal digits.\n"
-          "  --shared              shared-key WEP authentication only (default with a WEP key:\n"
-          "                        open system or shared key, as the access point takes it)\n"
-          "  --psk-file FILE       a WPA-PSK, WPA2-PSK or WPA3-SAE network's passphrase (8 to\n"
-          "                        63 characters) or WPA key (64 hexadecimal digits) is the first\n"
-          "                        line of FILE; - reads standard input. Without it, it is asked\n"
-          "                        for on the terminal, without echo. Never on the command line.\n"
-          "  --ctrl-dir DIR        wpa_supplicant's control socket folder (default "
-       << kDefaultCtrlDir
-       << ")\n"
-          "  --dhcp-script FILE    the script that the DHCP client runs (default: the installed one)\n"
-          "  --log-dir DIR         the folder of the log (default below)\n"
-          "  --log-size SIZE       rotate the log past SIZE bytes, or K or M (default 1M)\n"
-          "  -h, --help            this text\n"
-          "  --version             the version\n"
-          "\n"
+          "Options:\n";
+    printOptions(os);
+    os << "\n"
           "Progress goes to standard error, results to standard output. Lines that the\n"
           "device layer prints itself appear on standard error as \"device: ...\".\n"
           "Exit codes: 0 done, 1 failed, 2 usage error, 3 timed out.\n"

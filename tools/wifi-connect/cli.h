@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "EngineNames.h"
 #include "Platform.h"
@@ -59,6 +60,8 @@ enum CommandSet : unsigned {
 };
 // Which commands take `option` ("--json"); 0 for none.
 unsigned commandsOfOption(const std::string& option);
+// The names of the options that commands take ("--json"...), as the help lists them.
+std::vector<std::string> optionNames();
 
 // False with `error` set when the arguments are not a valid command line.
 bool parseArguments(int argc, const char* const* argv, Options& options, std::string& error);
