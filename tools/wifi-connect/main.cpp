@@ -110,6 +110,42 @@ public:
     }
 };
 
+// What a join, scan or leave reaches beside its adapter: the supplicant's
+// flags, the link, the SAE passphrase's way in. Keep makes a fresh adapter for
+// each join and has no `adapter` here (the adapters wait for their scans
+// themselves); the other commands run on one adapter and also hear its
+// verdicts and wait on its events.
+class CommandHooks {
+public:
+    CommandHooks(wificonnect::EngineWaitBounds& bounds, wificonnect::DeviceStatusSources& status,
+                 WiFiCardAdapterWPAPSKImp* adapter = nullptr) {
+        m_hooks.flags = &m_flags;
+        m_hooks.bounds = &bounds;
+        m_hooks.status = &status;
+        m_hooks.sae = &m_sae;
+        if (adapter != nullptr) {
+            // Between polls the tool waits on the supplicant's events, through
+            // the adapter, which then looks once a poll instead of sleeping.
+            adapter->SetEventDriven(TRUE);
+            m_events.reset(new wificonnect::AdapterEvents(*adapter));
+            m_verdicts.reset(new wificonnect::AdapterVerdicts(*adapter));
+            m_hooks.events = m_events.get();
+            m_hooks.verdicts = m_verdicts.get();
+        }
+    }
+    CommandHooks(const CommandHooks&) = delete;
+    CommandHooks& operator=(const CommandHooks&) = delete;
+
+    const wificonnect::DeviceHooks& hooks() const { return m_hooks; }
+
+private:
+    wificonnect::SupplicantFlags m_flags;
+    wificonnect::AdapterSaePasswords m_sae;
+    std::unique_ptr<wificonnect::AdapterEvents> m_events;
+    std::unique_ptr<wificonnect::AdapterVerdicts> m_verdicts;
+    wificonnect::DeviceHooks m_hooks;
+};
+
 int keepConnected(const wificonnect::Options& options, wificonnect::Clock& clock,
                   wificonnect::Progress& progress, wificonnect::KeySource& keys, std::ostream& out,
                   const wificonnect::DeviceHooks& device) {
@@ -138,6 +174,29 @@ int keepConnected(const wificonnect::Options& options, wificonnect::Clock& clock
     hooks.leaver = &leaver;
     hooks.jitter = &jitter;
     return runKeep(options, adapters, clock, progress, keys, out, timing, KeepTiming(), hooks);
+}
+
+// Scan, join and leave.
+int runOnOneAdapter(const wificonnect::Options& options, wificonnect::Clock& clock,
+                    wificonnect::Progress& progress, wificonnect::KeySource& keys, std::ostream& out,
+                    wificonnect::EngineWaitBounds& bounds, wificonnect::DeviceStatusSources& status) {
+    using namespace wificonnect;
+    WiFiCardAdapterWPAPSKImp* wpaAdapter = new WiFiCardAdapterWPAPSKImp();
+    std::unique_ptr<WiFiCardAdapter> adapter(wpaAdapter);
+    progress.relayDeviceOutput();
+    CommandHooks device(bounds, status, wpaAdapter);
+    DeviceHooks hooks = device.hooks();
+    const Timing timing;
+    if (options.command == Command::Scan) {
+        return runScan(options, adapter.get(), clock, progress, out, timing, hooks);
+    }
+    if (options.command == Command::Join) {
+        WPAPSKAdapters adapters;
+        NetworkLeaver leaver(options, adapters, clock, progress, timing, hooks, kFailedJoinLeave);
+        hooks.leaver = &leaver;
+        return runJoin(options, adapter.get(), clock, progress, keys, out, timing, hooks);
+    }
+    return runLeave(options, adapter.get(), clock, progress, out, timing, hooks);
 }
 
 }  // namespace
@@ -183,44 +242,10 @@ static int runTool(int argc, char** argv) {
         hooks.bounds = &bounds;
         code = runStatus(options, status, progress, out, hooks);
     } else if (options.command == Command::Keep) {
-        // The adapters wait for their scans themselves.
-        SupplicantFlags flags;
-        AdapterSaePasswords sae;
-        DeviceHooks hooks;
-        hooks.flags = &flags;
-        hooks.bounds = &bounds;
-        hooks.status = &status;
-        hooks.sae = &sae;
-        code = keepConnected(options, clock, progress, keys, out, hooks);
+        CommandHooks device(bounds, status);
+        code = keepConnected(options, clock, progress, keys, out, device.hooks());
     } else {
-        WiFiCardAdapterWPAPSKImp* wpaAdapter = new WiFiCardAdapterWPAPSKImp();
-        std::unique_ptr<WiFiCardAdapter> adapter(wpaAdapter);
-        progress.relayDeviceOutput();
-        // Between polls the tool waits on the supplicant's events, through
-        // the adapter, which then looks once a poll instead of sleeping.
-        wpaAdapter->SetEventDriven(TRUE);
-        AdapterEvents events(*wpaAdapter);
-        SupplicantFlags flags;
-        AdapterVerdicts verdicts(*wpaAdapter);
-        AdapterSaePasswords sae;
-        DeviceHooks hooks;
-        hooks.sae = &sae;
-        hooks.flags = &flags;
-        hooks.bounds = &bounds;
-        hooks.status = &status;
-        hooks.verdicts = &verdicts;
-        hooks.events = &events;
-        const Timing timing;
-        if (options.command == Command::Scan) {
-            code = runScan(options, adapter.get(), clock, progress, out, timing, hooks);
-        } else if (options.command == Command::Join) {
-            WPAPSKAdapters adapters;
-            NetworkLeaver leaver(options, adapters, clock, progress, timing, hooks, kFailedJoinLeave);
-            hooks.leaver = &leaver;
-            code = runJoin(options, adapter.get(), clock, progress, keys, out, timing, hooks);
-        } else {
-            code = runLeave(options, adapter.get(), clock, progress, out, timing, hooks);
-        }
+        code = runOnOneAdapter(options, clock, progress, keys, out, bounds, status);
     }
     progress.relayDeviceOutput();
     progress.finishDeviceOutput();

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -103,6 +104,48 @@ private:
     std::thread m_thread;
 };
 
+// One join as its steps hand it on: where its secrets come from, what it
+// settled (the access point, the road to it, the keys) and what it hands back.
+struct JoinPlan {
+    JoinPlan(KeySource& keys, JoinSummary& summary, WiFiIPConfig& config)
+        : keys(keys), summary(summary), config(config) {}
+
+    KeySource& keys;
+    JoinSummary& summary;
+    WiFiIPConfig& config;
+    std::optional<EarlyKey> early;  // from the choice of the network on
+    WepKey key;
+    bool found = false;  // the scan shows the access point (a hidden network's join goes on without)
+    WiFiScanCmdResult ap = {};
+    Security security;
+    bool adhoc = false;
+    bool saeOnly = false;
+    // A network that the record alone calls encrypted is WPA when a passphrase is given.
+    bool wpa = false;
+    // An open request that the adapter joins through the network's OWE side.
+    bool owe = false;
+    bool encrypted = false;  // WEP, or encrypted without telling how
+    SecurityType wpaType = SecurityType_WPA_PSK;
+    // Where both are offered and the adapter has the passphrase, its block puts SAE first.
+    bool sae = false;
+    bool wep = false;
+    const UINT8* bssid = nullptr;  // the access point's, or the one asked for; null when neither
+};
+
+// How one command pair went: the Send...Cmd's answer, then the last poll's
+// (WIFICMD_WAIT when the deadline came first; no poll when the send failed).
+struct Exchange {
+    WiFiCmdResult sent = WIFICMD_FAILED;
+    WiFiCmdResult received = WIFICMD_FAILED;
+};
+
+// What a command pair's failures say: "REFUSED: RESULT", "LATE within T", "FAILED: RESULT".
+struct CommandWords {
+    const char* refused;
+    const char* late;
+    const char* failed;
+};
+
 class Session {
 public:
     Session(const Options& options, WiFiCardAdapter* adapter, Clock& clock, Progress& progress,
@@ -126,25 +169,60 @@ public:
     bool isStopped() const { return m_hooks.stop != nullptr && *m_hooks.stop != 0; }
 
 private:
+    using Call = std::function<WiFiCmdResult()>;
+
     // Polls `recv` until it stops answering WIFICMD_WAIT; WIFICMD_WAIT comes
     // back only when the deadline passed first.
-    WiFiCmdResult poll(const std::function<WiFiCmdResult()>& recv, const std::function<void()>& onWait = {});
+    WiFiCmdResult poll(const Call& recv, const std::function<void()>& onWait = {});
+    // A command pair: `send`, then the polls of `recv` when the send succeeded.
+    Exchange exchange(const Call& send, const Call& recv, const std::function<void()>& onWait = {});
+    // A command pair whose failures need no more words than `words`.
+    Outcome command(const CommandWords& words, const Call& send, const Call& recv);
     void relay() { m_progress.relayDeviceOutput(); }
     // Before each call into the device layer: no wait inside it may outlast the deadline.
     void bound();
+    template <typename Secret>
+    bool promptFor(KeySource& keys, const std::string& text, Secret& secret, std::string& why);
+
+    Outcome sendScan(ScanWatch* watch);
+    Outcome readScan(std::vector<WiFiScanCmdResult>& records);
     void readFlags(const std::vector<WiFiScanCmdResult>& records);
     Security securityOf(const WiFiScanCmdResult& record) const {
         return wificonnect::securityOf(record, flagsOf(record, m_known));
     }
     std::string controlSocket() const;
     std::string scanRefusedReason();
-    Outcome setWpaSecrets(KeySource& keys, const Security& security, bool& saeGiven);
-    Outcome setPreSharedKey(const Passphrase& passphrase);
+
+    // The join's steps, in their order.
+    Outcome readKeyFile(JoinPlan& plan);
+    Outcome chooseNetwork(JoinPlan& plan);
+    Outcome setSecrets(JoinPlan& plan);
+    Outcome authenticate(JoinPlan& plan);
+    Outcome associate(JoinPlan& plan);
+    Outcome configureIP(JoinPlan& plan);
+
+    bool mayStandIn(const WiFiScanCmdResult& record) const;
+    Outcome findAccessPoint(Selection& selection);
+    Outcome checkChoice(JoinPlan& plan);
+    std::string refusalOf(const Security& security) const;
+    void planRoad(JoinPlan& plan) const;
+    Outcome setWpaSecrets(JoinPlan& plan, bool& saeGiven);
+    Outcome setPreSharedKey(JoinPlan& plan, const Passphrase& passphrase);
+    Outcome askWepKey(JoinPlan& plan);
+    Outcome setWepKey(JoinPlan& plan);
+    WiFiAuthCmdRequest authRequest(const JoinPlan& plan) const;
+    void summarise(JoinPlan& plan) const;
+    std::string roadOf(const JoinPlan& plan) const;
+    Outcome authOutcome(const JoinPlan& plan, const Exchange& auth);
+    Outcome dhcpOutcome(const JoinPlan& plan, WiFiCmdResult configured);
     JoinVerdict verdict() {
         return m_hooks.verdicts != nullptr ? m_hooks.verdicts->last() : JoinVerdict::Unknown;
     }
     std::string wpaFailure(JoinVerdict verdict, WiFiCmdResult result, bool sae) const;
     static std::string wpaTimeoutHint(JoinVerdict verdict);
+
+    void sayLeaving(LeaveOutcome& left);
+    std::string readRemains();
 
     const Options& m_options;
     WiFiCardAdapter* m_adapter;
@@ -153,8 +231,7 @@ private:
     const Timing& m_timing;
     const DeviceHooks& m_hooks;
     Millis m_deadline{0};
-    EarlyKey* m_pEarlyKey = nullptr;  // during a join with a passphrase file
-    std::vector<ScanFlags> m_known;   // flags of the access points the adapter lists
+    std::vector<ScanFlags> m_known;  // flags of the access points the adapter lists
     bool m_isFlagFailureShown = false;
     bool m_isAuthenticated = false;
 };
@@ -168,7 +245,7 @@ void Session::bound() {
     m_hooks.bounds->dhcpWithin(std::min(m_timing.dhcpRun, left));
 }
 
-WiFiCmdResult Session::poll(const std::function<WiFiCmdResult()>& recv, const std::function<void()>& onWait) {
+WiFiCmdResult Session::poll(const Call& recv, const std::function<void()>& onWait) {
     for (;;) {
         bound();
         WiFiCmdResult result = recv();
@@ -190,6 +267,40 @@ WiFiCmdResult Session::poll(const std::function<WiFiCmdResult()>& recv, const st
             m_clock.sleepFor(pause);
         }
     }
+}
+
+Exchange Session::exchange(const Call& send, const Call& recv, const std::function<void()>& onWait) {
+    Exchange done;
+    bound();
+    done.sent = send();
+    relay();
+    if (done.sent == WIFICMD_SUCCESS) {
+        done.received = poll(recv, onWait);
+    }
+    return done;
+}
+
+Outcome Session::command(const CommandWords& words, const Call& send, const Call& recv) {
+    Exchange done = exchange(send, recv);
+    if (done.sent != WIFICMD_SUCCESS) {
+        return failed(std::string(words.refused) + ": " + resultName(done.sent));
+    }
+    if (done.received == WIFICMD_WAIT) {
+        return timedOut(std::string(words.late) + " within " + secondsText(m_options.timeout));
+    }
+    if (done.received != WIFICMD_SUCCESS) {
+        return failed(std::string(words.failed) + ": " + resultName(done.received));
+    }
+    return Outcome();
+}
+
+// The time a person takes to type does not count against the join.
+template <typename Secret>
+bool Session::promptFor(KeySource& keys, const std::string& text, Secret& secret, std::string& why) {
+    Millis asked = m_clock.now();
+    bool typed = keys.prompt(text, secret, why);
+    m_deadline += m_clock.now() - asked;
+    return typed;
 }
 
 std::string Session::controlSocket() const {
@@ -257,33 +368,48 @@ std::vector<ScanRow> Session::rowsOf(const std::vector<WiFiScanCmdResult>& recor
     return rows;
 }
 
+// Ends the watch on the supplicant's scan once the scan's results are read.
+struct Watching {
+    ScanWatch* watch;
+    ~Watching() {
+        if (watch != nullptr) {
+            watch->end();
+        }
+    }
+};
+
 Outcome Session::scan(std::vector<WiFiScanCmdResult>& records) {
     records.clear();
     m_progress.say("scanning...");
+    Watching watching{m_hooks.scanWatch};
+    Outcome sent = sendScan(watching.watch);
+    if (sent.status != Status::Done) {
+        return sent;
+    }
+    if (watching.watch != nullptr) {
+        watching.watch->waitDone(
+            std::min(m_timing.scanWait, std::max(m_deadline - m_clock.now(), Millis(0))));
+    }
+    return readScan(records);
+}
+
+Outcome Session::sendScan(ScanWatch* watch) {
     WiFiScanCmdRequest request;
     std::memset(&request, 0, sizeof(request));
-    struct Watching {
-        ScanWatch* watch;
-        ~Watching() {
-            if (watch != nullptr) {
-                watch->end();
-            }
-        }
-    } watching{m_hooks.scanWatch};
     for (int attempt = 1;; ++attempt) {
         if (pastDeadline()) {
             return timedOut(attempt == 1 ? std::string("no time left to scan") : scanRefusedReason());
         }
-        if (attempt == 1 && watching.watch != nullptr) {
+        if (attempt == 1 && watch != nullptr) {
             bound();
-            watching.watch->begin();
+            watch->begin();
         }
         bound();
         WiFiCmdResult sent = m_adapter->SendScanCmd(&request);
         relay();
         // An earlier scan still pending is as good as a new one.
         if (sent == WIFICMD_SUCCESS || sent == WIFICMD_ALREADY_RUNNING) {
-            break;
+            return Outcome();
         }
         // A busy supplicant refuses a scan for a moment; without the interface no try can work.
         if (sent != WIFICMD_FAILED || attempt >= m_timing.scanSendTries ||
@@ -300,11 +426,9 @@ Outcome Session::scan(std::vector<WiFiScanCmdResult>& records) {
         }
         m_clock.sleepFor(std::min(m_timing.scanRetryPause, m_deadline - m_clock.now()));
     }
+}
 
-    if (watching.watch != nullptr) {
-        watching.watch->waitDone(
-            std::min(m_timing.scanWait, std::max(m_deadline - m_clock.now(), Millis(0))));
-    }
+Outcome Session::readScan(std::vector<WiFiScanCmdResult>& records) {
     WiFiScanCmdResult* results = nullptr;
     UINT8 count = 0;
     WiFiCmdResult received = poll([&] { return m_adapter->RecvScanRsp(&results, &count); });
@@ -380,11 +504,173 @@ std::string Session::wpaTimeoutHint(JoinVerdict verdict) {
     }
 }
 
+Outcome Session::join(KeySource& keys, JoinSummary& summary, WiFiIPConfig& config) {
+    using Step = Outcome (Session::*)(JoinPlan&);
+    const Step steps[] = {&Session::readKeyFile,  &Session::chooseNetwork, &Session::setSecrets,
+                          &Session::authenticate, &Session::associate,     &Session::configureIP};
+    JoinPlan plan(keys, summary, config);
+    for (Step step : steps) {
+        Outcome outcome = (this->*step)(plan);
+        if (outcome.status != Status::Done) {
+            return outcome;
+        }
+    }
+    return Outcome();
+}
+
+Outcome Session::readKeyFile(JoinPlan& plan) {
+    std::string why;
+    if (m_options.hasKeyFile &&
+        (!plan.keys.fromFile(m_options.keyFile, plan.key, why) || !checkWepKey(plan.key, why))) {
+        return failed(why);
+    }
+    return Outcome();
+}
+
+Outcome Session::chooseNetwork(JoinPlan& plan) {
+    plan.early.emplace(m_options);
+    Selection selection;
+    Outcome outcome = findAccessPoint(selection);
+    if (outcome.status != Status::Done) {
+        return outcome;
+    }
+    plan.found = selection.pick == Pick::Found;
+    plan.ap = selection.record;
+    plan.adhoc = m_options.adhoc;
+    if (plan.found) {
+        plan.security = securityOf(plan.ap);
+        outcome = checkChoice(plan);
+        if (outcome.status != Status::Done) {
+            return outcome;
+        }
+    }
+    planRoad(plan);
+    return Outcome();
+}
+
+// A nameless access point that this device cannot join anyway is no stand-in
+// for a hidden network. A WPA one stands in only when a passphrase is given for it.
+bool Session::mayStandIn(const WiFiScanCmdResult& record) const {
+    Security security = securityOf(record);
+    const bool needsPassphrase =
+        security.protection == Protection::Psk || security.protection == Protection::Sae;
+    return canJoin(security) && !security.owePair && (!needsPassphrase || m_options.hasPskFile);
+}
+
+Outcome Session::findAccessPoint(Selection& selection) {
+    const Options& o = m_options;
+    auto standsIn = [this](const WiFiScanCmdResult& record) { return mayStandIn(record); };
+    std::vector<WiFiScanCmdResult> records;
+    for (int scanNo = 1;; ++scanNo) {
+        Outcome scanned = scan(records);
+        if (scanned.status != Status::Done) {
+            return scanned;
+        }
+        selection = selectAccessPoint(records, o.ssid, o.hasBssid ? o.bssid : nullptr, o.hidden, standsIn);
+        if (selection.pick == Pick::Mismatch) {
+            return failed(selection.why);
+        }
+        if (selection.pick == Pick::Found) {
+            return Outcome();
+        }
+        if (scanNo < m_timing.joinScans) {
+            m_progress.say(selection.why + ": scanning again");
+            continue;
+        }
+        if (!o.hidden) {
+            return failed(selection.why);
+        }
+        m_progress.say(selection.why + ": joining it as a hidden network all the same");
+        return Outcome();
+    }
+}
+
+Outcome Session::checkChoice(JoinPlan& plan) {
+    const Options& o = m_options;
+    const WiFiScanCmdResult& ap = plan.ap;
+    const Security& security = plan.security;
+    std::string shown = ssidOf(ap).empty() ? std::string("a hidden network") : quoted(ssidOf(ap));
+    m_progress.say("chose " + shown + " at " + formatMac(ap.m_BSSID) + " (" + std::to_string(ap.m_RSSI) +
+                   "%, " + security.label + (security.adhoc ? ", ad hoc" : "") + ")");
+    std::string refusal = refusalOf(security);
+    if (!refusal.empty()) {
+        return failed(refusal);
+    }
+    if (security.adhoc && !o.adhoc) {
+        m_progress.say("the scan shows " + quoted(o.ssid) +
+                       " as an ad hoc network: joining it in ad hoc mode");
+        plan.adhoc = true;
+    } else if (o.adhoc && !security.adhoc && flagsOf(ap, m_known) != nullptr) {
+        return failed(quoted(o.ssid) +
+                      " is an access point's network, not an ad hoc one: join it without --adhoc");
+    }
+    return Outcome();
+}
+
+// Why the chosen network cannot be joined as asked; "" when it can.
+std::string Session::refusalOf(const Security& security) const {
+    const Options& o = m_options;
+    if (!canJoin(security)) {
+        return quoted(o.ssid) + " is a " + security.label +
+               " network: this device joins only open, WEP, WPA-PSK, WPA2-PSK, WPA3-SAE and OWE networks";
+    }
+    const bool passphrased = security.protection == Protection::Psk || security.protection == Protection::Sae;
+    if (passphrased && (o.hasKeyFile || o.shared)) {
+        return quoted(o.ssid) + " is a " + security.label +
+               " network: give its passphrase with --psk-file, not a WEP key";
+    }
+    if (security.protection == Protection::Owe && (o.hasKeyFile || o.shared)) {
+        return quoted(o.ssid) + " is an " + security.label + " network: it takes no WEP key";
+    }
+    if (o.hasPskFile && !passphrased && security.protection != Protection::Encrypted) {
+        return quoted(o.ssid) + " is a" +
+               (security.protection == Protection::Wep   ? std::string(" WEP")
+                : security.protection == Protection::Owe ? "n " + security.label
+                                                         : std::string("n open")) +
+               " network: --psk-file is for WPA-PSK, WPA2-PSK and WPA3-SAE networks";
+    }
+    return "";
+}
+
+void Session::planRoad(JoinPlan& plan) const {
+    const Options& o = m_options;
+    const Protection protection = plan.security.protection;
+    plan.saeOnly = protection == Protection::Sae;
+    plan.wpa = protection == Protection::Psk || plan.saeOnly || o.hasPskFile;
+    plan.owe = !plan.wpa && protection == Protection::Owe;
+    plan.encrypted = !plan.wpa && (protection == Protection::Wep || protection == Protection::Encrypted);
+    // WPA2 where the scan's flags show it; where they do not tell, WPA-PSK lets
+    // the supplicant take either.
+    plan.wpaType = plan.found && (plan.security.pskOverRsn || plan.saeOnly) ? SecurityType_WPA2_PSK
+                                                                            : SecurityType_WPA_PSK;
+    plan.bssid = plan.found ? plan.ap.m_BSSID : (o.hasBssid ? o.bssid : nullptr);
+}
+
+// The key, and for WPA3-SAE the passphrase; or the WEP key.
+Outcome Session::setSecrets(JoinPlan& plan) {
+    bool saeGiven = false;
+    if (plan.wpa) {
+        Outcome keyed = setWpaSecrets(plan, saeGiven);
+        if (keyed.status != Status::Done) {
+            return keyed;
+        }
+    }
+    plan.sae = plan.wpa && (plan.saeOnly || (plan.security.sae && saeGiven));
+    Outcome asked = askWepKey(plan);
+    if (asked.status != Status::Done) {
+        return asked;
+    }
+    plan.wep = !plan.key.empty();
+    return plan.wep ? setWepKey(plan) : Outcome();
+}
+
 // The passphrase lives only until the adapter holds what it needs of it: the
 // key derived from it and, for WPA3-SAE, the passphrase itself, which the
 // adapter uses wherever the network offers SAE.
-Outcome Session::setWpaSecrets(KeySource& keys, const Security& security, bool& saeGiven) {
+Outcome Session::setWpaSecrets(JoinPlan& plan, bool& saeGiven) {
     const Options& o = m_options;
+    const Security& security = plan.security;
+    KeySource& keys = plan.keys;
     Passphrase passphrase;
     std::string why;
     if (o.hasPskFile) {
@@ -396,10 +682,7 @@ Outcome Session::setWpaSecrets(KeySource& keys, const Security& security, bool& 
         if (!keys.canPrompt()) {
             return failed(needs + ": give it with --psk-file FILE, or --psk-file - on standard input");
         }
-        Millis asked = m_clock.now();
-        bool typed = keys.prompt("WPA passphrase for " + quoted(o.ssid) + ": ", passphrase, why);
-        m_deadline += m_clock.now() - asked;
-        if (!typed) {
+        if (!promptFor(keys, "WPA passphrase for " + quoted(o.ssid) + ": ", passphrase, why)) {
             return failed(why);
         }
     }
@@ -412,7 +695,7 @@ Outcome Session::setWpaSecrets(KeySource& keys, const Security& security, bool& 
                       "stand for");
     }
     if (!saeOnly) {
-        Outcome keyed = setPreSharedKey(passphrase);
+        Outcome keyed = setPreSharedKey(plan, passphrase);
         if (keyed.status != Status::Done) {
             passphrase.wipe();
             return keyed;
@@ -428,12 +711,12 @@ Outcome Session::setWpaSecrets(KeySource& keys, const Security& security, bool& 
     return Outcome();
 }
 
-Outcome Session::setPreSharedKey(const Passphrase& passphrase) {
+Outcome Session::setPreSharedKey(JoinPlan& plan, const Passphrase& passphrase) {
     const Options& o = m_options;
     std::string why;
     PreSharedKey key;
     bool derived =
-        (m_pEarlyKey != nullptr && m_pEarlyKey->take(passphrase, key)) ||
+        (plan.early && plan.early->take(passphrase, key)) ||
         derivePreSharedKey(passphrase.data(), passphrase.length(),
                            reinterpret_cast<const unsigned char*>(o.ssid.data()), o.ssid.size(), key, why);
     if (!derived) {
@@ -444,293 +727,210 @@ Outcome Session::setPreSharedKey(const Passphrase& passphrase) {
     std::memset(&request, 0, sizeof(request));
     std::memcpy(request.m_WPAPSKKey, key.data(), sizeof(request.m_WPAPSKKey));
     key.wipe();
-    bound();
-    WiFiCmdResult sent = m_adapter->SendSetWPAPSKKeyCmd(&request);
-    wipeSecret(&request, sizeof(request));
-    relay();
-    if (sent != WIFICMD_SUCCESS) {
-        return failed(std::string("the adapter refused the WPA key: ") + resultName(sent));
-    }
-    WiFiCmdResult done = poll([&] { return m_adapter->RecvSetWPAPSKKeyRsp(); });
-    if (done == WIFICMD_WAIT) {
-        return timedOut("the WPA key was not taken within " + secondsText(o.timeout));
-    }
-    if (done != WIFICMD_SUCCESS) {
-        return failed(std::string("setting the WPA key failed: ") + resultName(done));
-    }
-    return Outcome();
+    return command(
+        {"the adapter refused the WPA key", "the WPA key was not taken", "setting the WPA key failed"},
+        [&] {
+            WiFiCmdResult sent = m_adapter->SendSetWPAPSKKeyCmd(&request);
+            wipeSecret(&request, sizeof(request));
+            return sent;
+        },
+        [&] { return m_adapter->RecvSetWPAPSKKeyRsp(); });
 }
 
-Outcome Session::join(KeySource& keys, JoinSummary& summary, WiFiIPConfig& config) {
+Outcome Session::askWepKey(JoinPlan& plan) {
     const Options& o = m_options;
-    WepKey key;
-    std::string why;
-    if (o.hasKeyFile) {
-        if (!keys.fromFile(o.keyFile, key, why) || !checkWepKey(key, why)) {
-            return failed(why);
-        }
-    }
-
-    // The network to join. A nameless access point that this device cannot
-    // join anyway is no stand-in for a hidden network.
-    // A WPA one stands in only when a passphrase is given for it.
-    auto mayStandIn = [this, &o](const WiFiScanCmdResult& r) {
-        Security security = securityOf(r);
-        const bool needsPassphrase =
-            security.protection == Protection::Psk || security.protection == Protection::Sae;
-        return canJoin(security) && !security.owePair && (!needsPassphrase || o.hasPskFile);
-    };
-    EarlyKey early(o);
-    m_pEarlyKey = &early;
-    struct Forget {
-        EarlyKey*& early;
-        ~Forget() { early = nullptr; }
-    } forget{m_pEarlyKey};
-    Selection selection;
-    std::vector<WiFiScanCmdResult> records;
-    for (int scanNo = 1;; ++scanNo) {
-        Outcome scanned = scan(records);
-        if (scanned.status != Status::Done) {
-            return scanned;
-        }
-        selection = selectAccessPoint(records, o.ssid, o.hasBssid ? o.bssid : nullptr, o.hidden, mayStandIn);
-        if (selection.pick == Pick::Mismatch) {
-            return failed(selection.why);
-        }
-        if (selection.pick == Pick::Found) {
-            break;
-        }
-        if (scanNo < m_timing.joinScans) {
-            m_progress.say(selection.why + ": scanning again");
-            continue;
-        }
-        if (!o.hidden) {
-            return failed(selection.why);
-        }
-        m_progress.say(selection.why + ": joining it as a hidden network all the same");
-        break;
-    }
-    bool found = selection.pick == Pick::Found;
-    const WiFiScanCmdResult& ap = selection.record;
-    Security security;
-    bool adhoc = o.adhoc;
-    if (found) {
-        security = securityOf(ap);
-        std::string shown = ssidOf(ap).empty() ? std::string("a hidden network") : quoted(ssidOf(ap));
-        m_progress.say("chose " + shown + " at " + formatMac(ap.m_BSSID) + " (" + std::to_string(ap.m_RSSI) +
-                       "%, " + security.label + (security.adhoc ? ", ad hoc" : "") + ")");
-        if (!canJoin(security)) {
-            return failed(
-                quoted(o.ssid) + " is a " + security.label +
-                " network: this device joins only open, WEP, WPA-PSK, WPA2-PSK, WPA3-SAE and OWE networks");
-        }
-        const bool passphrased =
-            security.protection == Protection::Psk || security.protection == Protection::Sae;
-        if (passphrased && (o.hasKeyFile || o.shared)) {
-            return failed(quoted(o.ssid) + " is a " + security.label +
-                          " network: give its passphrase with --psk-file, not a WEP key");
-        }
-        if (security.protection == Protection::Owe && (o.hasKeyFile || o.shared)) {
-            return failed(quoted(o.ssid) + " is an " + security.label + " network: it takes no WEP key");
-        }
-        if (o.hasPskFile && !passphrased && security.protection != Protection::Encrypted) {
-            return failed(quoted(o.ssid) + " is a" +
-                          (security.protection == Protection::Wep   ? std::string(" WEP")
-                           : security.protection == Protection::Owe ? "n " + security.label
-                                                                    : std::string("n open")) +
-                          " network: --psk-file is for WPA-PSK, WPA2-PSK and WPA3-SAE networks");
-        }
-        if (security.adhoc && !o.adhoc) {
-            m_progress.say("the scan shows " + quoted(o.ssid) +
-                           " as an ad hoc network: joining it in ad hoc mode");
-            adhoc = true;
-        } else if (o.adhoc && !security.adhoc && flagsOf(ap, m_known) != nullptr) {
-            return failed(quoted(o.ssid) +
-                          " is an access point's network, not an ad hoc one: join it without --adhoc");
-        }
-    }
-    // A network that the record alone calls encrypted is WPA when a passphrase is given.
-    const bool saeOnly = security.protection == Protection::Sae;
-    const bool wpa = security.protection == Protection::Psk || saeOnly || o.hasPskFile;
-    // An open request that the adapter joins through the network's OWE side.
-    const bool owe = !wpa && security.protection == Protection::Owe;
-    const bool encrypted =
-        !wpa && (security.protection == Protection::Wep || security.protection == Protection::Encrypted);
-    // WPA2 where the scan's flags show it; where they do not tell, WPA-PSK lets
-    // the supplicant take either.
-    const SecurityType wpaType =
-        found && (security.pskOverRsn || saeOnly) ? SecurityType_WPA2_PSK : SecurityType_WPA_PSK;
-
-    // Its key, and for WPA3-SAE its passphrase.
-    bool saeGiven = false;
-    if (wpa) {
-        Outcome keyed = setWpaSecrets(keys, security, saeGiven);
-        if (keyed.status != Status::Done) {
-            return keyed;
-        }
-    }
-    // Where both are offered and the adapter has the passphrase, its block puts SAE first.
-    const bool sae = wpa && (saeOnly || (security.sae && saeGiven));
-    const char* wpaLabel = sae ? "wpa3-sae" : wpaType == SecurityType_WPA2_PSK ? "wpa2-psk" : "wpa-psk";
-    bool needsKey = !wpa && (!key.empty() || o.shared || (found && encrypted));
-    if (needsKey && key.empty()) {
+    KeySource& keys = plan.keys;
+    const bool needsKey = !plan.wpa && (!plan.key.empty() || o.shared || (plan.found && plan.encrypted));
+    if (needsKey && plan.key.empty()) {
         std::string needs =
             o.shared ? "shared-key authentication needs a WEP key" : quoted(o.ssid) + " needs a WEP key";
         if (!keys.canPrompt()) {
             return failed(needs +
                           ": give it with --wep-key-file FILE, or --wep-key-file - on standard input");
         }
-        // The time a person takes to type does not count against the join.
-        Millis asked = m_clock.now();
-        bool typed = keys.prompt("WEP key for " + quoted(o.ssid) + ": ", key, why);
-        m_deadline += m_clock.now() - asked;
-        if (!typed || !checkWepKey(key, why)) {
+        std::string why;
+        if (!promptFor(keys, "WEP key for " + quoted(o.ssid) + ": ", plan.key, why) ||
+            !checkWepKey(plan.key, why)) {
             return failed(why);
         }
     }
-    if (!key.empty() && found && !encrypted) {
+    if (!plan.key.empty() && plan.found && !plan.encrypted) {
         m_progress.say("the scan shows " + quoted(o.ssid) + " as open: using the WEP key all the same");
     }
-    if (found && security.protection == Protection::Encrypted) {
+    if (plan.found && plan.security.protection == Protection::Encrypted) {
         m_progress.say("the scan does not tell how " + quoted(o.ssid) + " is encrypted: joining it with WEP");
     }
-    bool wep = !key.empty();
+    return Outcome();
+}
 
-    if (wep) {
-        m_progress.say("setting the WEP key");
-        WiFiSetWEPKeyCmdRequest request;
-        std::memset(&request, 0, sizeof(request));
-        request.m_KeyIndex = 0;
-        request.m_KeySize = wepKeySizeKind(key.length());
-        std::memcpy(request.m_WEPKey, key.data(), key.length());
-        bound();
-        WiFiCmdResult sent = m_adapter->SendSetWEPKeyCmd(&request);
-        wipeMemory(&request, sizeof(request));
-        key.wipe();
-        relay();
-        if (sent != WIFICMD_SUCCESS) {
-            return failed(std::string("the adapter refused the WEP key: ") + resultName(sent));
-        }
-        WiFiCmdResult done = poll([&] { return m_adapter->RecvSetWEPKeyRsp(); });
-        if (done == WIFICMD_WAIT) {
-            return timedOut("the WEP key was not taken within " + secondsText(o.timeout));
-        }
-        if (done != WIFICMD_SUCCESS) {
-            return failed(std::string("setting the WEP key failed: ") + resultName(done));
-        }
-    }
+Outcome Session::setWepKey(JoinPlan& plan) {
+    m_progress.say("setting the WEP key");
+    WiFiSetWEPKeyCmdRequest request;
+    std::memset(&request, 0, sizeof(request));
+    request.m_KeyIndex = 0;
+    request.m_KeySize = wepKeySizeKind(plan.key.length());
+    std::memcpy(request.m_WEPKey, plan.key.data(), plan.key.length());
+    return command(
+        {"the adapter refused the WEP key", "the WEP key was not taken", "setting the WEP key failed"},
+        [&] {
+            WiFiCmdResult sent = m_adapter->SendSetWEPKeyCmd(&request);
+            wipeMemory(&request, sizeof(request));
+            plan.key.wipe();
+            return sent;
+        },
+        [&] { return m_adapter->RecvSetWEPKeyRsp(); });
+}
 
-    // Authentication and association. Without --shared a WEP network may take
-    // either algorithm: the driver tries open system, then shared key.
-    WiFiAuthCmdRequest auth;
-    std::memset(&auth, 0, sizeof(auth));
-    auth.m_NetworkType = adhoc ? WirelessNetworkType_AdHoc : WirelessNetworkType_Infrastructure;
-    auth.m_SecurityType =
-        wpa ? wpaType : (o.shared ? SecurityType_Shared_WEP : (wep ? SecurityType_Both : SecurityType_Open));
-    auth.m_EncType = wpa ? (wpaType == SecurityType_WPA2_PSK ? EncryptionType_AES : EncryptionType_TKIP)
-                         : (wep ? EncryptionType_WEP : EncryptionType_None);
-    const UINT8* bssid = found ? ap.m_BSSID : (o.hasBssid ? o.bssid : nullptr);
-    if (bssid) {
-        std::memcpy(auth.m_BSSID, bssid, 6);
-    }
-    std::memcpy(auth.m_SSID, o.ssid.data(), std::min(o.ssid.size(), sizeof(auth.m_SSID)));
-    auth.m_isHidden = o.hidden;
-
-    summary.ssid = o.ssid;
-    summary.hasBssid = bssid != nullptr;
-    if (bssid) {
-        std::memcpy(summary.bssid, bssid, 6);
-    }
-    summary.security = wpa ? wpaLabel : owe ? "owe" : (o.shared ? "wep-shared" : (wep ? "wep" : "open"));
-    summary.adhoc = adhoc;
-    summary.hidden = o.hidden;
-
+Outcome Session::authenticate(JoinPlan& plan) {
+    const Options& o = m_options;
+    WiFiAuthCmdRequest request = authRequest(plan);
+    summarise(plan);
     if (pastDeadline() || (o.hidden && m_deadline - m_clock.now() < m_timing.hiddenAuthWait)) {
         return timedOut("no time left to authenticate");
     }
-    m_progress.say(std::string("authenticating (") +
-                   (wpa        ? (saeOnly                            ? "WPA3-SAE"
-                                  : sae                              ? "WPA3-SAE or WPA2-PSK"
-                                  : wpaType == SecurityType_WPA2_PSK ? "WPA2-PSK"
-                                                                     : "WPA-PSK or WPA2-PSK")
-                    : owe      ? "OWE"
-                    : o.shared ? "shared key, WEP"
-                    : wep      ? "WEP, open system or shared key"
-                               : "open") +
-                   (adhoc ? ", ad hoc" : "") + (o.hidden ? ", hidden" : "") + ")...");
-    Millis authStart = m_clock.now();
-    bound();
-    WiFiCmdResult sent = m_adapter->SendAuthCmd(&auth);
-    relay();
-    if (sent == WIFICMD_NOT_SUPPORTED) {
+    m_progress.say("authenticating (" + roadOf(plan) + ")...");
+    Millis nextRestart = m_clock.now() + m_timing.restartEvery;
+    Exchange auth =
+        exchange([&] { return m_adapter->SendAuthCmd(&request); }, [&] { return m_adapter->RecvAuthRsp(); },
+                 [&] {
+                     if (m_clock.now() >= nextRestart) {
+                         m_progress.say("association not yet up: restarting (every " +
+                                        secondsText(m_timing.restartEvery) + ")");
+                         nextRestart += m_timing.restartEvery;
+                     }
+                 });
+    Outcome outcome = authOutcome(plan, auth);
+    if (outcome.status == Status::Done) {
+        m_isAuthenticated = true;
+        m_progress.say(o.hidden ? "authenticated (a hidden network's association is not checked)"
+                                : "associated");
+    }
+    return outcome;
+}
+
+// Without --shared a WEP network may take either algorithm: the driver tries
+// open system, then shared key.
+WiFiAuthCmdRequest Session::authRequest(const JoinPlan& plan) const {
+    const Options& o = m_options;
+    WiFiAuthCmdRequest auth;
+    std::memset(&auth, 0, sizeof(auth));
+    auth.m_NetworkType = plan.adhoc ? WirelessNetworkType_AdHoc : WirelessNetworkType_Infrastructure;
+    auth.m_SecurityType =
+        plan.wpa ? plan.wpaType
+                 : (o.shared ? SecurityType_Shared_WEP : (plan.wep ? SecurityType_Both : SecurityType_Open));
+    auth.m_EncType = plan.wpa
+                         ? (plan.wpaType == SecurityType_WPA2_PSK ? EncryptionType_AES : EncryptionType_TKIP)
+                         : (plan.wep ? EncryptionType_WEP : EncryptionType_None);
+    if (plan.bssid) {
+        std::memcpy(auth.m_BSSID, plan.bssid, 6);
+    }
+    std::memcpy(auth.m_SSID, o.ssid.data(), std::min(o.ssid.size(), sizeof(auth.m_SSID)));
+    auth.m_isHidden = o.hidden;
+    return auth;
+}
+
+void Session::summarise(JoinPlan& plan) const {
+    const Options& o = m_options;
+    JoinSummary& summary = plan.summary;
+    const char* wpaLabel = plan.sae                                ? "wpa3-sae"
+                           : plan.wpaType == SecurityType_WPA2_PSK ? "wpa2-psk"
+                                                                   : "wpa-psk";
+    summary.ssid = o.ssid;
+    summary.hasBssid = plan.bssid != nullptr;
+    if (plan.bssid) {
+        std::memcpy(summary.bssid, plan.bssid, 6);
+    }
+    summary.security = plan.wpa   ? wpaLabel
+                       : plan.owe ? "owe"
+                                  : (o.shared ? "wep-shared" : (plan.wep ? "wep" : "open"));
+    summary.adhoc = plan.adhoc;
+    summary.hidden = o.hidden;
+}
+
+// How the join authenticates, as the progress line tells it.
+std::string Session::roadOf(const JoinPlan& plan) const {
+    const Options& o = m_options;
+    return std::string(plan.wpa   ? (plan.saeOnly                            ? "WPA3-SAE"
+                                     : plan.sae                              ? "WPA3-SAE or WPA2-PSK"
+                                     : plan.wpaType == SecurityType_WPA2_PSK ? "WPA2-PSK"
+                                                                             : "WPA-PSK or WPA2-PSK")
+                       : plan.owe ? "OWE"
+                       : o.shared ? "shared key, WEP"
+                       : plan.wep ? "WEP, open system or shared key"
+                                  : "open") +
+           (plan.adhoc ? ", ad hoc" : "") + (o.hidden ? ", hidden" : "");
+}
+
+Outcome Session::authOutcome(const JoinPlan& plan, const Exchange& auth) {
+    const Options& o = m_options;
+    const bool supplicantRoad = plan.wpa || plan.owe;
+    if (auth.sent == WIFICMD_NOT_SUPPORTED) {
         return failed("the adapter does not support this security mode");
     }
-    if (sent != WIFICMD_SUCCESS) {
-        if ((wpa || owe) && verdict() != JoinVerdict::Unknown) {
-            return failed(wpaFailure(verdict(), sent, sae));
+    if (auth.sent != WIFICMD_SUCCESS) {
+        if (supplicantRoad && verdict() != JoinVerdict::Unknown) {
+            return failed(wpaFailure(verdict(), auth.sent, plan.sae));
         }
-        return failed(std::string("the driver refused the network settings (") + (wep ? "WEP key or " : "") +
-                      "network name): " + resultName(sent));
+        return failed(std::string("the driver refused the network settings (") +
+                      (plan.wep ? "WEP key or " : "") + "network name): " + resultName(auth.sent));
     }
-    Millis nextRestart = authStart + m_timing.restartEvery;
-    WiFiCmdResult authenticated = poll([&] { return m_adapter->RecvAuthRsp(); },
-                                       [&] {
-                                           if (m_clock.now() >= nextRestart) {
-                                               m_progress.say("association not yet up: restarting (every " +
-                                                              secondsText(m_timing.restartEvery) + ")");
-                                               nextRestart += m_timing.restartEvery;
-                                           }
-                                       });
-    if (authenticated == WIFICMD_WAIT) {
+    if (auth.received == WIFICMD_WAIT) {
         return timedOut("no association with " + quoted(o.ssid) + " within " + secondsText(o.timeout) +
-                        (o.shared     ? " (shared-key authentication: is the WEP key right?)"
-                         : wpa || owe ? wpaTimeoutHint(verdict())
-                                      : ""));
+                        (o.shared         ? " (shared-key authentication: is the WEP key right?)"
+                         : supplicantRoad ? wpaTimeoutHint(verdict())
+                                          : ""));
     }
-    if (authenticated != WIFICMD_SUCCESS) {
-        return failed(wpa || owe ? wpaFailure(verdict(), authenticated, sae)
-                                 : std::string("authentication failed: ") + resultName(authenticated));
+    if (auth.received != WIFICMD_SUCCESS) {
+        return failed(supplicantRoad ? wpaFailure(verdict(), auth.received, plan.sae)
+                                     : std::string("authentication failed: ") + resultName(auth.received));
     }
-    m_isAuthenticated = true;
-    m_progress.say(o.hidden ? "authenticated (a hidden network's association is not checked)" : "associated");
+    return Outcome();
+}
 
-    WiFiAssocCmdRequest assoc;
-    std::memset(&assoc, 0, sizeof(assoc));
-    assoc.m_CapInfo = found ? ap.m_CapInfo : 0;
-    std::memcpy(assoc.m_BSSID, auth.m_BSSID, 6);
-    bound();
-    sent = m_adapter->SendAssocCmd(&assoc);
-    relay();
-    if (sent != WIFICMD_SUCCESS) {
-        return failed(std::string("the adapter refused the association: ") + resultName(sent));
+Outcome Session::associate(JoinPlan& plan) {
+    WiFiAssocCmdRequest request;
+    std::memset(&request, 0, sizeof(request));
+    request.m_CapInfo = plan.found ? plan.ap.m_CapInfo : 0;
+    if (plan.bssid) {
+        std::memcpy(request.m_BSSID, plan.bssid, 6);
     }
-    WiFiCmdResult associated = poll([&] { return m_adapter->RecvAssocRsp(); });
-    if (associated == WIFICMD_WAIT) {
-        return timedOut("the association did not complete within " + secondsText(o.timeout));
-    }
-    if (associated != WIFICMD_SUCCESS) {
-        return failed(std::string("association failed: ") + resultName(associated));
-    }
+    return command(
+        {"the adapter refused the association", "the association did not complete", "association failed"},
+        [&] { return m_adapter->SendAssocCmd(&request); }, [&] { return m_adapter->RecvAssocRsp(); });
+}
 
-    // IP configuration. A hidden network's join gets here without any sign
-    // that the network is there at all.
-    const std::string keyHint = wep ? " (is the WEP key right?)" : "";
-    const std::string hiddenHint = ": the hidden network may be out of range or its name wrong";
-    const std::string whyNot = o.hidden ? hiddenHint : keyHint;
+// A hidden network's join gets here without any sign that the network is there at all.
+const char* const kHiddenHint = ": the hidden network may be out of range or its name wrong";
+
+Outcome Session::configureIP(JoinPlan& plan) {
     if (pastDeadline()) {
-        return timedOut("no time left for DHCP" + (o.hidden ? hiddenHint : std::string()));
+        return timedOut("no time left for DHCP" + std::string(m_options.hidden ? kHiddenHint : ""));
     }
     m_progress.say("requesting an IP configuration (DHCP)...");
     WiFiIPConfig request;
     std::memset(&request, 0, sizeof(request));
-    bound();
-    sent = m_adapter->SendIPConfigCmd(&request);
-    relay();
-    if (sent != WIFICMD_SUCCESS) {
-        return failed(std::string("the adapter refused the IP configuration: ") + resultName(sent));
-    }
     WiFiIPConfig* received = nullptr;
-    WiFiCmdResult configured = poll([&] { return m_adapter->RecvIPConfigRsp(&received, FALSE); });
+    Exchange dhcp = exchange([&] { return m_adapter->SendIPConfigCmd(&request); },
+                             [&] { return m_adapter->RecvIPConfigRsp(&received, FALSE); });
+    if (dhcp.sent != WIFICMD_SUCCESS) {
+        return failed(std::string("the adapter refused the IP configuration: ") + resultName(dhcp.sent));
+    }
+    Outcome outcome = dhcpOutcome(plan, dhcp.received);
+    if (outcome.status != Status::Done) {
+        return outcome;
+    }
+    if (!received) {
+        return failed("the adapter reported an IP configuration but handed none");
+    }
+    plan.config = *received;
+    m_progress.say("IP configuration received: " + formatIPv4(plan.config.m_IPAddress));
+    return Outcome();
+}
+
+Outcome Session::dhcpOutcome(const JoinPlan& plan, WiFiCmdResult configured) {
+    const Options& o = m_options;
+    const std::string keyHint = plan.wep ? " (is the WEP key right?)" : "";
+    const std::string whyNot = o.hidden ? kHiddenHint : keyHint;
     // A DHCP run cut short by the deadline is the deadline's doing.
     bool cut = m_clock.now() + m_timing.boundSlack >= m_deadline;
     if (configured == WIFICMD_WAIT || (configured != WIFICMD_SUCCESS && cut)) {
@@ -740,16 +940,11 @@ Outcome Session::join(KeySource& keys, JoinSummary& summary, WiFiIPConfig& confi
     if (configured != WIFICMD_SUCCESS) {
         if (o.hidden) {
             return failed("no IP address: no DHCP lease from the hidden network " + quoted(o.ssid) +
-                          hiddenHint + (wep ? " (or the WEP key wrong)" : ""));
+                          kHiddenHint + (plan.wep ? " (or the WEP key wrong)" : ""));
         }
         return failed("no IP address: " + quoted(o.ssid) + " gave no DHCP lease" + keyHint + ": " +
                       resultName(configured));
     }
-    if (!received) {
-        return failed("the adapter reported an IP configuration but handed none");
-    }
-    config = *received;
-    m_progress.say("IP configuration received: " + formatIPv4(config.m_IPAddress));
     return Outcome();
 }
 
@@ -768,6 +963,31 @@ std::string remains(const LinkStatus& link) {
 }
 
 Outcome Session::leave(LeaveOutcome& left) {
+    sayLeaving(left);
+    Exchange deauth =
+        exchange([&] { return m_adapter->SendDeauthCmd(left.wasAssociated ? left.bssid : nullptr); },
+                 [&] { return m_adapter->RecvDeauthRsp(); });
+    if (deauth.sent == WIFICMD_NOT_SUPPORTED) {
+        return failed("the adapter cannot leave a network");
+    }
+    if (deauth.sent != WIFICMD_SUCCESS) {
+        return failed(std::string("the adapter refused to leave: ") + resultName(deauth.sent));
+    }
+    if (deauth.received == WIFICMD_WAIT) {
+        return timedOut("the driver still reported the association after " + secondsText(m_options.timeout));
+    }
+    std::string what = readRemains();
+    if (deauth.received != WIFICMD_SUCCESS) {
+        return failed("the leave missed a step (the log tells which)" + (what.empty() ? "" : ": " + what));
+    }
+    if (!what.empty()) {
+        return failed(what);
+    }
+    return Outcome();
+}
+
+// Reads the link before the leave, into `left`, and says what is left.
+void Session::sayLeaving(LeaveOutcome& left) {
     LinkStatus link;
     std::string why;
     if (m_hooks.status != nullptr) {
@@ -785,31 +1005,17 @@ Outcome Session::leave(LeaveOutcome& left) {
                            ? m_options.interfaceName + " is not associated: leaving all the same"
                            : std::string("leaving..."));
     }
+}
+
+// What the link still holds after a leave, or why it could not be read; "" when nothing, or no reader.
+std::string Session::readRemains() {
+    if (m_hooks.status == nullptr) {
+        return "";
+    }
+    LinkStatus link;
+    std::string why;
     bound();
-    WiFiCmdResult sent = m_adapter->SendDeauthCmd(left.wasAssociated ? left.bssid : nullptr);
-    relay();
-    if (sent == WIFICMD_NOT_SUPPORTED) {
-        return failed("the adapter cannot leave a network");
-    }
-    if (sent != WIFICMD_SUCCESS) {
-        return failed(std::string("the adapter refused to leave: ") + resultName(sent));
-    }
-    WiFiCmdResult done = poll([&] { return m_adapter->RecvDeauthRsp(); });
-    if (done == WIFICMD_WAIT) {
-        return timedOut("the driver still reported the association after " + secondsText(m_options.timeout));
-    }
-    std::string what;
-    if (m_hooks.status != nullptr) {
-        bound();
-        what = readLinkStatus(*m_hooks.status, m_options.interfaceName, link, why) ? remains(link) : why;
-    }
-    if (done != WIFICMD_SUCCESS) {
-        return failed("the leave missed a step (the log tells which)" + (what.empty() ? "" : ": " + what));
-    }
-    if (!what.empty()) {
-        return failed(what);
-    }
-    return Outcome();
+    return readLinkStatus(*m_hooks.status, m_options.interfaceName, link, why) ? remains(link) : why;
 }
 
 // `seconds`: when it failed, when not now.
