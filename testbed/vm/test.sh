@@ -1031,25 +1031,26 @@ STDIN=/tmp/keys/wpa2hex
 scenario_wpa2 wpa2-hex 13 tb-wpa2-hex 02:00:00:00:03:01 "$KEY_WPA2_HEX" --psk-file -
 STDIN=""
 scenario_wpa2_wrong
-# Enhanced Open, and an OWE pair asked for its open side and joined through
-# its hidden OWE side. Quarantined: in some runs the station's OWE join
-# negotiates its keys (CTRL-EVENT-CONNECTED) and then no frame gets through,
-# no DHCP lease, whatever the radio or the order; the cause is not found.
-QUARANTINED=1
-scenario_owe owe 16 tb-owe 02:00:00:00:03:07
-scenario_owe owe-transition 21 tb-owe-trans 02:00:00:00:03:0b 02:00:00:00:03:0c
-QUARANTINED=""
 # WPA2 that a plain WPA-PSK block could not join: fast transition only,
 # SHA-256 only, protected management frames required.
 scenario_wpa ft-psk 17 tb-ft-psk 02:00:00:00:03:08 "$KEY_WPA2" wpa2-psk FT-PSK --psk-file /tmp/keys/wpa2
 scenario_wpa psk-sha256 18 tb-psk-sha256 02:00:00:00:03:09 "$KEY_WPA2" wpa2-psk WPA2-PSK-SHA256 \
     --psk-file /tmp/keys/wpa2
 scenario_wpa pmf-required 19 tb-pmf 02:00:00:00:03:0a "$KEY_WPA2" wpa2-psk WPA2-PSK --psk-file /tmp/keys/wpa2
-# The road WPA3 → WEP → open → WPA2.
+# The road WPA3 → WEP → open → WPA2 → OWE.
 scenario_wpa sae 14 tb-sae 02:00:00:00:03:02 "$KEY_SAE" wpa3-sae SAE --psk-file /tmp/keys/sae
 scenario_join wep40-after-sae 2 tb-wep40 "$KEY_WEP40" tb-wep40 --wep-key-file /tmp/keys/wep40
 scenario_join open-after-sae 1 tb-open "" tb-open
 scenario_wpa wpa2-after-sae 12 tb-wpa2 02:00:00:00:03:00 "$KEY_WPA2" wpa2-psk WPA2-PSK --psk-file /tmp/keys/wpa2
+# ... → OWE: Enhanced Open, and an OWE pair asked for its open side and
+# joined through its hidden OWE side. Quarantined: in some runs an OWE join on
+# this radio negotiates its keys (CTRL-EVENT-CONNECTED) and then no frame gets
+# through, no DHCP lease; wpa_supplicant joining tb-owe by itself fails the
+# same way.
+QUARANTINED=1
+scenario_owe owe 16 tb-owe 02:00:00:00:03:07
+scenario_owe owe-transition 21 tb-owe-trans 02:00:00:00:03:0b 02:00:00:00:03:0c
+QUARANTINED=""
 # Passphrases on standard input: the transition network takes SAE. The wrong
 # SAE password comes after a join elsewhere, whose address stays.
 STDIN=/tmp/keys/wpa2
