@@ -20,93 +20,44 @@ set(WC_PACKAGE WiFiDeviceLayer)
 set(WC_INSTALL_INCLUDEDIR "${CMAKE_INSTALL_INCLUDEDIR}/wifi-device-layer")
 set(WC_INSTALL_CMAKEDIR "${WC_INSTALL_LIBDIR}/cmake/${WC_PACKAGE}")
 
-# The deliverables, the engine services that a program links with them, and
-# the interface libraries that carry the engine's headers.
-set(WC_INSTALL_TARGETS
-    WiFiCardAdapterImp WiFiCardAdapterWPAPSKImp supplicant_text wext_console_class ThreadImp FileStreamImp
-    HttpResponseImp HttpImp UpdaterProxyImp
-    engine engine_log engine_time engine_scan engine_wpa engine_dhcp engine_disassociate engine_app
-    engine_http engine_updater
-    platform_headers storage_headers wifiengine_headers engine_headers engine_app_headers http_headers
+# The static libraries of the development package, each before those it
+# calls (the order of a static link). The one list of them: the installation,
+# the pkg-config file and the package stage (scripts/test.d/50-packages.sh,
+# through the file written below) take it from here.
+set(WC_PACKAGE_LIBRARIES
+    WiFiCardAdapterWPAPSKImp supplicant_text WiFiCardAdapterImp wext_console_class HttpResponseImp HttpImp
+    UpdaterProxyImp ThreadImp engine_disassociate engine_app FileStreamImp engine_http engine_updater engine_dhcp
+    engine_wpa engine_scan engine_time engine_log)
+# The interface targets exported with them: the engine services under one
+# name, and the headers the engine hands us.
+set(WC_PACKAGE_INTERFACES
+    engine platform_headers storage_headers wifiengine_headers engine_headers engine_app_headers http_headers
     updater_headers proxies_headers)
-# Headers that sit beside public ones but belong to the code that includes
-# them: the adapter's reader of the system's IP files, its scope trace, the
-# constants and supplicant texts its source files share, and a parser helper.
-set(WC_PRIVATE_HEADERS InterfaceIPConfig.h trace_log_adapter.h AdapterConstants.h SupplicantText.h HexDigit.h)
+list(JOIN WC_PACKAGE_LIBRARIES "\n" lines)
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/packaging/libraries.txt CONTENT "${lines}\n")
 
-# The system libraries' imported names in the installed package; the build
-# links the files it found.
-set(WC_SYSTEM_LIBRARIES)
-if(IW_LIB)
-    list(APPEND WC_SYSTEM_LIBRARIES "${IW_LIB}=${WC_PACKAGE}::libiw")
-endif()
-if(WPA_CLIENT_LIB)
-    list(APPEND WC_SYSTEM_LIBRARIES "${WPA_CLIENT_LIB}=${WC_PACKAGE}::libwpa_client")
-endif()
-
-set(installed)
-set(header_dirs)
-foreach(target IN LISTS WC_INSTALL_TARGETS)
-    if(NOT TARGET ${target})
-        message(FATAL_ERROR "The package names ${target}, which this build does not define")
-    endif()
-    list(APPEND installed ${target})
-
-    # Source folders hold for this build only; the installed package has one
-    # folder of headers.
-    get_target_property(dirs ${target} INTERFACE_INCLUDE_DIRECTORIES)
-    if(dirs)
-        set(rewritten)
-        foreach(dir IN LISTS dirs)
-            if(IS_ABSOLUTE "${dir}")
-                list(APPEND header_dirs "${dir}")
-                list(APPEND rewritten "$<BUILD_INTERFACE:${dir}>")
-            else()
-                if(dir MATCHES "^\\$<BUILD_INTERFACE:(/[^>]*)>$")
-                    list(APPEND header_dirs "${CMAKE_MATCH_1}")
-                endif()
-                list(APPEND rewritten "${dir}")
-            endif()
-        endforeach()
-        set_property(TARGET ${target} PROPERTY INTERFACE_INCLUDE_DIRECTORIES "${rewritten}")
-    endif()
-
-    get_target_property(links ${target} INTERFACE_LINK_LIBRARIES)
-    if(links)
-        foreach(pair IN LISTS WC_SYSTEM_LIBRARIES)
-            string(REGEX MATCH "^(.*)=(.*)$" _ "${pair}")
-            string(REPLACE "${CMAKE_MATCH_1}" "$<BUILD_INTERFACE:${CMAKE_MATCH_1}>$<INSTALL_INTERFACE:${CMAKE_MATCH_2}>"
-                           links "${links}")
-        endforeach()
-        set_property(TARGET ${target} PROPERTY INTERFACE_LINK_LIBRARIES "${links}")
-    endif()
-endforeach()
-
-install(TARGETS ${installed}
-        EXPORT ${WC_PACKAGE}Targets
-        ARCHIVE DESTINATION ${WC_INSTALL_LIBDIR} COMPONENT dev
-        INCLUDES DESTINATION ${WC_INSTALL_INCLUDEDIR})
-
-list(REMOVE_DUPLICATES header_dirs)
-set(headers)
-foreach(dir IN LISTS header_dirs)
-    file(GLOB found CONFIGURE_DEPENDS "${dir}/*.h")
-    list(APPEND headers ${found})
-endforeach()
-set(public_headers)
+# Each target names its public headers (its HEADERS file set); they all go to
+# one folder, where two of one name would overwrite each other.
 set(header_names)
-foreach(header IN LISTS headers)
-    get_filename_component(name "${header}" NAME)
-    if(name IN_LIST WC_PRIVATE_HEADERS)
+foreach(target IN LISTS WC_PACKAGE_LIBRARIES WC_PACKAGE_INTERFACES)
+    get_target_property(headers ${target} HEADER_SET)
+    if(NOT headers)
         continue()
     endif()
-    if(name IN_LIST header_names)
-        message(FATAL_ERROR "Two public headers are named ${name}: they would overwrite each other when installed")
-    endif()
-    list(APPEND header_names ${name})
-    list(APPEND public_headers "${header}")
+    foreach(header IN LISTS headers)
+        get_filename_component(name "${header}" NAME)
+        if(name IN_LIST header_names)
+            message(FATAL_ERROR "Two public headers are named ${name}: they would overwrite each other when installed")
+        endif()
+        list(APPEND header_names ${name})
+    endforeach()
 endforeach()
-install(FILES ${public_headers} DESTINATION ${WC_INSTALL_INCLUDEDIR} COMPONENT dev)
+
+install(TARGETS ${WC_PACKAGE_LIBRARIES} ${WC_PACKAGE_INTERFACES}
+        EXPORT ${WC_PACKAGE}Targets
+        ARCHIVE DESTINATION ${WC_INSTALL_LIBDIR} COMPONENT dev
+        FILE_SET HEADERS DESTINATION ${WC_INSTALL_INCLUDEDIR} COMPONENT dev
+        INCLUDES DESTINATION ${WC_INSTALL_INCLUDEDIR})
 
 # CMake package: find_package(WiFiDeviceLayer 1.0) then WiFiDeviceLayer::<target>.
 install(EXPORT ${WC_PACKAGE}Targets
@@ -127,11 +78,14 @@ install(FILES ${PROJECT_BINARY_DIR}/${WC_PACKAGE}Config.cmake ${PROJECT_BINARY_D
 # install time.
 set(WC_PC_TEMPLATE ${PROJECT_SOURCE_DIR}/packaging/wifi-device-layer.pc.in)
 set(WC_PC_FILE ${PROJECT_BINARY_DIR}/pkgconfig/wifi-device-layer.pc)
+list(TRANSFORM WC_PACKAGE_LIBRARIES PREPEND -l OUTPUT_VARIABLE pc_libs)
+list(JOIN pc_libs " " pc_libs)
 install(CODE "
     set(PROJECT_VERSION \"${PROJECT_VERSION}\")
     set(WC_PC_LIBDIR \"${WC_INSTALL_LIBDIR}\")
     set(WC_PC_INCLUDEDIR \"${WC_INSTALL_INCLUDEDIR}\")
     set(WC_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+    set(WC_PC_LIBS \"${pc_libs}\")
     configure_file(\"${WC_PC_TEMPLATE}\" \"${WC_PC_FILE}\" @ONLY)
 " COMPONENT dev)
 install(FILES ${WC_PC_FILE} DESTINATION ${WC_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)

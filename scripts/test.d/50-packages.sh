@@ -166,10 +166,15 @@ for arch in amd64 armhf; do
         "usr/lib/$triple/cmake/WiFiDeviceLayer/WiFiDeviceLayerConfigVersion.cmake"; do
         [ -f "$pkgroot/$f" ] || problem "$arch: $f is missing"
     done
-    for lib in WiFiCardAdapterImp wext_console_class ThreadImp FileStreamImp HttpResponseImp HttpImp \
-        UpdaterProxyImp engine_log engine_wpa engine_dhcp; do
-        [ -f "$pkgroot/usr/lib/$triple/lib$lib.a" ] || problem "$arch: usr/lib/$triple/lib$lib.a is missing"
-    done
+    # The build's list of the package's libraries (cmake/Install.cmake), every one of them shipped.
+    libraries="$dir/packaging/libraries.txt"
+    if [ -s "$libraries" ]; then
+        while read -r lib; do
+            [ -f "$pkgroot/usr/lib/$triple/lib$lib.a" ] || problem "$arch: usr/lib/$triple/lib$lib.a is missing"
+        done <"$libraries"
+    else
+        problem "$arch: the build wrote no list of libraries ($libraries)"
+    fi
     # Every archive is reachable both ways: imported by the CMake package and named by pkg-config.
     pclibs=$(PKG_CONFIG_SYSROOT_DIR="$pkgroot" PKG_CONFIG_LIBDIR="$pkgroot/usr/lib/$triple/pkgconfig" \
         pkg-config --libs wifi-device-layer)

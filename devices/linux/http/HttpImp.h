@@ -10,7 +10,7 @@ public:
     explicit HttpImp(MainApp* pApp);
     virtual ~HttpImp();
 
-    virtual BOOL TerminateRequest();
+    virtual BOOL TerminateRequest() override;
 };
 
 #endif

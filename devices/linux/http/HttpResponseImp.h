@@ -9,11 +9,11 @@ public:
     HttpResponseImp();
     virtual ~HttpResponseImp();
 
-    virtual void Clear();
-    virtual BOOL PutHtmlDoc(const CHAR* pHtml);
+    virtual void Clear() override;
+    virtual BOOL PutHtmlDoc(const CHAR* pHtml) override;
     // pHeaderName carries the whole header text; pHeaderValue is not used.
-    virtual BOOL PutHeader(const CHAR* pHeaderName, const CHAR* pHeaderValue);
-    virtual const CHAR* GetHeader(const CHAR* pHeaderName);
+    virtual BOOL PutHeader(const CHAR* pHeaderName, const CHAR* pHeaderValue) override;
+    virtual const CHAR* GetHeader(const CHAR* pHeaderName) override;
 
 private:
     CHAR* m_pResponseHeader;

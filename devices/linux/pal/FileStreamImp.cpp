@@ -13,7 +13,7 @@ BOOL isDirectory(FILE* pFile) {
 
 }  // namespace
 
-FileStreamImp::FileStreamImp() : m_pFileStream(NULL) {}
+FileStreamImp::FileStreamImp() : m_pFileStream(nullptr) {}
 
 FileStreamImp::~FileStreamImp() {
     Close();
@@ -22,12 +22,12 @@ FileStreamImp::~FileStreamImp() {
 BOOL FileStreamImp::Open(const CHAR* pFileName, UINT8 mode) {
     // A file left open would lose its buffered writes and its handle.
     Close();
-    if (pFileName == NULL) {
+    if (pFileName == nullptr) {
         return FALSE;
     }
     const char* pMode = mode == 1 ? "rb" : (mode == 3 ? "wb" : "ab");
     m_pFileStream = fopen(pFileName, pMode);
-    if (m_pFileStream == NULL) {
+    if (m_pFileStream == nullptr) {
         return FALSE;
     }
     // A directory opens for reading here, but it is no file to read.
@@ -39,25 +39,25 @@ BOOL FileStreamImp::Open(const CHAR* pFileName, UINT8 mode) {
 }
 
 BOOL FileStreamImp::Close() {
-    if (m_pFileStream == NULL) {
+    if (m_pFileStream == nullptr) {
         return FALSE;
     }
     // The final flush may fail (disk full, I/O error): the data is then lost
     // and the caller must hear so. The file is closed either way.
     const int rc = fclose(m_pFileStream);
-    m_pFileStream = NULL;
+    m_pFileStream = nullptr;
     return rc == 0 ? TRUE : FALSE;
 }
 
 UINT32 FileStreamImp::Write(void* pWriteBuf, UINT32 sizeBuf) {
-    if (m_pFileStream == NULL || pWriteBuf == NULL) {
+    if (m_pFileStream == nullptr || pWriteBuf == nullptr) {
         return 0;
     }
     return fwrite(pWriteBuf, sizeBuf, 1, m_pFileStream) == 1 ? sizeBuf : 0;
 }
 
 UINT32 FileStreamImp::Read(void* pReadBuf, UINT32 sizeBuf) {
-    if (m_pFileStream == NULL || pReadBuf == NULL) {
+    if (m_pFileStream == nullptr || pReadBuf == nullptr) {
         return 0;
     }
     // All or nothing: a short read answers 0, though its bytes are stored.
@@ -65,7 +65,7 @@ UINT32 FileStreamImp::Read(void* pReadBuf, UINT32 sizeBuf) {
 }
 
 BOOL FileStreamImp::RemoveFile(const CHAR* pFileName) {
-    if (pFileName == NULL) {
+    if (pFileName == nullptr) {
         return FALSE;
     }
     // remove() would also take an empty directory; only files go here. A
@@ -79,10 +79,10 @@ BOOL FileStreamImp::RemoveFile(const CHAR* pFileName) {
 
 UINT32 FileStreamImp::GetFileSize(const CHAR* pFileName) {
     // The file being written may be the one measured.
-    if (m_pFileStream != NULL) {
+    if (m_pFileStream != nullptr) {
         fflush(m_pFileStream);
     }
-    if (pFileName == NULL) {
+    if (pFileName == nullptr) {
         return SIZE_UNKNOWN;
     }
     // Opening a FIFO waits for a writer; a measurement must never block.
@@ -91,7 +91,7 @@ UINT32 FileStreamImp::GetFileSize(const CHAR* pFileName) {
         return SIZE_UNKNOWN;
     }
     FILE* pFile = fopen(pFileName, "rb");
-    if (pFile == NULL) {
+    if (pFile == nullptr) {
         return SIZE_UNKNOWN;
     }
     UINT32 size = SIZE_UNKNOWN;

@@ -2,7 +2,7 @@
 #ifndef FILESTREAMIMP_H
 #define FILESTREAMIMP_H
 
-#include <stdio.h>
+#include <cstdio>
 
 #include "FileStream.h"
 
@@ -11,12 +11,12 @@ public:
     FileStreamImp();
     virtual ~FileStreamImp();
 
-    virtual BOOL Open(const CHAR* pFileName, UINT8 mode);
-    virtual BOOL Close();
-    virtual UINT32 Write(void* pWriteBuf, UINT32 sizeBuf);
-    virtual UINT32 Read(void* pReadBuf, UINT32 sizeBuf);
-    virtual BOOL RemoveFile(const CHAR* pFileName);
-    virtual UINT32 GetFileSize(const CHAR* pFileName);
+    virtual BOOL Open(const CHAR* pFileName, UINT8 mode) override;
+    virtual BOOL Close() override;
+    virtual UINT32 Write(void* pWriteBuf, UINT32 sizeBuf) override;
+    virtual UINT32 Read(void* pReadBuf, UINT32 sizeBuf) override;
+    virtual BOOL RemoveFile(const CHAR* pFileName) override;
+    virtual UINT32 GetFileSize(const CHAR* pFileName) override;
 
     FileStreamImp(const FileStreamImp&) = delete;
     FileStreamImp& operator=(const FileStreamImp&) = delete;

@@ -1,13 +1,13 @@
 #include "ThreadImp.h"
 
-#include <errno.h>
-#include <stdio.h>
+#include <cerrno>
+#include <cstdio>
 
 namespace {
 
 // The object whose worker runs on this thread; cleared when the worker
 // deletes its own object, so that nothing touches it afterwards.
-thread_local ThreadImp* t_pOwner = NULL;
+thread_local ThreadImp* t_pOwner = nullptr;
 
 }  // namespace
 
@@ -44,15 +44,15 @@ ThreadImp::ThreadImp()
     : m_hThread(0),
       m_ThreadState(STATE_NONE),
       m_isEnded(FALSE),
-      m_pThreadFn(NULL),
-      m_pThreadData(NULL),
-      m_pJoinTicket(NULL),
+      m_pThreadFn(nullptr),
+      m_pThreadData(nullptr),
+      m_pJoinTicket(nullptr),
       m_isWakeUp(FALSE) {
-    pthread_mutex_init(&m_LockMutex, NULL);
-    pthread_cond_init(&m_LockCond, NULL);
-    pthread_mutex_init(&m_StateMutex, NULL);
-    pthread_cond_init(&m_StateCond, NULL);
-    pthread_mutex_init(&m_CreateMutex, NULL);
+    pthread_mutex_init(&m_LockMutex, nullptr);
+    pthread_cond_init(&m_LockCond, nullptr);
+    pthread_mutex_init(&m_StateMutex, nullptr);
+    pthread_cond_init(&m_StateCond, nullptr);
+    pthread_mutex_init(&m_CreateMutex, nullptr);
 }
 
 ThreadImp::~ThreadImp() {
@@ -67,7 +67,7 @@ ThreadImp::~ThreadImp() {
         if (t_pOwner == this) {
             // Deleted by its own worker. A thread that waits for it keeps its
             // join, and is told not to touch the object afterwards.
-            t_pOwner = NULL;
+            t_pOwner = nullptr;
             if (m_ThreadState == STATE_RUNNING) {
                 pthread_detach(m_hThread);
                 m_ThreadState = STATE_DETACHED;
@@ -81,7 +81,7 @@ ThreadImp::~ThreadImp() {
             }
         }
     }
-    pthread_setcancelstate(cancelState, NULL);
+    pthread_setcancelstate(cancelState, nullptr);
     pthread_mutex_destroy(&m_StateMutex);
     pthread_cond_destroy(&m_StateCond);
     pthread_mutex_destroy(&m_LockMutex);
@@ -95,7 +95,7 @@ void* ThreadImp::Run(void* pSelf) {
     // Runs when the routine returns and when ExitThread unwinds it.
     struct EndGuard {
         ~EndGuard() {
-            if (t_pOwner != NULL) {
+            if (t_pOwner != nullptr) {
                 t_pOwner->Ended();
             }
         }
@@ -146,7 +146,7 @@ int ThreadImp::Join(ScopedMutex& stateLock) {
             }
         }
     } cancelled = {this, stateLock, true};
-    const int rc = pthread_join(thread, NULL);
+    const int rc = pthread_join(thread, nullptr);
     cancelled.isCancelled = false;
     // The worker wrote the ticket before its end, which the join waited for.
     if (ticket.isObjectGone) {
@@ -159,7 +159,7 @@ int ThreadImp::Join(ScopedMutex& stateLock) {
 
 // m_StateMutex is held.
 void ThreadImp::EndJoin(UINT8 state) {
-    m_pJoinTicket = NULL;
+    m_pJoinTicket = nullptr;
     m_ThreadState = state;
     pthread_cond_broadcast(&m_StateCond);
 }
@@ -231,7 +231,7 @@ UINT8 ThreadImp::ExitThread() {
         pthread_cond_broadcast(&m_StateCond);
     }
     pthread_mutex_unlock(&m_StateMutex);
-    pthread_exit(NULL);
+    pthread_exit(nullptr);
 }
 
 BOOL ThreadImp::IsBusy() {
@@ -241,7 +241,7 @@ BOOL ThreadImp::IsBusy() {
         // The null signal cannot tell a thread that has ended from one that
         // runs while nobody has joined it (the C library answers success for
         // both), so an ended thread is joined here, without waiting.
-        const int rc = pthread_tryjoin_np(m_hThread, NULL);
+        const int rc = pthread_tryjoin_np(m_hThread, nullptr);
         if (rc == 0) {
             m_ThreadState = STATE_JOINED;
         }

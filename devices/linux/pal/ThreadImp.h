@@ -11,12 +11,12 @@ public:
     ThreadImp();
     virtual ~ThreadImp();
 
-    virtual UINT8 CreateThread(void* pThreadFn, INT32 StackSize, void* pData);
-    virtual UINT8 Lock();
-    virtual UINT8 Unlock();
-    virtual UINT8 ExitThread();
-    virtual BOOL IsBusy();
-    virtual BOOL WaitThread(UINT32 timeout);
+    virtual UINT8 CreateThread(void* pThreadFn, INT32 StackSize, void* pData) override;
+    virtual UINT8 Lock() override;
+    virtual UINT8 Unlock() override;
+    virtual UINT8 ExitThread() override;
+    virtual BOOL IsBusy() override;
+    virtual BOOL WaitThread(UINT32 timeout) override;
 
     ThreadImp(const ThreadImp&) = delete;
     ThreadImp& operator=(const ThreadImp&) = delete;

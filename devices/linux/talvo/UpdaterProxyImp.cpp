@@ -5,9 +5,9 @@
 UpdaterProxyImp::UpdaterProxyImp(MainApp* pApp) : m_pUpdater(new Updater(pApp)) {}
 
 UpdaterProxyImp::~UpdaterProxyImp() {
-    if (m_pUpdater != NULL) {
+    if (m_pUpdater != nullptr) {
         delete m_pUpdater;
-        m_pUpdater = NULL;
+        m_pUpdater = nullptr;
     }
 }
 
@@ -24,7 +24,7 @@ void UpdaterProxyImp::StopResetConfiguration() {
 }
 
 void UpdaterProxyImp::BreakUpdating() {
-    if (m_pUpdater == NULL) {
+    if (m_pUpdater == nullptr) {
         return;
     }
     // FALSE: the break is the user's, not a lost connection.
