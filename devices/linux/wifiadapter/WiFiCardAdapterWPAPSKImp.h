@@ -159,6 +159,7 @@ private:
     WiFiCmdResult readScan();
     void listScan(const char* reply);
     void learnAuthTypes(const char* reply);
+    BOOL learnAuthType(const supplicant_text::ScanLine& scan, BOOL isAnswering);
     BOOL readElement(knownAP* pKnown);
     void fillRecords();
     BOOL joinsThroughSupplicant(const WiFiAuthCmdRequest& request) const;

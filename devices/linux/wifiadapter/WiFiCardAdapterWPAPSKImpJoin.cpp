@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "AdapterConstants.h"
 #include "EngineTime.h"
@@ -22,7 +23,7 @@ const UINT32 AUTH_POLL_SLICES = 5;
 using supplicant_text::bssidText;
 using supplicant_text::NetworkLine;
 using supplicant_text::readNetworkId;
-using supplicant_text::readNetworkLine;
+using supplicant_text::readNetworkList;
 using supplicant_text::SHORT_REPLY_SIZE;
 using supplicant_text::valueOf;
 
@@ -306,11 +307,8 @@ BOOL WiFiCardAdapterWPAPSKImp::checkNetwork(WiFiCmdResult* pResult) {
     if (answer == Answer_Refused) {
         return FALSE;
     }
-    const char* line = strchr(reply, '\n');  // past the heading
-    NetworkLine network = {-1, FALSE, FALSE, FALSE};
-    if (line != nullptr && *++line != '\0') {
-        readNetworkLine(line, strcspn(line, "\n"), &network);
-    }
+    const std::vector<NetworkLine> page = readNetworkList(reply);
+    const NetworkLine network = page.empty() ? NetworkLine{-1, false, false, false} : page.front();
     if (network.id != m_networkId) {
         *pResult =
             failJoin(m_events.isAttached() && !m_events.isAlive() ? whyGone() : JoinVerdict_NetworkLost);
