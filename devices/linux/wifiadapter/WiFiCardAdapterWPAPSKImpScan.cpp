@@ -58,9 +58,9 @@ using supplicant_text::readWPAElement;
 using supplicant_text::ScanLine;
 
 WiFiCmdResult WiFiCardAdapterWPAPSKImp::SendScanCmd(WiFiScanCmdRequest* pScanCmdRq) {
-    const WiFiCmdResult pending = checkPending(Executing_ReceiveScanCmd);
-    if (pending != WIFICMD_SUCCESS) {
-        return pending;
+    const WiFiCmdResult admitted = admit(Executing_ReceiveScanCmd);
+    if (admitted != WIFICMD_SUCCESS) {
+        return admitted;
     }
     // Before the request, so that the scan's end is not missed. Without the
     // events the results are read after a second, as the base reads them; a
@@ -92,12 +92,12 @@ WiFiCmdResult WiFiCardAdapterWPAPSKImp::SendScanCmd(WiFiScanCmdRequest* pScanCmd
     m_scanAskedAt = GET_SECONDS();
     m_scanCheckedAt = m_scanAskedAt - 1;
     m_isScanOver = FALSE;
-    m_executingOperation = Executing_ReceiveScanCmd;
+    m_command.start(Executing_ReceiveScanCmd);
     return WIFICMD_SUCCESS;
 }
 
 WiFiCmdResult WiFiCardAdapterWPAPSKImp::RecvScanRsp(WiFiScanCmdResult** ppScanCmdRes, UINT8* pNumItems) {
-    if (m_executingOperation != Executing_ReceiveScanCmd) {
+    if (!m_command.isPending(Executing_ReceiveScanCmd)) {
         return WIFICMD_FAILED;
     }
     if (!isScanOver()) {
@@ -108,7 +108,7 @@ WiFiCmdResult WiFiCardAdapterWPAPSKImp::RecvScanRsp(WiFiScanCmdResult** ppScanCm
     }
     const WiFiCmdResult result = readScan();
     if (result != WIFICMD_SUCCESS) {
-        return afterRecv(result, TRUE);
+        return m_command.afterRecv(result, TRUE);
     }
     // The list may outgrow what a byte counts: the engine gets the first 255.
     if (pNumItems != nullptr) {
@@ -117,12 +117,12 @@ WiFiCmdResult WiFiCardAdapterWPAPSKImp::RecvScanRsp(WiFiScanCmdResult** ppScanCm
     if (ppScanCmdRes != nullptr) {
         *ppScanCmdRes = m_scanResults.data();
     }
-    return afterRecv(WIFICMD_SUCCESS, TRUE);
+    return m_command.afterRecv(WIFICMD_SUCCESS, TRUE);
 }
 
 BOOL WiFiCardAdapterWPAPSKImp::WaitForEvents(UINT32 milliseconds) {
     SupplicantEvents* pEvents = nullptr;
-    if (m_executingOperation == Executing_ReceiveScanCmd && !m_isScanOver) {
+    if (m_command.isPending(Executing_ReceiveScanCmd) && !m_isScanOver) {
         pEvents = &m_scanEvents;
     } else if (isSupplicantJoinPending()) {
         pEvents = &m_events;
