@@ -28,7 +28,7 @@ struct WiFiCardAdapterImpPeer {
         adapter.m_isNeedAuth = isNeedAuth;
     }
     static BOOL isNeedAuth(WiFiCardAdapterImp& adapter) { return adapter.m_isNeedAuth; }
-    static ExecutingOperation pending(WiFiCardAdapterImp& adapter) { return adapter.m_executingOperation; }
+    static ExecutingOperation pending(WiFiCardAdapterImp& adapter) { return adapter.m_command.pending(); }
 };
 
 namespace wctest {

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "AdapterFixture.h"
+#include "CommandState.h"
 #include "trace_log_adapter.h"
 
 namespace wctest {
@@ -204,6 +205,36 @@ TEST_F(StateMachineTest, TraceWritesItsEndLineWhenAnExceptionPasses) {
     } catch (const std::runtime_error&) {
     }
     EXPECT_EQ("\nSome::operation begin. \n \n\nSome::operation end. \n \n", logSince(mark));
+}
+
+// The rule both adapters keep their commands by.
+TEST(CommandStateTest, OneCommandAtATimeFromItsSendToTheRecvThatEndsIt) {
+    CommandState command;
+    EXPECT_EQ(Executing_ReceiveIdle, command.pending());
+    EXPECT_EQ(WIFICMD_SUCCESS, command.admit(Executing_ReceiveScanCmd));
+    EXPECT_EQ(WIFICMD_FAILED, command.afterSend(Executing_ReceiveScanCmd, WIFICMD_FAILED));
+    EXPECT_EQ(Executing_ReceiveIdle, command.pending()) << "a refused Send starts nothing";
+
+    const struct {
+        WiFiCmdResult result;
+        BOOL isPendingAfterFailure;
+        bool isStillPending;
+    } cases[] = {
+        {WIFICMD_WAIT, FALSE, true},          {WIFICMD_SUCCESS, TRUE, false},
+        {WIFICMD_FAILED, FALSE, false},       {WIFICMD_FAILED, TRUE, true},
+        {WIFICMD_NOT_SUPPORTED, FALSE, true}, {WIFICMD_ALREADY_RUNNING, FALSE, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "result " << c.result << ", kept after failure " << c.isPendingAfterFailure);
+        command.end();
+        EXPECT_EQ(WIFICMD_SUCCESS, command.afterSend(Executing_ReceiveAuthCmd, WIFICMD_SUCCESS));
+        EXPECT_TRUE(command.isPending(Executing_ReceiveAuthCmd));
+        EXPECT_EQ(WIFICMD_ALREADY_RUNNING, command.admit(Executing_ReceiveAuthCmd));
+        EXPECT_EQ(WIFICMD_FAILED, command.admit(Executing_ReceiveScanCmd));
+        EXPECT_EQ(c.result, command.afterRecv(c.result, c.isPendingAfterFailure));
+        EXPECT_EQ(c.isStillPending ? Executing_ReceiveAuthCmd : Executing_ReceiveIdle, command.pending());
+    }
 }
 
 }  // namespace

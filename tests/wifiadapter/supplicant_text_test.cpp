@@ -1,13 +1,15 @@
-// The supplicant's texts as the WPA adapter reads them: its events, the lines
-// of its network list, and the id_str that marks our blocks and names the
-// blocks to enable again. Peers' text is hostile: a network's name must not
-// pass for a field.
+// The supplicant's texts as the WPA adapter and wifi-connect read them: the
+// lines of a reply, its scan lines and their flags, its status fields, its
+// events, the lines of its network list, and the id_str that marks our blocks
+// and names the blocks to enable again. Peers' text is hostile: a network's
+// name must not pass for a field.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "SupplicantText.h"
@@ -130,6 +132,147 @@ TEST(SupplicantTextTest, ANetworkLineGivesItsIdAndFlagsWhateverTheName) {
     }
 }
 
+TEST(SupplicantTextTest, ARepliesLinesAreReadWithoutTheirNewlines) {
+    const struct {
+        std::string text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"", {}},
+        {"OK\n", {"OK"}},
+        {"last\nwithout newline", {"last", "without newline"}},
+        {"a\n\nb\n", {"a", "", "b"}},
+        {"\n", {""}},
+        {std::string("nul\0inside\n", 11), {std::string("nul\0inside", 10)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<std::string> lines;
+        LineReader reader(c.text);
+        std::string_view line;
+        while (reader.next(&line)) {
+            lines.emplace_back(line);
+        }
+        EXPECT_THAT(lines, ElementsAreArray(c.lines));
+        EXPECT_FALSE(reader.next(&line)) << "the end stays the end";
+    }
+}
+
+TEST(SupplicantTextTest, AStatusFieldIsTheValueOfItsOwnLine) {
+    const std::string status =
+        "bssid=02:00:00:00:03:00\nid=1\nid_str=WiFiCardAdapter\nssid=x\nwpa_state=COMPLETED";
+    const struct {
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"bssid", "02:00:00:00:03:00"},
+        {"id", "1"},
+        {"id_str", "WiFiCardAdapter"},
+        {"wpa_state", "COMPLETED"},
+        {"ssid", "x"},
+        {"key_mgmt", ""},
+        {"state", ""},  // not the end of another key
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.value, valueOf(status, c.key)) << c.key;
+    }
+    EXPECT_EQ("", valueOf("ssid=a\nwpa_state=\n", "wpa_state"));
+    EXPECT_EQ("first", valueOf("id=first\nid=second\n", "id"));
+}
+
+TEST(SupplicantTextTest, AScanLineGivesItsFiveColumnsAsTheScanEntryReadsThem) {
+    ScanLine line;
+    ASSERT_TRUE(readScanLine("02:00:00:00:03:0a\t5180\t-48\t[WPA2-PSK-CCMP][ESS]\tJoe's \\\"Bar\\\"", &line));
+    const UINT8 bssid[6] = {0x02, 0, 0, 0, 0x03, 0x0a};
+    EXPECT_EQ(0, memcmp(bssid, line.bssid, 6));
+    EXPECT_EQ(5180, line.frequency);
+    EXPECT_EQ(-48, line.signal);
+    EXPECT_TRUE(line.isEncrypted);
+    EXPECT_EQ("[WPA2-PSK-CCMP][ESS]", line.flags);
+    EXPECT_EQ("Joe's \"Bar\"", line.ssid);
+
+    ASSERT_TRUE(readScanLine("02:00:00:00:00:01\t2412\t208\t\t\\xd0\\x94", &line));
+    EXPECT_EQ(-48, line.signal) << "8-bit unsigned dBm";
+    EXPECT_FALSE(line.isEncrypted);
+    EXPECT_EQ("", line.flags);
+    EXPECT_EQ("\xd0\x94", line.ssid);
+
+    for (const char* text :
+         {"bssid / frequency / signal level / flags / ssid", "", "02:00:00:00:00:09\t2412\t-30",
+          "02:00:00:00:00:09\t2412\t-30\t[ESS]", "02:00:00:00:00:09\t0\t-30\t[ESS]\tx",
+          "02:00:00:00:00:0g\t2412\t-30\t[ESS]\tx", "02:00:00:00:00:09\t2412\t-30\t[ESS]\tx\\x00"}) {
+        EXPECT_FALSE(readScanLine(text, &line)) << text;
+    }
+}
+
+TEST(SupplicantTextTest, EachBracketOfTheFlagsOpensAGroup) {
+    struct Group {
+        std::string text;
+        bool isCut, isInner;
+        bool operator==(const Group& other) const {
+            return text == other.text && isCut == other.isCut && isInner == other.isInner;
+        }
+    };
+    const struct {
+        const char* flags;
+        std::vector<Group> groups;
+    } cases[] = {
+        {"[WPA2-PSK-CCMP][ESS]", {{"WPA2-PSK-CCMP", false, false}, {"ESS", false, false}}},
+        {"", {}},
+        {"ESS]", {}},
+        {"[ESS][WPA2-PSK-CC", {{"ESS", false, false}, {"WPA2-PSK-CC", true, false}}},
+        {"[A[B]x[C]", {{"A[B", false, false}, {"B", false, true}, {"C", false, false}}},
+        {"[A[B", {{"A[B", true, false}, {"B", true, true}}},
+        {"[]", {{"", false, false}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags);
+        std::vector<Group> groups;
+        for (const FlagGroup& group : flagGroups(c.flags)) {
+            groups.push_back({std::string(group.text), group.isCut, group.isInner});
+        }
+        EXPECT_TRUE(groups == c.groups);
+    }
+}
+
+// The kind the WPA adapter reports: PSK and SAE before EAP, OWE as open.
+TEST(SupplicantTextTest, ScanFlagsGiveTheAuthTypeOfTheKeyManagementsOffered) {
+    const struct {
+        const char* flags;
+        bool isWPA;
+        AuthType_SSID authType;
+    } cases[] = {
+        {"[WPA2-PSK-CCMP][ESS]", true, AuthType_WPA_PSK},
+        {"[WPA-EAP-TKIP][WPA2-PSK-CCMP][ESS]", true, AuthType_WPA_PSK},
+        {"[WPA2-FT/SAE-CCMP][ESS]", true, AuthType_WPA_PSK},
+        {"[WPA2-EAP+FT/EAP-CCMP][ESS]", true, AuthType_WPA_EAP},
+        {"[RSN-SAE-CCMP][MESH]", true, AuthType_WPA_PSK},
+        {"[WPA2-OWE-CCMP][ESS]", true, AuthType_None},
+        {"[OWE-TRANS-OPEN][ESS]", false, AuthType_WEP},
+        {"[WEP][ESS]", false, AuthType_WEP},
+        {"[WPA2-PSK-CCMP", false, AuthType_WEP},       // cut short: nothing is guessed
+        {"[ESS[WPA2-PSK-CCMP]", false, AuthType_WEP},  // a group inside another is that one's
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags);
+        AuthType_SSID authType = AuthType_WEP;
+        EXPECT_EQ(c.isWPA, authTypeOfFlags(c.flags, &authType));
+        EXPECT_EQ(c.authType, authType);
+    }
+}
+
+TEST(SupplicantTextTest, ANetworkListPageGivesEveryLinePastItsHeading) {
+    const std::vector<NetworkLine> page = readNetworkList(
+        "network id / ssid / bssid / flags\n4\tlab\tany\t[DISABLED]\nnot a line\n7\tx\tany\t");
+    ASSERT_EQ(3u, page.size());
+    EXPECT_EQ(4, page[0].id);
+    EXPECT_TRUE(page[0].isDisabled);
+    EXPECT_EQ(-1, page[1].id);
+    EXPECT_EQ(7, page[2].id);
+    EXPECT_FALSE(page[2].isDisabled);
+    EXPECT_TRUE(readNetworkList("network id / ssid / bssid / flags\n").empty());
+    EXPECT_TRUE(readNetworkList("").empty());
+}
+
 // The key managements in the scan flags, as wpa_supplicant 2.10 writes them:
 // names that carry '-' themselves are not taken for the ciphers after them.
 TEST(SupplicantTextTest, ScanFlagsNameTheKeyManagementsOffered) {
@@ -152,6 +295,8 @@ TEST(SupplicantTextTest, ScanFlagsNameTheKeyManagementsOffered) {
         {"[WEP][ESS]", 0},
         {"[ESS]", 0},
         {"[WPA2-PSK-CCMP", 0},  // cut short: nothing is guessed
+        {"[ESS][WPA2-SAE-CCMP][WPA-PSK-TKIP", KeyMgmt_SAE},
+        {"[ESS[WPA2-PSK-CCMP]", KeyMgmt_PSK},  // a group inside another counts
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.flags);

@@ -1,8 +1,9 @@
 #include "security.h"
 
-#include <algorithm>
 #include <cstring>
+#include <string_view>
 
+#include "SupplicantText.h"
 #include "text.h"
 
 namespace wificonnect {
@@ -24,8 +25,96 @@ std::string generations(unsigned seen) {
     }
 }
 
-bool has(const std::string& text, const char* part) {
-    return text.find(part) != std::string::npos;
+bool has(std::string_view text, const char* part) {
+    return text.find(part) != std::string_view::npos;
+}
+
+// What the groups of the flags show.
+struct FlagsSeen {
+    bool wep = false;
+    bool adhoc = false;
+    unsigned psk = 0;  // the generations of each kind of key management
+    unsigned eap = 0;
+    unsigned unknown = 0;
+    bool sae = false;
+    bool suiteB = false;
+    bool owe = false;
+    bool oweTransition = false;
+    bool mesh = false;
+    bool dpp = false;
+    bool osen = false;
+};
+
+// The key managements of one WPA or RSN element's group, after its protocol.
+void readKeyManagements(std::string_view keys, unsigned generation, FlagsSeen& seen) {
+    bool known = false;
+    if (has(keys, "PSK")) {
+        seen.psk |= generation;
+        known = true;
+    }
+    if (has(keys, "SAE")) {
+        seen.sae = known = true;
+    }
+    if (has(keys, "EAP") || has(keys, "FILS")) {
+        seen.eap |= generation;
+        seen.suiteB = seen.suiteB || has(keys, "SUITE-B");
+        known = true;
+    }
+    if (has(keys, "OWE")) {
+        seen.owe = known = true;
+    }
+    if (has(keys, "DPP")) {
+        seen.dpp = known = true;
+    }
+    if (!known) {
+        seen.unknown |= generation;
+    }
+}
+
+void readGroup(std::string_view token, FlagsSeen& seen) {
+    if (token == "WEP") {
+        seen.wep = true;
+    } else if (token == "IBSS") {
+        seen.adhoc = true;
+    } else if (token == "MESH") {
+        seen.mesh = true;
+    } else if (token.compare(0, 9, "OWE-TRANS") == 0) {
+        // Either half of an OWE pair; the OWE half also names OWE.
+        seen.oweTransition = true;
+    } else if (token.compare(0, 4, "WPA-") == 0) {
+        readKeyManagements(token.substr(4), kWpa1, seen);
+    } else if (token.compare(0, 5, "WPA2-") == 0 || token.compare(0, 4, "RSN-") == 0) {
+        readKeyManagements(token.substr(token[3] == '-' ? 4 : 5), kRsn, seen);
+    } else if (token.compare(0, 5, "OSEN-") == 0) {
+        seen.osen = true;
+    }
+}
+
+// The label's parts, strongest first.
+std::vector<std::string> kindsOf(const FlagsSeen& seen) {
+    std::vector<std::string> kinds;
+    if (seen.psk != 0) {
+        kinds.push_back(generations(seen.psk) + "-PSK");
+    }
+    if (seen.sae) {
+        kinds.push_back("WPA3-SAE");
+    }
+    if (seen.eap != 0) {
+        kinds.push_back(seen.suiteB ? std::string("WPA3-EAP") : generations(seen.eap) + "-EAP");
+    }
+    if (seen.owe) {
+        kinds.push_back("OWE");
+    }
+    if (seen.dpp) {
+        kinds.push_back("DPP");
+    }
+    if (seen.osen) {
+        kinds.push_back("OSEN");
+    }
+    if (kinds.empty() && seen.unknown != 0) {
+        kinds.push_back(generations(seen.unknown));
+    }
+    return kinds;
 }
 
 }  // namespace
@@ -36,111 +125,32 @@ bool has(const std::string& text, const char* part) {
 // key managements carry '-' themselves ("EAP-SHA256"), so they are recognised
 // by what they contain rather than split.
 Security securityFromFlags(const std::string& flags) {
-    bool wep = false;
-    bool adhoc = false;
-    unsigned psk = 0;
-    unsigned eap = 0;
-    unsigned unknown = 0;
-    bool sae = false;
-    bool suiteB = false;
-    bool owe = false;
-    bool oweTransition = false;
-    bool mesh = false;
-    bool dpp = false;
-    bool osen = false;
-    for (std::size_t open = flags.find('['); open != std::string::npos; open = flags.find('[', open + 1)) {
+    FlagsSeen seen;
+    for (const supplicant_text::FlagGroup& group : supplicant_text::flagGroups(flags)) {
         // A token cut short still counts: better WPA than a false "open".
-        std::size_t close = std::min(flags.find(']', open), flags.size());
-        const std::string token = flags.substr(open + 1, close - open - 1);
-        unsigned generation = 0;
-        std::string keys;
-        if (token == "WEP") {
-            wep = true;
-        } else if (token == "IBSS") {
-            adhoc = true;
-        } else if (token == "MESH") {
-            mesh = true;
-        } else if (token.compare(0, 9, "OWE-TRANS") == 0) {
-            // Either half of an OWE pair; the OWE half also names OWE.
-            oweTransition = true;
-        } else if (token.compare(0, 4, "WPA-") == 0) {
-            generation = kWpa1;
-            keys = token.substr(4);
-        } else if (token.compare(0, 5, "WPA2-") == 0 || token.compare(0, 4, "RSN-") == 0) {
-            generation = kRsn;
-            keys = token.substr(token[3] == '-' ? 4 : 5);
-        } else if (token.compare(0, 5, "OSEN-") == 0) {
-            osen = true;
-        }
-        if (generation == 0) {
-            continue;
-        }
-        bool known = false;
-        if (has(keys, "PSK")) {
-            psk |= generation;
-            known = true;
-        }
-        if (has(keys, "SAE")) {
-            sae = known = true;
-        }
-        if (has(keys, "EAP") || has(keys, "FILS")) {
-            eap |= generation;
-            suiteB = suiteB || has(keys, "SUITE-B");
-            known = true;
-        }
-        if (has(keys, "OWE")) {
-            owe = known = true;
-        }
-        if (has(keys, "DPP")) {
-            dpp = known = true;
-        }
-        if (!known) {
-            unknown |= generation;
-        }
+        readGroup(group.text, seen);
     }
-
-    std::vector<std::string> kinds;
-    if (psk != 0) {
-        kinds.push_back(generations(psk) + "-PSK");
-    }
-    if (sae) {
-        kinds.push_back("WPA3-SAE");
-    }
-    if (eap != 0) {
-        kinds.push_back(suiteB ? std::string("WPA3-EAP") : generations(eap) + "-EAP");
-    }
-    if (owe) {
-        kinds.push_back("OWE");
-    }
-    if (dpp) {
-        kinds.push_back("DPP");
-    }
-    if (osen) {
-        kinds.push_back("OSEN");
-    }
-    if (kinds.empty() && unknown != 0) {
-        kinds.push_back(generations(unknown));
-    }
+    std::vector<std::string> kinds = kindsOf(seen);
 
     // The open half of an OWE pair: joined through its OWE half.
-    const bool openHalf = oweTransition && kinds.empty() && !wep;
+    const bool openHalf = seen.oweTransition && kinds.empty() && !seen.wep;
     if (openHalf) {
         kinds.push_back("open");
         kinds.push_back("OWE");
     }
 
     Security security;
-    security.adhoc = adhoc;
-    security.sae = sae;
-    security.owePair = oweTransition;
+    security.adhoc = seen.adhoc;
+    security.sae = seen.sae;
+    security.owePair = seen.oweTransition;
     // The supplicant's IBSS RSN and mesh SAE are not what the adapter's network block sets up.
-    const bool station = !adhoc && !mesh;
-    if (psk != 0 && station) {
+    const bool station = !seen.adhoc && !seen.mesh;
+    if (seen.psk != 0 && station) {
         security.protection = Protection::Psk;
-        security.pskOverRsn = (psk & kRsn) != 0;
-    } else if (sae && station) {
+        security.pskOverRsn = (seen.psk & kRsn) != 0;
+    } else if (seen.sae && station) {
         security.protection = Protection::Sae;
-    } else if ((owe || openHalf) && station && eap == 0) {
+    } else if ((seen.owe || openHalf) && station && seen.eap == 0) {
         security.protection = Protection::Owe;
     } else if (!kinds.empty()) {
         security.protection = Protection::Beyond;
@@ -150,7 +160,7 @@ Security securityFromFlags(const std::string& flags) {
         for (const std::string& kind : kinds) {
             security.label += (security.label.empty() ? "" : "/") + kind;
         }
-    } else if (wep) {
+    } else if (seen.wep) {
         security.protection = Protection::Wep;
         security.label = "WEP";
     }

@@ -1,38 +1,25 @@
 #include <algorithm>
 #include <cstring>
-#include <memory>
+#include <string_view>
 
+#include "SupplicantText.h"
 #include "device_hooks.h"
-#include "scanEntry.h"
 
 namespace wificonnect {
 
 std::vector<ScanFlags> parseScanFlags(const std::string& reply) {
     std::vector<ScanFlags> lines;
-    std::size_t start = 0;
-    while (start < reply.size()) {
-        std::size_t end = reply.find('\n', start);
-        if (end == std::string::npos) {
-            end = reply.size();
-        }
-        const std::string line = reply.substr(start, end - start);
-        start = end + 1;
-        // The flags are the fourth field; the scan entry checks the rest.
-        std::size_t tab1 = line.find('\t');
-        std::size_t tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
-        std::size_t tab3 = tab2 == std::string::npos ? tab2 : line.find('\t', tab2 + 1);
-        std::size_t tab4 = tab3 == std::string::npos ? tab3 : line.find('\t', tab3 + 1);
-        if (tab4 == std::string::npos) {
-            continue;
-        }
-        std::unique_ptr<scanEntry> entry(new scanEntry(line.c_str()));
-        if (!entry->m_isValid) {
+    supplicant_text::LineReader reader(reply);
+    std::string_view line;
+    while (reader.next(&line)) {
+        supplicant_text::ScanLine scan;
+        if (!supplicant_text::readScanLine(line, &scan)) {
             continue;
         }
         ScanFlags flags;
-        std::memcpy(flags.bssid, entry->m_mac_addr, 6);
-        flags.ssid.assign(entry->m_ssid, strnlen(entry->m_ssid, sizeof entry->m_ssid));
-        flags.flags = line.substr(tab3 + 1, tab4 - tab3 - 1);
+        std::memcpy(flags.bssid, scan.bssid, 6);
+        flags.ssid = scan.ssid;
+        flags.flags = scan.flags;
         lines.push_back(flags);
     }
     return lines;

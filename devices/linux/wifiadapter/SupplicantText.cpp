@@ -119,17 +119,23 @@ bool readNetworkId(const char* text, int* pId) {
     return true;
 }
 
+bool LineReader::next(std::string_view* pLine) {
+    if (m_rest.empty()) {
+        return false;
+    }
+    const std::string_view::size_type end = m_rest.find('\n');
+    *pLine = m_rest.substr(0, end);
+    m_rest = end == std::string_view::npos ? std::string_view() : m_rest.substr(end + 1);
+    return true;
+}
+
 std::string valueOf(const std::string& reply, const std::string& key) {
-    std::string::size_type start = 0;
-    while (start < reply.size()) {
-        std::string::size_type end = reply.find('\n', start);
-        if (end == std::string::npos) {
-            end = reply.size();
+    LineReader lines(reply);
+    std::string_view line;
+    while (lines.next(&line)) {
+        if (line.size() > key.size() && line.compare(0, key.size(), key) == 0 && line[key.size()] == '=') {
+            return std::string(line.substr(key.size() + 1));
         }
-        if (reply.compare(start, key.size() + 1, key + "=") == 0) {
-            return reply.substr(start + key.size() + 1, end - start - key.size() - 1);
-        }
-        start = end + 1;
     }
     return "";
 }
@@ -151,6 +157,19 @@ bool readNetworkLine(const char* line, std::size_t length, NetworkLine* pLine) {
     pLine->isTempDisabled = flags.find("[TEMP-DISABLED]") != std::string::npos;
     pLine->isPersistent = flags.find("[P2P-PERSISTENT]") != std::string::npos;
     return true;
+}
+
+std::vector<NetworkLine> readNetworkList(const char* reply) {
+    std::vector<NetworkLine> list;
+    LineReader lines(reply);
+    std::string_view line;
+    lines.next(&line);  // the heading
+    while (lines.next(&line)) {
+        NetworkLine network = {-1, false, false, false};
+        readNetworkLine(line.data(), line.size(), &network);
+        list.push_back(network);
+    }
+    return list;
 }
 
 Event readEvent(const char* text) {
@@ -200,7 +219,7 @@ const KeyManagementName KEY_MANAGEMENT_NAMES[] = {
 };
 
 // The key managements of one "PROTO-KM+KM+...-CIPHERS" group, from after its protocol.
-unsigned keyManagementsOfGroup(const std::string& group, std::string::size_type at) {
+unsigned keyManagementsOfGroup(std::string_view group, std::string_view::size_type at) {
     unsigned offered = 0;
     while (at < group.size()) {
         const KeyManagementName* found = nullptr;
@@ -212,10 +231,10 @@ unsigned keyManagementsOfGroup(const std::string& group, std::string::size_type 
                 break;
             }
         }
-        std::string::size_type end =
+        const std::string_view::size_type end =
             found != nullptr ? at + strlen(found->name) : group.find_first_of("+-", at);
         offered |= found != nullptr ? found->bit : KeyMgmt_Other;
-        if (end == std::string::npos || group[end] == '-') {
+        if (end == std::string_view::npos || group[end] == '-') {
             break;  // the ciphers
         }
         at = end + 1;
@@ -230,21 +249,34 @@ void append(std::string& list, const char* name) {
 
 }  // namespace
 
+std::vector<FlagGroup> flagGroups(std::string_view flags) {
+    std::vector<FlagGroup> groups;
+    std::string_view::size_type lastClose = 0;
+    for (std::string_view::size_type open = flags.find('['); open != std::string_view::npos;
+         open = flags.find('[', open + 1)) {
+        const std::string_view::size_type close = flags.find(']', open);
+        const bool isInner = !groups.empty() && lastClose > open;
+        const std::string_view::size_type end = close == std::string_view::npos ? flags.size() : close;
+        groups.push_back(
+            FlagGroup{flags.substr(open + 1, end - open - 1), close == std::string_view::npos, isInner});
+        lastClose = end;
+    }
+    return groups;
+}
+
 unsigned keyManagementsOfFlags(const std::string& flags) {
     unsigned offered = 0;
-    for (std::string::size_type open = flags.find('['); open != std::string::npos;
-         open = flags.find('[', open + 1)) {
-        const std::string::size_type close = flags.find(']', open);
-        if (close == std::string::npos) {
+    for (const FlagGroup& group : flagGroups(flags)) {
+        if (group.isCut) {
             break;
         }
-        const std::string group = flags.substr(open + 1, close - open - 1);
-        if (group.compare(0, 9, "OWE-TRANS") == 0) {
+        const std::string_view text = group.text;
+        if (text.compare(0, 9, "OWE-TRANS") == 0) {
             offered |= KeyMgmt_OWETransition;
-        } else if (group.compare(0, 4, "WPA-") == 0 || group.compare(0, 4, "RSN-") == 0) {
-            offered |= keyManagementsOfGroup(group, 4);
-        } else if (group.compare(0, 5, "WPA2-") == 0) {
-            offered |= keyManagementsOfGroup(group, 5);
+        } else if (text.compare(0, 4, "WPA-") == 0 || text.compare(0, 4, "RSN-") == 0) {
+            offered |= keyManagementsOfGroup(text, 4);
+        } else if (text.compare(0, 5, "WPA2-") == 0) {
+            offered |= keyManagementsOfGroup(text, 5);
         }
     }
     // Either half of an OWE pair names the pair; the OWE half is joined as itself.
@@ -298,29 +330,26 @@ bool authTypeOfFlags(const std::string& flags, AuthType_SSID* pAuthType) {
     bool isPSK = false;
     bool isEAP = false;
     bool isOWE = false;
-    std::string::size_type open = flags.find('[');
-    while (open != std::string::npos) {
-        std::string::size_type close = flags.find(']', open);
-        if (close == std::string::npos) {
+    for (const FlagGroup& group : flagGroups(flags)) {
+        if (group.isInner) {
+            continue;
+        }
+        if (group.isCut) {
             break;
         }
-        const std::string group = flags.substr(open + 1, close - open - 1);
-        if (group.compare(0, 4, "WPA-") == 0 || group.compare(0, 5, "WPA2-") == 0 ||
-            group.compare(0, 4, "RSN-") == 0) {
-            std::string::size_type start = group.find('-') + 1;
-            while (start <= group.size()) {
-                std::string::size_type end = group.find_first_of("+-", start);
-                if (end == std::string::npos) {
-                    end = group.size();
-                }
-                const std::string token = group.substr(start, end - start);
-                isPSK = isPSK || token == "PSK" || token == "FT/PSK" || token == "SAE" || token == "FT/SAE";
-                isEAP = isEAP || token == "EAP" || token == "FT/EAP";
-                isOWE = isOWE || token == "OWE";
-                start = end + 1;
-            }
+        const std::string_view text = group.text;
+        if (text.compare(0, 4, "WPA-") != 0 && text.compare(0, 5, "WPA2-") != 0 &&
+            text.compare(0, 4, "RSN-") != 0) {
+            continue;
         }
-        open = flags.find('[', close);
+        for (std::string_view::size_type start = text.find('-') + 1; start <= text.size();) {
+            const std::string_view::size_type end = std::min(text.find_first_of("+-", start), text.size());
+            const std::string_view token = text.substr(start, end - start);
+            isPSK = isPSK || token == "PSK" || token == "FT/PSK" || token == "SAE" || token == "FT/SAE";
+            isEAP = isEAP || token == "EAP" || token == "FT/EAP";
+            isOWE = isOWE || token == "OWE";
+            start = end + 1;
+        }
     }
     if (isPSK) {
         *pAuthType = AuthType_WPA_PSK;
@@ -333,8 +362,14 @@ bool authTypeOfFlags(const std::string& flags, AuthType_SSID* pAuthType) {
 }
 
 bool namesWPAElement(const std::string& flags) {
-    return flags.find("[WPA-") != std::string::npos || flags.find("[WPA2-") != std::string::npos ||
-           flags.find("[RSN-") != std::string::npos || flags.find("[OSEN-") != std::string::npos;
+    for (const FlagGroup& group : flagGroups(flags)) {
+        const std::string_view text = group.text;
+        if (text.compare(0, 4, "WPA-") == 0 || text.compare(0, 5, "WPA2-") == 0 ||
+            text.compare(0, 4, "RSN-") == 0 || text.compare(0, 5, "OSEN-") == 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 namespace {
@@ -376,20 +411,13 @@ bool readWPAElement(const char* bssReply, WPAElement* pElement) {
     const UINT8 TAG_RSN = 48;
     const UINT8 TAG_VENDOR = 221;
     memset(pElement, 0, sizeof(*pElement));
-    const char* hex = bssReply;
-    while (hex != nullptr && !startsWith(hex, "ie=")) {
-        hex = strchr(hex, '\n');
-        hex = hex != nullptr ? hex + 1 : nullptr;
-    }
-    if (hex == nullptr) {
-        return false;
-    }
-    hex += strlen("ie=");
+    const std::string line = valueOf(bssReply, "ie");
+    const char* hex = line.c_str();
     std::size_t digits = 0;
     while (hexValue(hex[digits]) >= 0) {
         digits++;
     }
-    if (digits % 2 != 0 || (hex[digits] != '\0' && hex[digits] != '\n')) {
+    if (digits % 2 != 0 || digits != line.size()) {
         return false;
     }
     const std::size_t bytes = digits / 2;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Platform.h"
@@ -37,8 +38,35 @@ bool isZeroBSSID(const UINT8 bssid[6]);
 // A network id as the supplicant writes it: decimal digits, maybe a newline.
 bool readNetworkId(const char* text, int* pId);
 
-// The value of "key=" on a line of its own, or "" when there is none.
+// The lines of a reply, one after the other, without their '\n'. The last
+// line counts without one too; nothing follows a final '\n'.
+class LineReader {
+public:
+    explicit LineReader(std::string_view text) : m_rest(text) {}
+    // False once every line was read.
+    bool next(std::string_view* pLine);
+
+private:
+    std::string_view m_rest;
+};
+
+// The value of "key=" on a line of its own, or "" when there is none: the
+// fields of "STATUS" ("wpa_state=COMPLETED").
 std::string valueOf(const std::string& reply, const std::string& key);
+
+// One access point's line of "SCAN_RESULTS":
+//   bssid <TAB> frequency <TAB> signal level <TAB> flags <TAB> ssid
+// The engine's scan entry checks it and decodes its name and signal.
+struct ScanLine {
+    UINT8 bssid[6];
+    long frequency;     // MHz
+    int signal;         // dBm
+    bool isEncrypted;   // the flags show WEP or a WPA kind
+    std::string flags;  // "[WPA2-PSK-CCMP][ESS]"
+    std::string ssid;   // the name's bytes, at most 32
+};
+// False for the heading and any other line that is no access point's.
+bool readScanLine(std::string_view line, ScanLine* pLine);
 
 // One line of "LIST_NETWORKS": "id \t ssid \t bssid \t flags". The name is
 // escaped by the supplicant (no tab in it), so the flags are the last field.
@@ -50,6 +78,9 @@ struct NetworkLine {
 };
 // Reads the line of `length` bytes (without its newline); false when it is no network's line.
 bool readNetworkLine(const char* line, std::size_t length, NetworkLine* pLine);
+// The lines of one page of "LIST_NETWORKS", past its heading, in order; a
+// line that is no network's has id -1.
+std::vector<NetworkLine> readNetworkList(const char* reply);
 
 // An event of the supplicant, as an attached connection receives it (after "<N>").
 struct Event {
@@ -76,6 +107,17 @@ struct Event {
 };
 Event readEvent(const char* text);
 
+// The bracket groups of the scan flags: "[WPA2-PSK-CCMP][ESS]" gives
+// "WPA2-PSK-CCMP" and "ESS". Each '[' opens a group, which runs to the next
+// ']'. The supplicant writes neither of the two marks below; each reader of
+// the flags says what it makes of them.
+struct FlagGroup {
+    std::string_view text;  // between the brackets, within the flags read
+    bool isCut;             // no ']' follows: the flags end inside the group
+    bool isInner;           // opened inside the group before it, which it ends with
+};
+std::vector<FlagGroup> flagGroups(std::string_view flags);
+
 // The key managements an access point offers, as its scan flags name them.
 enum KeyManagement : unsigned {
     KeyMgmt_PSK = 1u << 0,            // "PSK"
@@ -90,6 +132,7 @@ enum KeyManagement : unsigned {
 constexpr unsigned KEY_MGMT_PSKS = KeyMgmt_PSK | KeyMgmt_PSK_SHA256 | KeyMgmt_FT_PSK;
 constexpr unsigned KEY_MGMT_SAES = KeyMgmt_SAE | KeyMgmt_FT_SAE;
 constexpr unsigned KEY_MGMT_OWES = KeyMgmt_OWE | KeyMgmt_OWETransition;
+// A group cut short ends the reading: what it would have offered is not guessed.
 unsigned keyManagementsOfFlags(const std::string& flags);
 
 // A network block's key management and protected-frame setting for an
@@ -117,12 +160,14 @@ JoinChoice chooseJoinSettings(unsigned offered, bool isOpenRequest, bool hasKey,
 // ciphers. A network that takes a pre-shared key is one this adapter can
 // join, so PSK (and SAE, which takes a password too) wins over EAP. OWE
 // needs no secret: it is reported as open, and joined through its OWE side.
-// Anything else keeps the base's reporting.
+// Anything else keeps the base's reporting. A group cut short ends the
+// reading; a group inside another is part of that one.
 // Returns whether the flags name WPA at all; only then is *pAuthType set.
 bool authTypeOfFlags(const std::string& flags, AuthType_SSID* pAuthType);
 
 // Whether the scan flags show a WPA or an RSN element ("[WPA-...]",
-// "[WPA2-...]", "[RSN-...]", "[OSEN-...]"), whatever its key managements.
+// "[WPA2-...]", "[RSN-...]", "[OSEN-...]"), whatever its key managements,
+// in any group.
 bool namesWPAElement(const std::string& flags);
 
 // The access point's WPA information element as a scan result carries it:

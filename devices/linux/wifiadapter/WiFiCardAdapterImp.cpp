@@ -23,7 +23,7 @@ WiFiCardAdapterImp::WiFiCardAdapterImp()
       m_pScanResults(nullptr),
       m_adapterAPList(),
       m_numScanResults(0),
-      m_executingOperation(Executing_ReceiveIdle),
+      m_command(),
       m_wpaConsole(),
       m_pWextConsole(nullptr),
       m_dhcpConsole() {

@@ -2,6 +2,7 @@
 #ifndef WIFICARDADAPTERIMP_H
 #define WIFICARDADAPTERIMP_H
 
+#include "CommandState.h"
 #include "Platform.h"
 #include "VectorLite.h"
 #include "WiFiCardAdapter.h"
@@ -110,7 +111,7 @@ private:
     WiFiScanCmdResult* m_pScanResults;
     VectorLite<adapterAP> m_adapterAPList;
     UINT8 m_numScanResults;
-    ExecutingOperation m_executingOperation;
+    CommandState m_command;
     wpa_console m_wpaConsole;
     wext_console* m_pWextConsole;
     dhcp_console m_dhcpConsole;

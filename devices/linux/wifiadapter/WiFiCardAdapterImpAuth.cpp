@@ -19,8 +19,9 @@ const UINT32 AUTH_POLL_SLEEP_US = 500000;
 }  // namespace
 
 WiFiCmdResult WiFiCardAdapterImp::SendAuthCmd(WiFiAuthCmdRequest* pAuthCmdRq) {
-    if (m_executingOperation != Executing_ReceiveIdle) {
-        return m_executingOperation == Executing_ReceiveAuthCmd ? WIFICMD_ALREADY_RUNNING : WIFICMD_FAILED;
+    const WiFiCmdResult admitted = m_command.admit(Executing_ReceiveAuthCmd);
+    if (admitted != WIFICMD_SUCCESS) {
+        return admitted;
     }
     if (pAuthCmdRq == nullptr) {
         return WIFICMD_FAILED;
@@ -33,11 +34,7 @@ WiFiCmdResult WiFiCardAdapterImp::SendAuthCmd(WiFiAuthCmdRequest* pAuthCmdRq) {
     // After a failed join the driver keeps looking for the old network, and
     // the new name would not take until the first restart.
     disassociate();
-    WiFiCmdResult recvAuth = sendAuthCmd();
-    if (recvAuth == WIFICMD_SUCCESS) {
-        m_executingOperation = Executing_ReceiveAuthCmd;
-    }
-    return recvAuth;
+    return m_command.afterSend(Executing_ReceiveAuthCmd, sendAuthCmd());
 }
 
 WiFiCmdResult WiFiCardAdapterImp::sendAuthCmd() {
@@ -182,17 +179,17 @@ int WiFiCardAdapterImp::getMediaConnect() {
 }
 
 WiFiCmdResult WiFiCardAdapterImp::RecvAuthRsp() {
-    if (m_executingOperation != Executing_ReceiveAuthCmd) {
+    if (!m_command.isPending(Executing_ReceiveAuthCmd)) {
         return WIFICMD_FAILED;
     }
     const int mediaConnected = getMediaConnect();
     if (m_authCmdRequest.m_isHidden) {
         SLEEP_MICROSECONDS(HIDDEN_AUTH_SLEEP_US);
-        m_executingOperation = Executing_ReceiveIdle;
+        m_command.end();
         return WIFICMD_SUCCESS;
     }
     if (mediaConnected) {
-        m_executingOperation = Executing_ReceiveIdle;
+        m_command.end();
         return WIFICMD_SUCCESS;
     }
     SLEEP_MICROSECONDS(AUTH_POLL_SLEEP_US);
@@ -204,23 +201,24 @@ WiFiCmdResult WiFiCardAdapterImp::RecvAuthRsp() {
     disassociate();
     m_startAuthTime = GET_SECONDS();
     sendAuthCmd();
-    m_executingOperation = Executing_ReceiveAuthCmd;
+    m_command.start(Executing_ReceiveAuthCmd);
     return WIFICMD_WAIT;
 }
 
 WiFiCmdResult WiFiCardAdapterImp::SendAssocCmd(WiFiAssocCmdRequest* /*pAssocCmdRq*/) {
-    if (m_executingOperation != Executing_ReceiveIdle) {
-        return m_executingOperation == Executing_ReceiveAssocCmd ? WIFICMD_ALREADY_RUNNING : WIFICMD_FAILED;
+    const WiFiCmdResult admitted = m_command.admit(Executing_ReceiveAssocCmd);
+    if (admitted != WIFICMD_SUCCESS) {
+        return admitted;
     }
     trace_log_adapter trace("WiFiCardAdapterImp::SendAssocCmd");
-    m_executingOperation = Executing_ReceiveAssocCmd;
+    m_command.start(Executing_ReceiveAssocCmd);
     return WIFICMD_SUCCESS;
 }
 
 WiFiCmdResult WiFiCardAdapterImp::RecvAssocRsp() {
-    if (m_executingOperation != Executing_ReceiveAssocCmd) {
+    if (!m_command.isPending(Executing_ReceiveAssocCmd)) {
         return WIFICMD_FAILED;
     }
-    m_executingOperation = Executing_ReceiveIdle;
+    m_command.end();
     return WIFICMD_SUCCESS;
 }

@@ -10,28 +10,28 @@
 #include "trace_log_adapter.h"
 
 WiFiCmdResult WiFiCardAdapterImp::SendIPConfigCmd(WiFiIPConfig* /*pIPConfig*/) {
-    if (m_executingOperation != Executing_ReceiveIdle) {
-        return m_executingOperation == Executing_ReceiveGetIPConfig ? WIFICMD_ALREADY_RUNNING
-                                                                    : WIFICMD_FAILED;
+    const WiFiCmdResult admitted = m_command.admit(Executing_ReceiveGetIPConfig);
+    if (admitted != WIFICMD_SUCCESS) {
+        return admitted;
     }
     trace_log_adapter trace("WiFiCardAdapterImp::SendIPConfigCmd");
     m_startIPConfigTime = GET_SECONDS();
     m_isNeedAuth = FALSE;
-    m_executingOperation = Executing_ReceiveGetIPConfig;
+    m_command.start(Executing_ReceiveGetIPConfig);
     return WIFICMD_SUCCESS;
 }
 
 WiFiCmdResult WiFiCardAdapterImp::RecvIPConfigRsp(WiFiIPConfig** ppIPConfig, BOOL /*isNeedAuth*/) {
-    if (m_executingOperation != Executing_ReceiveGetIPConfig) {
+    if (!m_command.isPending(Executing_ReceiveGetIPConfig)) {
         return WIFICMD_FAILED;
     }
     trace_log_adapter trace("WiFiCardAdapterImp::RecvIPConfigRsp");
 
     if (m_isNeedAuth) {
-        m_executingOperation = Executing_ReceiveAuthCmd;
+        m_command.start(Executing_ReceiveAuthCmd);
         WiFiCardAdapter* self = this;
         const WiFiCmdResult authResult = self->RecvAuthRsp();
-        m_executingOperation = Executing_ReceiveGetIPConfig;
+        m_command.start(Executing_ReceiveGetIPConfig);
         if (authResult == WIFICMD_SUCCESS) {
             m_isNeedAuth = FALSE;
         }
@@ -43,7 +43,7 @@ WiFiCmdResult WiFiCardAdapterImp::RecvIPConfigRsp(WiFiIPConfig** ppIPConfig, BOO
     if (connectResult != WIFICMD_SUCCESS) {
         // Left pending, nothing could ever end it: no scan, join or retry
         // would be accepted again.
-        m_executingOperation = Executing_ReceiveIdle;
+        m_command.end();
         return WIFICMD_FAILED;
     }
     BOOL isGatewayReached = TRUE;
@@ -58,7 +58,7 @@ WiFiCmdResult WiFiCardAdapterImp::RecvIPConfigRsp(WiFiIPConfig** ppIPConfig, BOO
         *ppIPConfig = &m_IPConfig;
     }
     m_isConnected = TRUE;
-    m_executingOperation = Executing_ReceiveIdle;
+    m_command.end();
     return WIFICMD_SUCCESS;
 }
 

@@ -35,8 +35,9 @@ UINT32 convertHexKey(UINT8* key, UINT32 length) {
 }  // namespace
 
 WiFiCmdResult WiFiCardAdapterImp::SendSetWEPKeyCmd(WiFiSetWEPKeyCmdRequest* pSetWEPKeyRq) {
-    if (m_executingOperation != Executing_ReceiveIdle) {
-        return m_executingOperation == Executing_ReceiveWEPKeyCmd ? WIFICMD_ALREADY_RUNNING : WIFICMD_FAILED;
+    const WiFiCmdResult admitted = m_command.admit(Executing_ReceiveWEPKeyCmd);
+    if (admitted != WIFICMD_SUCCESS) {
+        return admitted;
     }
     if (pSetWEPKeyRq == nullptr) {
         return WIFICMD_FAILED;
@@ -44,15 +45,15 @@ WiFiCmdResult WiFiCardAdapterImp::SendSetWEPKeyCmd(WiFiSetWEPKeyCmdRequest* pSet
     // Kept until replaced: every restart of an authentication applies it again.
     explicit_bzero(&m_WEPKeyCmdRequest, sizeof(m_WEPKeyCmdRequest));
     memcpy(&m_WEPKeyCmdRequest, pSetWEPKeyRq, sizeof(m_WEPKeyCmdRequest));
-    m_executingOperation = Executing_ReceiveWEPKeyCmd;
+    m_command.start(Executing_ReceiveWEPKeyCmd);
     return WIFICMD_SUCCESS;
 }
 
 WiFiCmdResult WiFiCardAdapterImp::RecvSetWEPKeyRsp() {
-    if (m_executingOperation != Executing_ReceiveWEPKeyCmd) {
+    if (!m_command.isPending(Executing_ReceiveWEPKeyCmd)) {
         return WIFICMD_FAILED;
     }
-    m_executingOperation = Executing_ReceiveIdle;
+    m_command.end();
     return WIFICMD_SUCCESS;
 }
 

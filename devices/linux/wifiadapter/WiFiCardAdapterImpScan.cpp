@@ -10,8 +10,9 @@
 #include "trace_log_adapter.h"
 
 WiFiCmdResult WiFiCardAdapterImp::SendScanCmd(WiFiScanCmdRequest* /*pScanCmdRq*/) {
-    if (m_executingOperation != Executing_ReceiveIdle) {
-        return m_executingOperation == Executing_ReceiveScanCmd ? WIFICMD_ALREADY_RUNNING : WIFICMD_FAILED;
+    const WiFiCmdResult admitted = m_command.admit(Executing_ReceiveScanCmd);
+    if (admitted != WIFICMD_SUCCESS) {
+        return admitted;
     }
     trace_log_adapter trace("WiFiCardAdapterImp::SendScanCmd");
     Logger::Write(LOG_FILE, adapter_log::SCAN_DEVICE, m_pDeviceName != nullptr ? m_pDeviceName : "");
@@ -21,7 +22,7 @@ WiFiCmdResult WiFiCardAdapterImp::SendScanCmd(WiFiScanCmdRequest* /*pScanCmdRq*/
     if (m_wpaConsole.execute(command, nullptr)) {
         Logger::Write(LOG_FILE, adapter_log::SCAN_RAN);
         m_startScanTime = GET_SECONDS();
-        m_executingOperation = Executing_ReceiveScanCmd;
+        m_command.start(Executing_ReceiveScanCmd);
         return WIFICMD_SUCCESS;
     }
     outFormatLastError("SendScanCmd");
@@ -29,7 +30,7 @@ WiFiCmdResult WiFiCardAdapterImp::SendScanCmd(WiFiScanCmdRequest* /*pScanCmdRq*/
 }
 
 WiFiCmdResult WiFiCardAdapterImp::RecvScanRsp(WiFiScanCmdResult** ppScanCmdRes, UINT8* pNumItems) {
-    if (m_executingOperation != Executing_ReceiveScanCmd) {
+    if (!m_command.isPending(Executing_ReceiveScanCmd)) {
         return WIFICMD_FAILED;
     }
     trace_log_adapter trace("WiFiCardAdapterImp::RecvScanRsp");
@@ -102,6 +103,6 @@ WiFiCmdResult WiFiCardAdapterImp::RecvScanRsp(WiFiScanCmdResult** ppScanCmdRes, 
         *ppScanCmdRes = m_pScanResults;
     }
     // Back to idle, or no join could ever follow a scan.
-    m_executingOperation = Executing_ReceiveIdle;
+    m_command.end();
     return WIFICMD_SUCCESS;
 }

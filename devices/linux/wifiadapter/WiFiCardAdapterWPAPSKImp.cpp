@@ -1,4 +1,4 @@
-// WiFiCardAdapterWPAPSKImp: the object, how it mirrors the base's command state, and what it forwards.
+// WiFiCardAdapterWPAPSKImp: the object, its command state, and what it forwards.
 #include "WiFiCardAdapterWPAPSKImp.h"
 
 #include <cstring>
@@ -10,7 +10,7 @@ WiFiCardAdapterWPAPSKImp::WiFiCardAdapterWPAPSKImp()
       m_linkAdapter(),
       m_wpaConsole(),
       m_events(),
-      m_executingOperation(Executing_ReceiveIdle),
+      m_command(),
       m_isSupplicantAuth(FALSE),
       m_networkId(-1),
       m_startAuthTime(0),
@@ -77,38 +77,19 @@ BOOL WiFiCardAdapterWPAPSKImp::SetSAEPassword(const CHAR* pPassword, UINT32 leng
 }
 
 BOOL WiFiCardAdapterWPAPSKImp::isSupplicantJoinPending() const {
-    return m_executingOperation == Executing_ReceiveAuthCmd && m_isSupplicantAuth;
+    return m_command.isPending(Executing_ReceiveAuthCmd) && m_isSupplicantAuth;
 }
 
-// Rule 1 of the command state machine, with one departure: a join through the
-// supplicant that the engine leaves for another command ends there, so that
-// its network block does not stay behind, and the new command runs.
-WiFiCmdResult WiFiCardAdapterWPAPSKImp::checkPending(ExecutingOperation operation) {
+// A Send is admitted as the command state says, with one departure: a join
+// through the supplicant that the engine leaves for another command ends
+// there, so that its network block does not stay behind, and the new command
+// runs.
+WiFiCmdResult WiFiCardAdapterWPAPSKImp::admit(ExecutingOperation operation) {
     if (isSupplicantJoinPending() && operation != Executing_ReceiveAuthCmd) {
         leaveJoin("the engine went on to another command");
-        m_executingOperation = Executing_ReceiveIdle;
+        m_command.end();
     }
-    if (m_executingOperation == Executing_ReceiveIdle) {
-        return WIFICMD_SUCCESS;
-    }
-    return m_executingOperation == operation ? WIFICMD_ALREADY_RUNNING : WIFICMD_FAILED;
-}
-
-// The base keeps its own command state, out of sight: this adapter follows
-// it from the results. A Send that succeeds makes its command pending; a Recv
-// ends it on success, and on failure unless the pair keeps it (the scan does).
-WiFiCmdResult WiFiCardAdapterWPAPSKImp::afterSend(ExecutingOperation operation, WiFiCmdResult result) {
-    if (result == WIFICMD_SUCCESS) {
-        m_executingOperation = operation;
-    }
-    return result;
-}
-
-WiFiCmdResult WiFiCardAdapterWPAPSKImp::afterRecv(WiFiCmdResult result, BOOL isPendingAfterFailure) {
-    if (result == WIFICMD_SUCCESS || (result == WIFICMD_FAILED && !isPendingAfterFailure)) {
-        m_executingOperation = Executing_ReceiveIdle;
-    }
-    return result;
+    return m_command.admit(operation);
 }
 
 // ---- The base's, unchanged ----
@@ -195,48 +176,48 @@ UINT8 WiFiCardAdapterWPAPSKImp::IPDropCommand(UINT32 timeOut) {
 }
 
 WiFiCmdResult WiFiCardAdapterWPAPSKImp::SendSetWEPKeyCmd(WiFiSetWEPKeyCmdRequest* pSetWEPKeyRq) {
-    const WiFiCmdResult pending = checkPending(Executing_ReceiveWEPKeyCmd);
-    if (pending != WIFICMD_SUCCESS) {
-        return pending;
+    const WiFiCmdResult admitted = admit(Executing_ReceiveWEPKeyCmd);
+    if (admitted != WIFICMD_SUCCESS) {
+        return admitted;
     }
     settleBaseScan(TRUE);
-    return afterSend(Executing_ReceiveWEPKeyCmd, m_adapter.SendSetWEPKeyCmd(pSetWEPKeyRq));
+    return m_command.afterSend(Executing_ReceiveWEPKeyCmd, m_adapter.SendSetWEPKeyCmd(pSetWEPKeyRq));
 }
 
 WiFiCmdResult WiFiCardAdapterWPAPSKImp::RecvSetWEPKeyRsp() {
-    if (m_executingOperation != Executing_ReceiveWEPKeyCmd) {
+    if (!m_command.isPending(Executing_ReceiveWEPKeyCmd)) {
         return WIFICMD_FAILED;
     }
-    return afterRecv(m_adapter.RecvSetWEPKeyRsp(), FALSE);
+    return m_command.afterRecv(m_adapter.RecvSetWEPKeyRsp(), FALSE);
 }
 
 WiFiCmdResult WiFiCardAdapterWPAPSKImp::SendAssocCmd(WiFiAssocCmdRequest* pAssocCmdRq) {
-    const WiFiCmdResult pending = checkPending(Executing_ReceiveAssocCmd);
-    if (pending != WIFICMD_SUCCESS) {
-        return pending;
+    const WiFiCmdResult admitted = admit(Executing_ReceiveAssocCmd);
+    if (admitted != WIFICMD_SUCCESS) {
+        return admitted;
     }
-    return afterSend(Executing_ReceiveAssocCmd, m_linkAdapter.SendAssocCmd(pAssocCmdRq));
+    return m_command.afterSend(Executing_ReceiveAssocCmd, m_linkAdapter.SendAssocCmd(pAssocCmdRq));
 }
 
 WiFiCmdResult WiFiCardAdapterWPAPSKImp::RecvAssocRsp() {
-    if (m_executingOperation != Executing_ReceiveAssocCmd) {
+    if (!m_command.isPending(Executing_ReceiveAssocCmd)) {
         return WIFICMD_FAILED;
     }
-    return afterRecv(m_linkAdapter.RecvAssocRsp(), FALSE);
+    return m_command.afterRecv(m_linkAdapter.RecvAssocRsp(), FALSE);
 }
 
 WiFiCmdResult WiFiCardAdapterWPAPSKImp::SendIPConfigCmd(WiFiIPConfig* pIPConfig) {
-    const WiFiCmdResult pending = checkPending(Executing_ReceiveGetIPConfig);
-    if (pending != WIFICMD_SUCCESS) {
-        return pending;
+    const WiFiCmdResult admitted = admit(Executing_ReceiveGetIPConfig);
+    if (admitted != WIFICMD_SUCCESS) {
+        return admitted;
     }
-    return afterSend(Executing_ReceiveGetIPConfig, m_linkAdapter.SendIPConfigCmd(pIPConfig));
+    return m_command.afterSend(Executing_ReceiveGetIPConfig, m_linkAdapter.SendIPConfigCmd(pIPConfig));
 }
 
 WiFiCmdResult WiFiCardAdapterWPAPSKImp::RecvIPConfigRsp(WiFiIPConfig** ppIPConfig, BOOL isNeedAuth) {
-    if (m_executingOperation != Executing_ReceiveGetIPConfig) {
+    if (!m_command.isPending(Executing_ReceiveGetIPConfig)) {
         return WIFICMD_FAILED;
     }
     // A failed renewal ends the command: the engine may scan, join or ask again.
-    return afterRecv(m_linkAdapter.RecvIPConfigRsp(ppIPConfig, isNeedAuth), FALSE);
+    return m_command.afterRecv(m_linkAdapter.RecvIPConfigRsp(ppIPConfig, isNeedAuth), FALSE);
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "CommandState.h"
 #include "Platform.h"
 #include "SupplicantEvents.h"
 #include "SupplicantText.h"
@@ -148,9 +149,7 @@ private:
     // How the supplicant took a command.
     enum Answer { Answer_OK, Answer_Refused, Answer_None };
 
-    WiFiCmdResult checkPending(ExecutingOperation operation);
-    WiFiCmdResult afterSend(ExecutingOperation operation, WiFiCmdResult result);
-    WiFiCmdResult afterRecv(WiFiCmdResult result, BOOL isPendingAfterFailure);
+    WiFiCmdResult admit(ExecutingOperation operation);
     BOOL isSupplicantJoinPending() const;
 
     // The scan (…Scan.cpp).
@@ -159,6 +158,7 @@ private:
     WiFiCmdResult readScan();
     void listScan(const char* reply);
     void learnAuthTypes(const char* reply);
+    BOOL learnAuthType(const supplicant_text::ScanLine& scan, BOOL isAnswering);
     BOOL readElement(knownAP* pKnown);
     void fillRecords();
     BOOL joinsThroughSupplicant(const WiFiAuthCmdRequest& request) const;
@@ -204,8 +204,7 @@ private:
 
     // Open and WEP joins, the unsupported operations, and the scans' SCAN
     // request, whose results it reads only after the next whole second: the
-    // open and WEP joins name their network from them. It keeps its own
-    // command state, which this adapter mirrors.
+    // open and WEP joins name their network from them.
     WiFiCardAdapterImp m_adapter;
     // The association and IP configuration of either road: an instance that
     // never scans is free for them while the other still owes its read.
@@ -213,7 +212,11 @@ private:
     wpa_console m_wpaConsole;
     SupplicantEvents m_events;  // attached while a join through the supplicant runs
 
-    ExecutingOperation m_executingOperation;
+    // This adapter's command, of the same kind as each base instance's own
+    // state but not either one's: its commands go to two instances or to
+    // the supplicant, and its scan ends when this adapter has read it while
+    // m_adapter's own read of that scan is still to come.
+    CommandState m_command;
     BOOL m_isSupplicantAuth;  // the pending or last authentication is the supplicant's
     int m_networkId;          // the supplicant's network block of that authentication, or -1
     UINT32 m_startAuthTime;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "AdapterConstants.h"
 #include "EngineTime.h"
@@ -22,14 +23,14 @@ const UINT32 AUTH_POLL_SLICES = 5;
 using supplicant_text::bssidText;
 using supplicant_text::NetworkLine;
 using supplicant_text::readNetworkId;
-using supplicant_text::readNetworkLine;
+using supplicant_text::readNetworkList;
 using supplicant_text::SHORT_REPLY_SIZE;
 using supplicant_text::valueOf;
 
 WiFiCmdResult WiFiCardAdapterWPAPSKImp::SendSetWPAPSKKeyCmd(WiFiSetWPAPSKKeyCmdRequest* pSetWPAPSKKeyRq) {
-    const WiFiCmdResult pending = checkPending(Executing_ReceiveWPAPSKKeyCmd);
-    if (pending != WIFICMD_SUCCESS) {
-        return pending;
+    const WiFiCmdResult admitted = admit(Executing_ReceiveWPAPSKKeyCmd);
+    if (admitted != WIFICMD_SUCCESS) {
+        return admitted;
     }
     if (pSetWPAPSKKeyRq == nullptr) {
         return WIFICMD_FAILED;
@@ -37,15 +38,15 @@ WiFiCmdResult WiFiCardAdapterWPAPSKImp::SendSetWPAPSKKeyCmd(WiFiSetWPAPSKKeyCmdR
     wipeKey();
     memcpy(&m_WPAPSKKeyCmdRequest, pSetWPAPSKKeyRq, sizeof(m_WPAPSKKeyCmdRequest));
     m_isWPAPSKKeySet = TRUE;
-    m_executingOperation = Executing_ReceiveWPAPSKKeyCmd;
+    m_command.start(Executing_ReceiveWPAPSKKeyCmd);
     return WIFICMD_SUCCESS;
 }
 
 WiFiCmdResult WiFiCardAdapterWPAPSKImp::RecvSetWPAPSKKeyRsp() {
-    if (m_executingOperation != Executing_ReceiveWPAPSKKeyCmd) {
+    if (!m_command.isPending(Executing_ReceiveWPAPSKKeyCmd)) {
         return WIFICMD_FAILED;
     }
-    m_executingOperation = Executing_ReceiveIdle;
+    m_command.end();
     return WIFICMD_SUCCESS;
 }
 
@@ -73,9 +74,9 @@ unsigned WiFiCardAdapterWPAPSKImp::offeredBy(const UINT8 bssid[6]) const {
 // A pre-shared key and an SAE password serve the one authentication that
 // follows them, whatever its kind: a later WPA join must be given its own.
 WiFiCmdResult WiFiCardAdapterWPAPSKImp::SendAuthCmd(WiFiAuthCmdRequest* pAuthCmdRq) {
-    const WiFiCmdResult pending = checkPending(Executing_ReceiveAuthCmd);
-    if (pending != WIFICMD_SUCCESS) {
-        return pending;
+    const WiFiCmdResult admitted = admit(Executing_ReceiveAuthCmd);
+    if (admitted != WIFICMD_SUCCESS) {
+        return admitted;
     }
     if (pAuthCmdRq == nullptr) {
         return WIFICMD_FAILED;
@@ -84,7 +85,7 @@ WiFiCmdResult WiFiCardAdapterWPAPSKImp::SendAuthCmd(WiFiAuthCmdRequest* pAuthCmd
         memcpy(&m_authCmdRequest, pAuthCmdRq, sizeof(m_authCmdRequest));
         const WiFiCmdResult result = joinThroughSupplicant();
         wipeSecrets();
-        return afterSend(Executing_ReceiveAuthCmd, result);
+        return m_command.afterSend(Executing_ReceiveAuthCmd, result);
     }
     wipeSecrets();
     // The base refuses WPA-EAP without touching the driver; everything else
@@ -95,17 +96,17 @@ WiFiCmdResult WiFiCardAdapterWPAPSKImp::SendAuthCmd(WiFiAuthCmdRequest* pAuthCmd
     m_isSupplicantAuth = FALSE;
     // The base names the network from its own read of the scan.
     settleBaseScan(TRUE);
-    return afterSend(Executing_ReceiveAuthCmd, m_adapter.SendAuthCmd(pAuthCmdRq));
+    return m_command.afterSend(Executing_ReceiveAuthCmd, m_adapter.SendAuthCmd(pAuthCmdRq));
 }
 
 WiFiCmdResult WiFiCardAdapterWPAPSKImp::RecvAuthRsp() {
-    if (m_executingOperation != Executing_ReceiveAuthCmd) {
+    if (!m_command.isPending(Executing_ReceiveAuthCmd)) {
         return WIFICMD_FAILED;
     }
     if (!m_isSupplicantAuth) {
-        return afterRecv(m_adapter.RecvAuthRsp(), FALSE);
+        return m_command.afterRecv(m_adapter.RecvAuthRsp(), FALSE);
     }
-    return afterRecv(pollSupplicant(), FALSE);
+    return m_command.afterRecv(pollSupplicant(), FALSE);
 }
 
 WiFiCmdResult WiFiCardAdapterWPAPSKImp::joinThroughSupplicant() {
@@ -306,11 +307,8 @@ BOOL WiFiCardAdapterWPAPSKImp::checkNetwork(WiFiCmdResult* pResult) {
     if (answer == Answer_Refused) {
         return FALSE;
     }
-    const char* line = strchr(reply, '\n');  // past the heading
-    NetworkLine network = {-1, FALSE, FALSE, FALSE};
-    if (line != nullptr && *++line != '\0') {
-        readNetworkLine(line, strcspn(line, "\n"), &network);
-    }
+    const std::vector<NetworkLine> page = readNetworkList(reply);
+    const NetworkLine network = page.empty() ? NetworkLine{-1, false, false, false} : page.front();
     if (network.id != m_networkId) {
         *pResult =
             failJoin(m_events.isAttached() && !m_events.isAlive() ? whyGone() : JoinVerdict_NetworkLost);

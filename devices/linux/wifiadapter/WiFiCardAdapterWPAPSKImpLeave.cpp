@@ -28,8 +28,9 @@ wext_console& WiFiCardAdapterWPAPSKImp::driver() {
 // key, and the lease is given up. Each step is taken even when one before
 // failed: what can be undone is.
 WiFiCmdResult WiFiCardAdapterWPAPSKImp::SendDeauthCmd(UINT8* /*pConnectedBSSID*/) {
-    if (m_executingOperation != Executing_ReceiveIdle) {
-        return m_executingOperation == Executing_ReceiveDeauthCmd ? WIFICMD_ALREADY_RUNNING : WIFICMD_FAILED;
+    const WiFiCmdResult admitted = m_command.admit(Executing_ReceiveDeauthCmd);
+    if (admitted != WIFICMD_SUCCESS) {
+        return admitted;
     }
     trace_log_adapter trace("WiFiCardAdapterWPAPSKImp::SendDeauthCmd");
     m_isLeftWhole = TRUE;
@@ -53,14 +54,14 @@ WiFiCmdResult WiFiCardAdapterWPAPSKImp::SendDeauthCmd(UINT8* /*pConnectedBSSID*/
         m_isLeftWhole = FALSE;
     }
     m_startDeauthTime = GET_SECONDS();
-    m_executingOperation = Executing_ReceiveDeauthCmd;
+    m_command.start(Executing_ReceiveDeauthCmd);
     return WIFICMD_SUCCESS;
 }
 
 // Done once the driver reports no association; failed when it still does
 // after a few seconds, or when a step of the leave failed.
 WiFiCmdResult WiFiCardAdapterWPAPSKImp::RecvDeauthRsp() {
-    if (m_executingOperation != Executing_ReceiveDeauthCmd) {
+    if (!m_command.isPending(Executing_ReceiveDeauthCmd)) {
         return WIFICMD_FAILED;
     }
     if (driver().isAssociated()) {
@@ -70,9 +71,9 @@ WiFiCmdResult WiFiCardAdapterWPAPSKImp::RecvDeauthRsp() {
         trace_log_adapter trace("WiFiCardAdapterWPAPSKImp::RecvDeauthRsp");
         Logger::Write(LOG_FILE, "the driver still reports an association after %d s \n",
                       static_cast<int>(DEAUTH_WAIT_SECONDS));
-        m_executingOperation = Executing_ReceiveIdle;
+        m_command.end();
         return WIFICMD_FAILED;
     }
-    m_executingOperation = Executing_ReceiveIdle;
+    m_command.end();
     return m_isLeftWhole ? WIFICMD_SUCCESS : WIFICMD_FAILED;
 }

@@ -38,7 +38,7 @@ using supplicant_text::JoinSettings;
 using supplicant_text::NETWORK_TAG;
 using supplicant_text::NetworkLine;
 using supplicant_text::ownIdStr;
-using supplicant_text::readNetworkLine;
+using supplicant_text::readNetworkList;
 using supplicant_text::readOwnIdStr;
 using supplicant_text::SHORT_REPLY_SIZE;
 
@@ -263,17 +263,13 @@ BOOL WiFiCardAdapterWPAPSKImp::listNetworks(std::vector<NetworkLine>* pLines) {
             return FALSE;
         }
         BOOL isMore = FALSE;
-        const char* line = strchr(reply, '\n');  // past the heading
-        while (line != nullptr && *++line != '\0') {
-            NetworkLine network;
+        for (const NetworkLine& network : readNetworkList(reply)) {
             // Each page must go on from the last: a list that does not is read no further.
-            if (readNetworkLine(line, strcspn(line, "\n"), &network) && network.id > lastId &&
-                pLines->size() < MAX_NETWORKS) {
+            if (network.id > lastId && pLines->size() < MAX_NETWORKS) {
                 pLines->push_back(network);
                 lastId = network.id;
                 isMore = TRUE;
             }
-            line = strchr(line, '\n');
         }
         if (!isMore || strlen(reply) + LIST_LINE_MAX < sizeof(reply)) {
             return TRUE;

@@ -17,13 +17,13 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "AdapterConstants.h"
 #include "EngineTime.h"
 #include "Logger.h"
 #include "SupplicantText.h"
-#include "scanEntry.h"
 #include "trace_log_adapter.h"
 
 namespace {
@@ -51,13 +51,16 @@ using supplicant_text::appendHex;
 using supplicant_text::authTypeOfFlags;
 using supplicant_text::bssidText;
 using supplicant_text::keyManagementsOfFlags;
+using supplicant_text::LineReader;
 using supplicant_text::namesWPAElement;
+using supplicant_text::readScanLine;
 using supplicant_text::readWPAElement;
+using supplicant_text::ScanLine;
 
 WiFiCmdResult WiFiCardAdapterWPAPSKImp::SendScanCmd(WiFiScanCmdRequest* pScanCmdRq) {
-    const WiFiCmdResult pending = checkPending(Executing_ReceiveScanCmd);
-    if (pending != WIFICMD_SUCCESS) {
-        return pending;
+    const WiFiCmdResult admitted = admit(Executing_ReceiveScanCmd);
+    if (admitted != WIFICMD_SUCCESS) {
+        return admitted;
     }
     // Before the request, so that the scan's end is not missed. Without the
     // events the results are read after a second, as the base reads them; a
@@ -89,12 +92,12 @@ WiFiCmdResult WiFiCardAdapterWPAPSKImp::SendScanCmd(WiFiScanCmdRequest* pScanCmd
     m_scanAskedAt = GET_SECONDS();
     m_scanCheckedAt = m_scanAskedAt - 1;
     m_isScanOver = FALSE;
-    m_executingOperation = Executing_ReceiveScanCmd;
+    m_command.start(Executing_ReceiveScanCmd);
     return WIFICMD_SUCCESS;
 }
 
 WiFiCmdResult WiFiCardAdapterWPAPSKImp::RecvScanRsp(WiFiScanCmdResult** ppScanCmdRes, UINT8* pNumItems) {
-    if (m_executingOperation != Executing_ReceiveScanCmd) {
+    if (!m_command.isPending(Executing_ReceiveScanCmd)) {
         return WIFICMD_FAILED;
     }
     if (!isScanOver()) {
@@ -105,7 +108,7 @@ WiFiCmdResult WiFiCardAdapterWPAPSKImp::RecvScanRsp(WiFiScanCmdResult** ppScanCm
     }
     const WiFiCmdResult result = readScan();
     if (result != WIFICMD_SUCCESS) {
-        return afterRecv(result, TRUE);
+        return m_command.afterRecv(result, TRUE);
     }
     // The list may outgrow what a byte counts: the engine gets the first 255.
     if (pNumItems != nullptr) {
@@ -114,12 +117,12 @@ WiFiCmdResult WiFiCardAdapterWPAPSKImp::RecvScanRsp(WiFiScanCmdResult** ppScanCm
     if (ppScanCmdRes != nullptr) {
         *ppScanCmdRes = m_scanResults.data();
     }
-    return afterRecv(WIFICMD_SUCCESS, TRUE);
+    return m_command.afterRecv(WIFICMD_SUCCESS, TRUE);
 }
 
 BOOL WiFiCardAdapterWPAPSKImp::WaitForEvents(UINT32 milliseconds) {
     SupplicantEvents* pEvents = nullptr;
-    if (m_executingOperation == Executing_ReceiveScanCmd && !m_isScanOver) {
+    if (m_command.isPending(Executing_ReceiveScanCmd) && !m_isScanOver) {
         pEvents = &m_scanEvents;
     } else if (isSupplicantJoinPending()) {
         pEvents = &m_events;
@@ -191,22 +194,19 @@ WiFiCmdResult WiFiCardAdapterWPAPSKImp::readScan() {
 // appended in line order, and those missed in two scans in a row dropped.
 void WiFiCardAdapterWPAPSKImp::listScan(const char* reply) {
     std::vector<listedAP> seen;
-    const char* line = reply;
-    for (int lines = 0; *line != '\0' && lines < 255; lines++) {
-        const char* newline = strchr(line, '\n');
-        const std::string text(line,
-                               newline != nullptr ? static_cast<std::size_t>(newline - line) : strlen(line));
-        line = newline != nullptr ? newline + 1 : line + text.size();
-        scanEntry entry(text.c_str());
-        if (!entry.m_isValid) {
+    LineReader lines(reply);
+    std::string_view line;
+    for (int count = 0; count < 255 && lines.next(&line); count++) {
+        ScanLine scan;
+        if (!readScanLine(line, &scan)) {
             continue;
         }
         listedAP ap;
         memset(&ap, 0, sizeof(ap));
-        memcpy(ap.m_SSID, entry.m_ssid, strnlen(entry.m_ssid, SSID_MAX));
-        memcpy(ap.m_BSSID, entry.m_mac_addr, 6);
-        ap.m_RSSI = percentOf(entry.m_rssi);
-        ap.m_isEncrypted = entry.m_wepEnabled ? TRUE : FALSE;
+        memcpy(ap.m_SSID, scan.ssid.data(), scan.ssid.size());
+        memcpy(ap.m_BSSID, scan.bssid, 6);
+        ap.m_RSSI = percentOf(scan.signal);
+        ap.m_isEncrypted = scan.isEncrypted ? TRUE : FALSE;
         seen.push_back(ap);
     }
     auto isSame = [](const listedAP& a, const listedAP& b) {
@@ -278,62 +278,12 @@ void WiFiCardAdapterWPAPSKImp::fillRecords() {
 // have changed since it was read.
 void WiFiCardAdapterWPAPSKImp::learnAuthTypes(const char* reply) {
     BOOL isAnswering = TRUE;  // a supplicant that stops answering is asked nothing more
-    const char* line = reply;
-    while (*line != '\0') {
-        const char* newline = strchr(line, '\n');
-        const std::string text(line,
-                               newline != nullptr ? static_cast<std::size_t>(newline - line) : strlen(line));
-        line = newline != nullptr ? newline + 1 : line + text.size();
-
-        // bssid, frequency, signal level, flags, ssid
-        const std::string::size_type tab1 = text.find('\t');
-        const std::string::size_type tab2 = tab1 != std::string::npos ? text.find('\t', tab1 + 1) : tab1;
-        const std::string::size_type tab3 = tab2 != std::string::npos ? text.find('\t', tab2 + 1) : tab2;
-        const std::string::size_type tab4 = tab3 != std::string::npos ? text.find('\t', tab3 + 1) : tab3;
-        scanEntry entry(text.c_str());
-        if (!entry.m_isValid || tab4 == std::string::npos) {
-            continue;
-        }
-        const std::string flags = text.substr(tab3 + 1, tab4 - tab3 - 1);
-        AuthType_SSID authType = AuthType_None;
-        const BOOL isAuthTypeRead = authTypeOfFlags(flags, &authType) ? TRUE : FALSE;
-        const unsigned offered = keyManagementsOfFlags(flags);
-        CHAR ssid[SSID_MAX + 1];
-        memset(ssid, 0, sizeof(ssid));
-        memcpy(ssid, entry.m_ssid, strnlen(entry.m_ssid, SSID_MAX));
-        knownAP* pKnown = nullptr;
-        for (knownAP& known : m_knownAPs) {
-            if (strcmp(known.m_SSID, ssid) == 0 && memcmp(known.m_BSSID, entry.m_mac_addr, 6) == 0) {
-                pKnown = &known;
-            }
-        }
-        if (!namesWPAElement(flags) && offered == 0) {
-            // No longer WPA nor an OWE pair (reconfigured): the base's reporting holds again.
-            if (pKnown != nullptr) {
-                m_knownAPs.erase(m_knownAPs.begin() + (pKnown - m_knownAPs.data()));
-            }
-            continue;
-        }
-        if (pKnown == nullptr) {
-            knownAP ap;
-            memcpy(ap.m_SSID, ssid, sizeof(ap.m_SSID));
-            memcpy(ap.m_BSSID, entry.m_mac_addr, 6);
-            ap.m_isElementRead = FALSE;
-            memset(&ap.m_element, 0, sizeof(ap.m_element));
-            m_knownAPs.push_back(ap);
-            pKnown = &m_knownAPs.back();
-        }
-        pKnown->m_AuthType = authType;
-        pKnown->m_isAuthTypeRead = isAuthTypeRead;
-        pKnown->m_offered = offered;
-        if (!namesWPAElement(flags)) {
-            // An OWE pair's open side: no element to read.
-            pKnown->m_flags = flags;
-            pKnown->m_isElementRead = TRUE;
-            memset(&pKnown->m_element, 0, sizeof(pKnown->m_element));
-        } else if (isAnswering && (!pKnown->m_isElementRead || pKnown->m_flags != flags)) {
-            pKnown->m_flags = flags;
-            isAnswering = readElement(pKnown);
+    LineReader lines(reply);
+    std::string_view line;
+    while (lines.next(&line)) {
+        ScanLine scan;
+        if (readScanLine(line, &scan)) {
+            isAnswering = learnAuthType(scan, isAnswering);
         }
     }
 
@@ -347,6 +297,52 @@ void WiFiCardAdapterWPAPSKImp::learnAuthTypes(const char* reply) {
         }
     }
     m_knownAPs.swap(listed);
+}
+
+// One line's flags; its element is read while the supplicant answers
+// (isAnswering). FALSE once it has stopped answering.
+BOOL WiFiCardAdapterWPAPSKImp::learnAuthType(const ScanLine& scan, BOOL isAnswering) {
+    AuthType_SSID authType = AuthType_None;
+    const BOOL isAuthTypeRead = authTypeOfFlags(scan.flags, &authType) ? TRUE : FALSE;
+    const unsigned offered = keyManagementsOfFlags(scan.flags);
+    CHAR ssid[SSID_MAX + 1];
+    memset(ssid, 0, sizeof(ssid));
+    memcpy(ssid, scan.ssid.data(), scan.ssid.size());
+    knownAP* pKnown = nullptr;
+    for (knownAP& known : m_knownAPs) {
+        if (strcmp(known.m_SSID, ssid) == 0 && memcmp(known.m_BSSID, scan.bssid, 6) == 0) {
+            pKnown = &known;
+        }
+    }
+    if (!namesWPAElement(scan.flags) && offered == 0) {
+        // No longer WPA nor an OWE pair (reconfigured): the base's reporting holds again.
+        if (pKnown != nullptr) {
+            m_knownAPs.erase(m_knownAPs.begin() + (pKnown - m_knownAPs.data()));
+        }
+        return isAnswering;
+    }
+    if (pKnown == nullptr) {
+        knownAP ap;
+        memcpy(ap.m_SSID, ssid, sizeof(ap.m_SSID));
+        memcpy(ap.m_BSSID, scan.bssid, 6);
+        ap.m_isElementRead = FALSE;
+        memset(&ap.m_element, 0, sizeof(ap.m_element));
+        m_knownAPs.push_back(ap);
+        pKnown = &m_knownAPs.back();
+    }
+    pKnown->m_AuthType = authType;
+    pKnown->m_isAuthTypeRead = isAuthTypeRead;
+    pKnown->m_offered = offered;
+    if (!namesWPAElement(scan.flags)) {
+        // An OWE pair's open side: no element to read.
+        pKnown->m_flags = scan.flags;
+        pKnown->m_isElementRead = TRUE;
+        memset(&pKnown->m_element, 0, sizeof(pKnown->m_element));
+    } else if (isAnswering && (!pKnown->m_isElementRead || pKnown->m_flags != scan.flags)) {
+        pKnown->m_flags = scan.flags;
+        return readElement(pKnown);
+    }
+    return isAnswering;
 }
 
 // One "BSS" request. A reply without the element leaves the fields empty;
