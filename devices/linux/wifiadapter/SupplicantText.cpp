@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "HexDigit.h"
+
 namespace supplicant_text {
 
 void appendHex(std::string& text, const UINT8* bytes, std::size_t length) {
@@ -374,22 +376,9 @@ bool namesWPAElement(const std::string& flags) {
 
 namespace {
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // The byte at `index` of the hexadecimal text `hex` of `digits` digits.
 UINT8 byteAt(const char* hex, std::size_t index) {
-    return static_cast<UINT8>(hexValue(hex[2 * index]) * 16 + hexValue(hex[2 * index + 1]));
+    return static_cast<UINT8>(HexDigitValue(hex[2 * index]) * 16 + HexDigitValue(hex[2 * index + 1]));
 }
 
 bool isWPAVendorElement(const char* hex, std::size_t payloadAt, std::size_t length) {
@@ -414,7 +403,7 @@ bool readWPAElement(const char* bssReply, WPAElement* pElement) {
     const std::string line = valueOf(bssReply, "ie");
     const char* hex = line.c_str();
     std::size_t digits = 0;
-    while (hexValue(hex[digits]) >= 0) {
+    while (HexDigitValue(hex[digits]) >= 0) {
         digits++;
     }
     if (digits % 2 != 0 || digits != line.size()) {
