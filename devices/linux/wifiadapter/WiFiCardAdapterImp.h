@@ -79,6 +79,7 @@ private:
     void outFormatLastError(const CHAR* pFuncName);
 
     void fillAdapterAPList(char* apList, unsigned char numItems);
+    UINT32 fillScanRecords();
     void readAPLines(char* apList, unsigned char numItems, VectorLite<adapterAP>& seen);
     void refreshAPList(VectorLite<adapterAP>& seen);
     void appendNewAPs(VectorLite<adapterAP>& seen);
@@ -86,6 +87,8 @@ private:
     UINT8 calcPercentRSSI(LONG rssi);
 
     WiFiCmdResult sendAuthCmd();
+    WiFiCmdResult setEncryptionFor(const WiFiAuthCmdRequest& request, bool& applyKey);
+    void nameToJoin(const WiFiAuthCmdRequest& request, CHAR* name);  // name: SSID_MAX + 1 bytes
     WiFiCmdResult setConnectionMode(BOOL isInfrastructure);
     WiFiCmdResult setAuthenticationMode(SecurityType securityType);
     WiFiCmdResult setEncryptionStatus(BOOL isEncrypted, EncryptionType encType);

@@ -52,8 +52,27 @@ WiFiCmdResult WiFiCardAdapterImp::sendAuthCmd() {
         return WIFICMD_FAILED;
     }
 
-    const bool isEncrypted = request.m_EncType != EncryptionType_None;
     bool applyKey = false;
+    const WiFiCmdResult encryption = setEncryptionFor(request, applyKey);
+    if (encryption != WIFICMD_SUCCESS) {
+        return encryption;
+    }
+    if (applyKey && setWEPKey(&m_WEPKeyCmdRequest) != WIFICMD_SUCCESS) {
+        return WIFICMD_FAILED;
+    }
+
+    CHAR name[SSID_MAX + 1];
+    nameToJoin(request, name);
+    const ULONG lSSIDLength = strnlen(name, SSID_MAX);
+    Logger::Write(LOG_FILE, "setSSID: %.32s, length: %d \n", request.m_SSID, static_cast<int>(lSSIDLength));
+
+    return setSSID(reinterpret_cast<UCHAR*>(name), lSSIDLength) == WIFICMD_SUCCESS ? WIFICMD_SUCCESS
+                                                                                   : WIFICMD_FAILED;
+}
+
+// The encryption the request's security asks for; whether its WEP key goes in too.
+WiFiCmdResult WiFiCardAdapterImp::setEncryptionFor(const WiFiAuthCmdRequest& request, bool& applyKey) {
+    const bool isEncrypted = request.m_EncType != EncryptionType_None;
     switch (request.m_SecurityType) {
         case SecurityType_Open:
             Logger::Write(LOG_FILE, isEncrypted ? "case: SecurityType_Open (WEP) \n"
@@ -84,29 +103,24 @@ WiFiCmdResult WiFiCardAdapterImp::sendAuthCmd() {
         default:
             break;
     }
-    if (applyKey && setWEPKey(&m_WEPKeyCmdRequest) != WIFICMD_SUCCESS) {
-        return WIFICMD_FAILED;
-    }
+    return WIFICMD_SUCCESS;
+}
 
+// The name to set: the request's for a hidden network, else the scan's for its BSSID.
+void WiFiCardAdapterImp::nameToJoin(const WiFiAuthCmdRequest& request, CHAR* name) {
     // The request's name may fill all 32 bytes without a terminator.
-    CHAR name[SSID_MAX + 1];
-    memset(name, 0, sizeof(name));
+    memset(name, 0, SSID_MAX + 1);
     if (request.m_isHidden) {
         memcpy(name, request.m_SSID, SSID_MAX);
     } else if (m_pScanResults != nullptr) {
         for (UINT32 i = 0; i < m_numScanResults; i++) {
             const WiFiScanCmdResult& result = m_pScanResults[i];
             if (memcmp(result.m_BSSID, request.m_BSSID, sizeof(result.m_BSSID)) == 0) {
-                memset(name, 0, sizeof(name));
+                memset(name, 0, SSID_MAX + 1);
                 memcpy(name, result.m_SSID, strnlen(result.m_SSID, SSID_MAX));
             }
         }
     }
-    const ULONG lSSIDLength = strnlen(name, SSID_MAX);
-    Logger::Write(LOG_FILE, "setSSID: %.32s, length: %d \n", request.m_SSID, static_cast<int>(lSSIDLength));
-
-    return setSSID(reinterpret_cast<UCHAR*>(name), lSSIDLength) == WIFICMD_SUCCESS ? WIFICMD_SUCCESS
-                                                                                   : WIFICMD_FAILED;
 }
 
 WiFiCmdResult WiFiCardAdapterImp::setConnectionMode(BOOL isInfrastructure) {

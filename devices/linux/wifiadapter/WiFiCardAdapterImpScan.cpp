@@ -9,6 +9,23 @@
 #include "Logger.h"
 #include "trace_log_adapter.h"
 
+namespace {
+
+// A last line without its newline still counts. More lines than a byte can
+// count are cut at 255 rather than wrapped to a handful.
+UINT8 countLines(const char* reply, std::size_t replyLength) {
+    UINT8 numItems = 0;
+    const char* p = reply;
+    while (*p != '\0' && numItems < 255) {
+        const char* newline = strchr(p, '\n');
+        p = newline != nullptr ? newline + 1 : reply + replyLength;
+        numItems++;
+    }
+    return numItems;
+}
+
+}  // namespace
+
 WiFiCmdResult WiFiCardAdapterImp::SendScanCmd(WiFiScanCmdRequest* /*pScanCmdRq*/) {
     const WiFiCmdResult admitted = m_command.admit(Executing_ReceiveScanCmd);
     if (admitted != WIFICMD_SUCCESS) {
@@ -52,19 +69,26 @@ WiFiCmdResult WiFiCardAdapterImp::RecvScanRsp(WiFiScanCmdResult** ppScanCmdRes, 
     Logger::Write(LOG_FILE, adapter_log::SCAN_RAN);
     Logger::Write(LOG_FILE, adapter_log::SCAN_REPLY_BYTES, static_cast<int>(replyLength));
 
-    // A last line without its newline still counts. More lines than a byte
-    // can count are cut at 255 rather than wrapped to a handful.
-    UINT8 numItems = 0;
-    const char* p = reply;
-    while (*p != '\0' && numItems < 255) {
-        const char* newline = strchr(p, '\n');
-        p = newline != nullptr ? newline + 1 : reply + replyLength;
-        numItems++;
-    }
+    const UINT8 numItems = countLines(reply, replyLength);
     Logger::Write(LOG_FILE, adapter_log::SCAN_LINES, numItems);
 
     fillAdapterAPList(reply, numItems);
 
+    const UINT32 count = fillScanRecords();
+    m_numScanResults = static_cast<UINT8>(count);
+    if (pNumItems != nullptr) {
+        *pNumItems = m_numScanResults;
+    }
+    if (ppScanCmdRes != nullptr) {
+        *ppScanCmdRes = m_pScanResults;
+    }
+    // Back to idle, or no join could ever follow a scan.
+    m_command.end();
+    return WIFICMD_SUCCESS;
+}
+
+// The engine's records of the list, anew.
+UINT32 WiFiCardAdapterImp::fillScanRecords() {
     delete[] m_pScanResults;
     m_pScanResults = nullptr;
     m_numScanResults = 0;
@@ -94,15 +118,5 @@ WiFiCmdResult WiFiCardAdapterImp::RecvScanRsp(WiFiScanCmdResult** ppScanCmdRes, 
         Logger::Write(LOG_FILE, adapter_log::RECORD_SSID, record.m_SSID);
         Logger::Write(LOG_FILE, adapter_log::RECORD_RSSI, record.m_RSSI);
     }
-
-    m_numScanResults = static_cast<UINT8>(count);
-    if (pNumItems != nullptr) {
-        *pNumItems = m_numScanResults;
-    }
-    if (ppScanCmdRes != nullptr) {
-        *ppScanCmdRes = m_pScanResults;
-    }
-    // Back to idle, or no join could ever follow a scan.
-    m_command.end();
-    return WIFICMD_SUCCESS;
+    return count;
 }
