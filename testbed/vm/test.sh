@@ -6,7 +6,9 @@
 
 WC=/usr/bin/wifi-connect
 PROBE=/usr/bin/wext-probe
+SCENARIOS=/etc/testbed/scenarios.list
 . /etc/testbed/soak-lib.sh
+. /etc/testbed/device.sh
 
 mkdir -p /tmp/keys /tmp/sc
 umask 077
@@ -59,9 +61,28 @@ $(for i in 0 1 2 3 4 5 6 7 8 9 a b; do echo "02:00:00:00:05:0$i open"; done)
 $ADHOC_BSSID open, ad hoc
 EOF
 
-# run_wc NAME ARGS...: runs wifi-connect from its own folder /tmp/sc/NAME, its
-# log there too (--log-dir). Sets RC, MS (milliseconds), OUT, ERR and LOG (its data/log.txt).
+# Runs the registry's commands in its order (its format: scenarios.list).
+run_scenarios() { # REGISTRY
+    while IFS= read -r sc_line <&3; do
+        case $sc_line in '' | '#'*) continue ;; esac
+        sc_command=$(printf '%s\n' "$sc_line" | cut -d'|' -f3 | sed 's/^ *//; s/ *$//')
+        case $sc_command in - | '^') continue ;; esac
+        eval "$sc_command"
+    done 3<"$1"
+}
+
+# Whether the registry quarantines the result NAME.
+quarantined() { # NAME
+    awk -F'|' -v name="$1" '{ gsub(/ /, "", $1); gsub(/ /, "", $2) }
+        $1 == name && ("," $2 ",") ~ /,quarantined,/ { found = 1 } END { exit !found }' "$SCENARIOS"
+}
+
+# run_wc [--stdin FILE] NAME ARGS...: runs wifi-connect from its own folder
+# /tmp/sc/NAME, its log there too (--log-dir), its standard input FILE
+# (/dev/null unless given). Sets RC, MS (milliseconds), OUT, ERR and LOG (its data/log.txt).
 run_wc() {
+    stdin=/dev/null
+    [ "$1" != --stdin ] || { stdin=$2; shift 2; }
     name=$1
     shift
     dir=/tmp/sc/$name
@@ -78,7 +99,7 @@ run_wc() {
         watch_association "$t0" "$dir/associated" &
         watcher=$!
     fi
-    (cd "$dir" && "$WC" --log-dir "$dir" "$@" <"${STDIN:-/dev/null}" >"$OUT" 2>"$ERR")
+    (cd "$dir" && "$WC" --log-dir "$dir" "$@" <"$stdin" >"$OUT" 2>"$ERR")
     RC=$?
     MS=$(($(now_ms) - t0))
     if [ -n "$watcher" ]; then
@@ -125,8 +146,8 @@ expect_line() { # FILE TEXT WHAT: TEXT must stand in FILE
     grep -qF -- "$2" "$1" 2>/dev/null || problem "$3"
 }
 verdict() { # NAME DETAIL
-    if [ -n "${QUARANTINED:-}" ]; then
-        # Printed as seen; it does not decide the run (see where QUARANTINED is set).
+    if quarantined "$1"; then
+        # Printed as seen; it does not decide the run (the registry says why).
         echo "INFO quarantined $1 $([ -z "$problems" ] && echo "PASS $2" || echo "FAIL $problems")"
     elif [ -z "$problems" ]; then
         result "$1" PASS "$2"
@@ -167,16 +188,19 @@ explain_association() {
     fi
 }
 
-# scenario_join NAME NET SHOWN-SSID KEY ARGS...: a join that must end with the
-# lease of subnet 198.18.NET.0/24 applied and printed, and its gateway answering.
+# scenario_join [--stdin FILE] NAME NET SHOWN-SSID KEY ARGS...: a join that
+# must end with the lease of subnet 198.18.NET.0/24 applied and printed, and
+# its gateway answering.
 scenario_join() {
+    join_stdin=/dev/null
+    [ "$1" != --stdin ] || { join_stdin=$2; shift 2; }
     name=$1
     net=$2
     shown=$3
     key=$4
     shift 4
     # Bounded below the default, so that a join that cannot work ends sooner.
-    run_wc "$name" join "$@" --timeout "${JOIN_TIMEOUT:-15}"
+    run_wc --stdin "$join_stdin" "$name" join "$@" --timeout "${JOIN_TIMEOUT:-15}"
     [ "$RC" -eq 0 ] || problem "exit code $RC: $(tail -n 1 "$ERR")"
     expect_line "$OUT" "joined \"$shown\"" "no 'joined \"$shown\"' line"
     address=$(sed -n 's/^  address  *\(198\.18\.'"$net"'\.[0-9]*\)\/24$/\1/p' "$OUT")
@@ -321,7 +345,9 @@ check_wpa2() {
     done
     explain_supplicant
 }
-scenario_wpa2() { # NAME NET SSID BSSID KEY ARGS...
+scenario_wpa2() { # [--stdin FILE] NAME NET SSID BSSID KEY ARGS...
+    wpa2_stdin=/dev/null
+    [ "$1" != --stdin ] || { wpa2_stdin=$2; shift 2; }
     wpa2_name=$1
     wpa2_net=$2
     WPA2_SSID=$3
@@ -329,19 +355,22 @@ scenario_wpa2() { # NAME NET SSID BSSID KEY ARGS...
     wpa2_key=$5
     shift 5
     AFTER_JOIN=check_wpa2
-    scenario_join "$wpa2_name" "$wpa2_net" "$WPA2_SSID" "$wpa2_key" "$WPA2_SSID" "$@"
+    scenario_join --stdin "$wpa2_stdin" "$wpa2_name" "$wpa2_net" "$WPA2_SSID" "$wpa2_key" "$WPA2_SSID" "$@"
     AFTER_JOIN=""
 }
-# scenario_wpa NAME NET SSID BSSID KEY SUMMARY KEY-MGMT ARGS...: a join through
-# the supplicant whose summary says SUMMARY and whose key management is KEY-MGMT.
+# scenario_wpa [--stdin FILE] NAME NET SSID BSSID KEY SUMMARY KEY-MGMT ARGS...:
+# a join through the supplicant whose summary says SUMMARY and whose key
+# management is KEY-MGMT.
 scenario_wpa() {
+    wpa_stdin=/dev/null
+    [ "$1" != --stdin ] || { wpa_stdin=$2; shift 2; }
     WPA_SUMMARY=$6
     WPA_KEY_MGMT=$7
     wpa_args="$1 $2 $3 $4"
     wpa_key=$5
     shift 7
     # shellcheck disable=SC2086
-    scenario_wpa2 $wpa_args "$wpa_key" "$@"
+    scenario_wpa2 --stdin "$wpa_stdin" $wpa_args "$wpa_key" "$@"
     WPA_SUMMARY=""
     WPA_KEY_MGMT=""
 }
@@ -1003,99 +1032,6 @@ scenario_soak_short() {
 }
 
 t_scenarios=$(now_ms)
-
-# The whole street, more than the adapter's 2048-byte reply holds.
-scenario_neighbourhood
-
-# From here on every network fits the adapter's reply (lib.sh).
-far_end_off
-scenario_wpa_elements
-
-# One join after another, as a device goes from network to network.
-scenario_join wep40 2 tb-wep40 "$KEY_WEP40" tb-wep40 --wep-key-file /tmp/keys/wep40
-scenario_join open 1 tb-open "" tb-open
-scenario_join wep104-hex 4 tb-wep104hex "$KEY_WEP104_HEX" tb-wep104hex --wep-key-file /tmp/keys/wep104hex
-prime_hidden
-scenario_join hidden 5 tb-hidden "" tb-hidden --hidden
-scenario_join open-after-hidden 1 tb-open "" tb-open
-scenario_join adhoc 11 tb-adhoc "" tb-adhoc --adhoc
-scenario_join open-after-adhoc 1 tb-open "" tb-open
-scenario_no_dhcp
-scenario_join wep104-after-no-dhcp 3 tb-wep104 "$KEY_WEP104" tb-wep104 --wep-key-file /tmp/keys/wep104
-# WPA2 by passphrase, then WEP, open and WPA2 by its hexadecimal key: the road
-# switches between the supplicant and the Wireless Extensions.
-scenario_wpa2 wpa2 12 tb-wpa2 02:00:00:00:03:00 "$KEY_WPA2" --psk-file /tmp/keys/wpa2
-scenario_join wep40-after-wpa2 2 tb-wep40 "$KEY_WEP40" tb-wep40 --wep-key-file /tmp/keys/wep40
-scenario_join open-after-wpa2 1 tb-open "" tb-open
-STDIN=/tmp/keys/wpa2hex
-scenario_wpa2 wpa2-hex 13 tb-wpa2-hex 02:00:00:00:03:01 "$KEY_WPA2_HEX" --psk-file -
-STDIN=""
-scenario_wpa2_wrong
-# WPA2 that a plain WPA-PSK block could not join: fast transition only,
-# SHA-256 only, protected management frames required.
-scenario_wpa ft-psk 17 tb-ft-psk 02:00:00:00:03:08 "$KEY_WPA2" wpa2-psk FT-PSK --psk-file /tmp/keys/wpa2
-scenario_wpa psk-sha256 18 tb-psk-sha256 02:00:00:00:03:09 "$KEY_WPA2" wpa2-psk WPA2-PSK-SHA256 \
-    --psk-file /tmp/keys/wpa2
-scenario_wpa pmf-required 19 tb-pmf 02:00:00:00:03:0a "$KEY_WPA2" wpa2-psk WPA2-PSK --psk-file /tmp/keys/wpa2
-# The road WPA3 → WEP → open → WPA2 → OWE.
-scenario_wpa sae 14 tb-sae 02:00:00:00:03:02 "$KEY_SAE" wpa3-sae SAE --psk-file /tmp/keys/sae
-scenario_join wep40-after-sae 2 tb-wep40 "$KEY_WEP40" tb-wep40 --wep-key-file /tmp/keys/wep40
-scenario_join open-after-sae 1 tb-open "" tb-open
-scenario_wpa wpa2-after-sae 12 tb-wpa2 02:00:00:00:03:00 "$KEY_WPA2" wpa2-psk WPA2-PSK --psk-file /tmp/keys/wpa2
-# ... → OWE: Enhanced Open, and an OWE pair asked for its open side and
-# joined through its hidden OWE side. Quarantined: in some runs an OWE join on
-# this radio negotiates its keys (CTRL-EVENT-CONNECTED) and then no frame gets
-# through, no DHCP lease; wpa_supplicant joining tb-owe by itself fails the
-# same way.
-QUARANTINED=1
-scenario_owe owe 16 tb-owe 02:00:00:00:03:07
-scenario_owe owe-transition 21 tb-owe-trans 02:00:00:00:03:0b 02:00:00:00:03:0c
-QUARANTINED=""
-# Passphrases on standard input: the transition network takes SAE. The wrong
-# SAE password comes after a join elsewhere, whose address stays.
-STDIN=/tmp/keys/wpa2
-scenario_wpa wpa3-transition 15 tb-wpa3-transition 02:00:00:00:03:05 "$KEY_WPA2" wpa3-sae SAE --psk-file -
-STDIN=""
-scenario_wrong_secret sae-wrong-password tb-sae /tmp/keys/saewrong 'Quiet street 8' 14 \
-    'did not take the password (is the passphrase right?)'
-STDIN=/tmp/keys/sae
-scenario_wpa sae-stdin 14 tb-sae 02:00:00:00:03:02 "$KEY_SAE" wpa3-sae SAE --psk-file -
-STDIN=""
-scenario_refused eap-refused tb-eap 02:00:00:00:03:03 WPA2-EAP
-# The WPA road under faults; the open join after them shows the station works.
-scenario_wpa2_off_air
-scenario_wpa2_system_block
-scenario_wpa2_twenty_blocks
-scenario_wpa2_no_dhcp
-# A kill that lands while a request awaits its reply costs that request's
-# bound (the console's 5 s); otherwise the next request is refused at once.
-scenario_supplicant_fault wpa2-supplicant-killed KILL 6000
-scenario_supplicant_fault wpa2-supplicant-stopped STOP 9000
-scenario_join open-after-wpa2-wrong 1 tb-open "" tb-open
-scenario_cyrillic
-scenario_utf8_32
-scenario_join ssid-32-bytes 6 'Caf\xe9 & Bar  free WiFi 2.4GHz  #3' "" "$LONG_SSID"
-scenario_shared shared wep-shared --shared
-scenario_shared shared-either wep
-# The wrong key first: its association must be told from one with the same access point.
-scenario_wrong_key
-STDIN=/tmp/keys/wep40
-scenario_join wep-key-on-stdin 2 tb-wep40 "$KEY_WEP40" tb-wep40 --wep-key-file -
-STDIN=""
-scenario_shared_wrong_key
-scenario_fails hidden-wrong-name 1 "the hidden network may be out of range or its name wrong" 25000 \
-    join tb-hiddden --hidden
-scenario_timeouts
-scenario_switched_off
-scenario_probe
-# Join times against the supplicant's own; a network with a passphrase file is one more line.
-join_time open-join - tb-open open ""
-join_time wep-join - tb-wep40 wep "$KEY_WEP40" --wep-key-file /tmp/keys/wep40
-join_time wpa2-join 1.2 tb-wpa2 psk "$KEY_WPA2" --psk-file /tmp/keys/wpa2
-join_time sae-join 1.2 tb-sae sae "$KEY_SAE" --psk-file /tmp/keys/sae
-scenario_soak_short
-# The guide on a device, on the station wlan0 (device.sh).
-. /etc/testbed/device.sh
-device_scenarios
+run_scenarios "$SCENARIOS"
 station_reset
 echo "TESTBED scenarios took $(($(now_ms) - t_scenarios)) ms"
