@@ -24,43 +24,6 @@ printf '%s\n' "$KEY_SAE" >/tmp/keys/sae
 printf '%s\n' 'Quiet street 8' >/tmp/keys/saewrong
 umask 022
 
-# The security each access point of the street must show (hostapd*.conf).
-cat >/tmp/labels <<EOF
-02:00:00:00:00:00 open
-02:00:00:00:00:01 WEP
-02:00:00:00:00:02 WEP
-02:00:00:00:00:03 WEP
-02:00:00:00:00:04 open
-02:00:00:00:00:05 open
-02:00:00:00:00:06 WEP
-02:00:00:00:00:07 open
-02:00:00:00:02:00 open
-02:00:00:00:02:01 WPA2-PSK
-02:00:00:00:03:00 WPA2-PSK
-02:00:00:00:03:01 WPA2-PSK
-02:00:00:00:03:02 WPA3-SAE
-02:00:00:00:03:03 WPA2-EAP
-02:00:00:00:03:04 WPA/WPA2-PSK
-02:00:00:00:03:05 WPA2-PSK/WPA3-SAE
-02:00:00:00:03:06 WPA2-PSK
-02:00:00:00:03:07 OWE
-02:00:00:00:03:08 WPA2-PSK
-02:00:00:00:03:09 WPA2-PSK
-02:00:00:00:03:0a WPA2-PSK
-02:00:00:00:03:0b open/OWE
-02:00:00:00:03:0c OWE
-02:00:00:00:04:00 open
-02:00:00:00:04:01 open
-02:00:00:00:04:02 open
-02:00:00:00:04:03 open
-02:00:00:00:04:04 open
-02:00:00:00:04:05 open
-02:00:00:00:04:06 open
-02:00:00:00:04:07 WEP
-$(for i in 0 1 2 3 4 5 6 7 8 9 a b; do echo "02:00:00:00:05:0$i open"; done)
-$ADHOC_BSSID open, ad hoc
-EOF
-
 # Runs the registry's commands in its order (its format: scenarios.list).
 run_scenarios() { # REGISTRY
     while IFS= read -r sc_line <&3; do
@@ -265,7 +228,7 @@ scenario_neighbourhood() {
 
     [ "$json_rc" -eq 0 ] || problem "scan --json: exit code $json_rc"
     [ "$table_rc" -eq 0 ] || problem "scan: exit code $table_rc"
-    out=$(awk -v what=listing -f /etc/testbed/street.awk /tmp/labels /tmp/sc/street-json/reply "$json" "$table")
+    out=$(awk -v what=listing -f /etc/testbed/street.awk "$STREET" /tmp/sc/street-json/reply "$json" "$table")
     echo "$out" | sed 's/^/  /'
     echo "$out" | grep '^problem' | sed 's/^problem //' >/tmp/sc/street-problems
     while read -r p; do problem "$p"; done </tmp/sc/street-problems
@@ -275,7 +238,7 @@ scenario_neighbourhood() {
     expect_line "$table" "$CYRILLIC_SHOWN  " "the table does not show $CYRILLIC_SHOWN escaped"
     verdict street-scan "$(echo "$out" | sed -n 's/^summary //p')"
 
-    out=$(awk -v what=labels -f /etc/testbed/street.awk /tmp/labels /tmp/sc/street-json/reply "$json" "$table")
+    out=$(awk -v what=labels -f /etc/testbed/street.awk "$STREET" /tmp/sc/street-json/reply "$json" "$table")
     echo "$out" | sed 's/^/  /'
     echo "$out" | grep '^problem' | sed 's/^problem //' >/tmp/sc/street-problems
     while read -r p; do problem "$p"; done </tmp/sc/street-problems
