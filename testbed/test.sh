@@ -12,15 +12,9 @@ work="$1"
 image="$work/image"
 log="$work/console-test.log"
 
-expected=(radio street-scan street-labels wpa-elements wep40 open wep104-hex hidden open-after-hidden adhoc open-after-adhoc
-    no-dhcp wep104-after-no-dhcp wpa2 wep40-after-wpa2 open-after-wpa2 wpa2-hex wpa2-wrong-key ft-psk psk-sha256
-    pmf-required sae wep40-after-sae open-after-sae wpa2-after-sae wpa3-transition sae-stdin sae-wrong-password
-    eap-refused wpa2-off-air wpa2-system-block wpa2-no-dhcp wpa2-twenty-blocks wpa2-supplicant-killed
-    wpa2-supplicant-stopped
-    open-after-wpa2-wrong cyrillic utf8-32-bytes ssid-32-bytes shared shared-either
-    wep-key-on-stdin wrong-key shared-wrong-key hidden-wrong-name timeouts switched-off console-probe open-join-time wep-join-time wpa2-join-time sae-join-time
-    soak-short device-supplicant device-scan device-wpa2 device-status device-leave device-unprivileged device-log
-    device-no-supplicant)
+# The results that decide the run: the registry's, less the quarantined.
+mapfile -t expected < <("$here/tables.sh" expected)
+[ "${#expected[@]}" -gt 0 ] || { echo "testbed: no expected results in vm/scenarios.list"; exit 1; }
 
 "$here/build-image.sh" "$image" "$2" "$3" || { echo "testbed: building the image failed"; exit 1; }
 # The scenarios and the soak's short form took 450 s under software emulation (a loaded host).

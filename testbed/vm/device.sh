@@ -2,7 +2,7 @@
 # that keeps the kernel's name wlan0: its sh blocks are taken from the README
 # and run as they stand, as root, each in a folder of its own; then status,
 # leave, the log's place and the prerequisites as a user meets them. Sourced
-# by test.sh, after its scenarios, with its helpers.
+# by test.sh; its scenarios use test.sh's helpers.
 
 README=/etc/testbed/README.md
 DEBIAN_UNIT=/etc/testbed/wpa_supplicant@.service
@@ -329,16 +329,8 @@ device_done() {
     ip link set wlan0 down 2>/dev/null
 }
 
-device_scenarios() {
+# Before the guide's scenarios (scenarios.list runs them, device_done after them).
+device_begin() {
     station_reset
     add_tester
-    scenario_guide_supplicant
-    scenario_guide_scan
-    scenario_guide_join
-    scenario_guide_status
-    scenario_guide_leave
-    scenario_unprivileged
-    scenario_log_place
-    scenario_no_supplicant
-    device_done
 }

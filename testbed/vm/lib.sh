@@ -1,31 +1,13 @@
 # Helpers shared by the modes of the simulated radio (sourced by /init).
 
-# The networks that a station can get an address on: interface, subnet
-# number, SSID. Each gets 198.18.N.0/24 (the range set aside for network test
-# beds), its own udhcpd, the router at .1 and a name server at .53. The
-# neighbours that are only seen (hostapd-street.conf, hostapd-far.conf, most of
-# hostapd-secure.conf) get none, and neither does tb-nodhcp.
-BSS_TABLE="wlan0 1 tb-open
-wlan0_1 2 tb-wep40
-wlan0_2 3 tb-wep104
-wlan0_3 4 tb-wep104hex
-wlan0_4 5 tb-hidden
-wlan0_5 6 long
-wlan0_6 7 tb-shared
-wlan2 8 tb-switch
-wlan4 9 cyrillic
-wlan4_1 10 utf8-32
-wlan6 11 tb-adhoc
-wlan3 12 tb-wpa2
-wlan3_1 13 tb-wpa2-hex
-wlan3_2 14 tb-sae
-wlan3_5 15 tb-wpa3-transition
-wlan3_7 16 tb-owe
-wlan3_8 17 tb-ft-psk
-wlan3_9 18 tb-psk-sha256
-wlan3_10 19 tb-pmf
-wlan3_11 20 tb-owe-trans
-wlan3_12 21 tb-owe-trans-hidden"
+# The street's table (street.tsv: its fields are described there).
+STREET=/etc/testbed/street.tsv
+
+# The networks that a station can get an address on: "IFACE N" lines. Each
+# gets 198.18.N.0/24 (the range set aside for network test beds), its own
+# udhcpd, the router at .1 and a name server at .53. The neighbours that are
+# only seen get none, and neither does tb-nodhcp.
+street_subnets() { awk -F'\t' '!/^#/ && $8 != "-" { print $2, $8 }' "$STREET"; }
 
 # hostapd's configurations, one per access-point radio.
 AP_CONFS_NEAR="hostapd.conf hostapd-switch.conf hostapd-secure.conf hostapd-street.conf"
@@ -39,8 +21,9 @@ CYRILLIC_JSON='"\u041a\u0430\u0444\u0435 \u0423\u044e\u0442"'
 UTF8_32_SSID="$(printf '\343\202\253\343\203\225\343\202\247\346\235\261\344\272\254\342\230\225 Wi-Fi 24 \360\237\223\266')"   # カフェ東京☕ Wi-Fi 24 📶
 UTF8_32_HEX=e382abe38395e382a7e69db1e4baace298952057692d466920323420f09f93b6
 UTF8_32_JSON='"\u30ab\u30d5\u30a7\u6771\u4eac\u2615 Wi-Fi 24 \ud83d\udcf6"'
-ADHOC_SSID=tb-adhoc
-ADHOC_BSSID=02:00:00:00:06:01
+# The ad hoc cell: the street's line without a hostapd configuration.
+ADHOC_SSID=$(awk -F'\t' '!/^#/ && $3 == "-" { print $5 }' "$STREET")
+ADHOC_BSSID=$(awk -F'\t' '!/^#/ && $3 == "-" { print $4 }' "$STREET")
 KEY_WEP40='k4Z!q'
 KEY_WEP104='Tb-104 secret'
 KEY_WEP104_HEX='d1e2f3a4b5c6d7e8f9000a1b2c'
@@ -142,7 +125,7 @@ EOF
         touch "/run/udhcpd-$ifname.leases"
         ap udhcpd -a 100 "/run/udhcpd-$ifname.conf" || return 1
     done <<EOF
-$BSS_TABLE
+$(street_subnets)
 EOF
     t_aps=$(now_ms)
 

@@ -232,3 +232,16 @@ soak_road_run() { # ROAD CYCLES
     fi
     soak_finish
 }
+
+# The soak's short form, a scenario of the mode "test": on each road one keep process through
+# two cycles of each fault; every loss rejoined, descriptors and threads no
+# more than in the first cycles, memory bounded, the log within its bound.
+scenario_soak_short() {
+    soak_detail=""
+    for road in wpa2 open; do
+        soak_road_run "$road" 6
+        [ -z "$SOAK_PROBLEMS" ] || problem "$road: $SOAK_PROBLEMS"
+        soak_detail="$soak_detail; $SOAK_DETAIL"
+    done
+    verdict soak-short "${soak_detail#; }"
+}

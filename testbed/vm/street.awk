@@ -1,6 +1,6 @@
 # Checks what wifi-connect showed of a scan against the supplicant's own reply
 # to the same scan. Files, in this order:
-#   LABELS  "BSSID LABEL" lines: the security each access point must show
+#   STREET  the street's table (street.tsv): the security each access point must show
 #   REPLY   the supplicant's SCAN_RESULTS reply (wpa_cli scan_results)
 #   JSON    wifi-connect scan --json (one line)
 #   TABLE   wifi-connect scan (its table)
@@ -52,7 +52,7 @@ BEGIN {
     for (i = 0; i < 16; i++) val[substr("0123456789abcdef", i + 1, 1)] = i
     cap = 2047 # the reply buffer less its terminating NUL
 }
-FILENAME == ARGV[1] { split($0, f, " "); label[f[1]] = substr($0, length(f[1]) + 2); next }
+FILENAME == ARGV[1] { if (!/^#/ && NF) label[$4] = $7; next }
 FILENAME == ARGV[2] {
     bytes += length($0) + 1
     if (FNR == 1) { fitBytes = bytes; next }

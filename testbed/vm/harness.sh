@@ -1,0 +1,212 @@
+# The harness of the mode "test" (test.sh): runs the registry, runs
+# wifi-connect as a user would, collects a scenario's problems and prints its
+# verdict; and the two common shapes of a scenario, a join that must get its
+# lease and a run that must fail. Sourced by test.sh.
+
+# Runs the registry's commands in its order (its format: scenarios.list).
+run_scenarios() { # REGISTRY
+    while IFS= read -r sc_line <&3; do
+        case $sc_line in '' | '#'*) continue ;; esac
+        sc_command=$(printf '%s\n' "$sc_line" | cut -d'|' -f3 | sed 's/^ *//; s/ *$//')
+        case $sc_command in - | '^') continue ;; esac
+        eval "$sc_command"
+    done 3<"$1"
+}
+
+# Whether the registry quarantines the result NAME.
+quarantined() { # NAME
+    awk -F'|' -v name="$1" '{ gsub(/ /, "", $1); gsub(/ /, "", $2) }
+        $1 == name && ("," $2 ",") ~ /,quarantined,/ { found = 1 } END { exit !found }' "$SCENARIOS"
+}
+
+# run_wc [--stdin FILE] [--no-watch] NAME ARGS...: runs wifi-connect from its
+# own folder /tmp/sc/NAME, its log there too (--log-dir), its standard input
+# FILE (/dev/null unless given), the driver watched for its association unless
+# --no-watch. Sets RC, MS (milliseconds), OUT, ERR, LOG (its data/log.txt) and
+# ASSOC_MS.
+run_wc() {
+    stdin=/dev/null
+    watch=1
+    while :; do
+        case $1 in
+        --stdin) stdin=$2 && shift 2 ;;
+        --no-watch) watch=0 && shift ;;
+        *) break ;;
+        esac
+    done
+    name=$1
+    shift
+    dir=/tmp/sc/$name
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    OUT=$dir/stdout
+    ERR=$dir/stderr
+    LOG=$dir/data/log.txt
+    echo "--- $name: wifi-connect $*"
+    SUPPLICANT_MARK=$(wc -c </tmp/wpa_supplicant.log)
+    t0=$(now_ms)
+    watcher=""
+    if [ "$watch" = 1 ]; then
+        watch_association "$t0" "$dir/associated" &
+        watcher=$!
+    fi
+    (cd "$dir" && "$WC" --log-dir "$dir" "$@" <"$stdin" >"$OUT" 2>"$ERR")
+    RC=$?
+    MS=$(($(now_ms) - t0))
+    if [ -n "$watcher" ]; then
+        kill "$watcher" 2>/dev/null
+        wait "$watcher" 2>/dev/null
+    fi
+    ASSOC_MS=$(cat "$dir/associated" 2>/dev/null)
+    show stdout "$OUT"
+    show stderr "$ERR"
+    echo "  exit code $RC after $MS ms${ASSOC_MS:+, the driver reported the association at $ASSOC_MS ms}"
+}
+
+# Writes when eth1 first reports an access point (or cell) in ms after START:
+# the station may still be with the network of the join before, so that one
+# counts only once the station has left it.
+watch_association() { # START FILE
+    before=$(associated_bssid)
+    while :; do
+        now=$(associated_bssid)
+        case "$now" in
+        "" | 00:00:00:00:00:00) before="" ;;
+        "$before") ;;
+        *) break ;;
+        esac
+        usleep 50000
+    done
+    echo "$(($(now_ms) - $1))" >"$2"
+}
+
+# Shows, on failure, what the supplicant logged since the run started (its scans left out).
+explain_supplicant() {
+    [ -n "$problems" ] || return 0
+    echo "  the supplicant's log since the run:"
+    tail -c +$((SUPPLICANT_MARK + 1)) /tmp/wpa_supplicant.log | grep -vE 'CTRL-EVENT-(BSS-|SCAN-STARTED|SCAN-RESULTS)' |
+        tail -n 40 | sed 's/^/  | /'
+    [ -f "$LOG" ] && echo "  the end of wifi-connect's log:" && tail -n 25 "$LOG" | sed 's/^/  | /'
+    return 0
+}
+
+# Collects the reasons why a scenario failed.
+problems=""
+problem() { problems="${problems:+$problems; }$*"; }
+expect_line() { # FILE TEXT WHAT: TEXT must stand in FILE
+    grep -qF -- "$2" "$1" 2>/dev/null || problem "$3"
+}
+verdict() { # NAME DETAIL
+    if quarantined "$1"; then
+        # Printed as seen; it does not decide the run (the registry says why).
+        echo "INFO quarantined $1 $([ -z "$problems" ] && echo "PASS $2" || echo "FAIL $problems")"
+    elif [ -z "$problems" ]; then
+        result "$1" PASS "$2"
+    else
+        result "$1" FAIL "$problems"
+    fi
+    problems=""
+}
+
+# No WEP key may reach the program's output or its log.
+check_no_key() { # KEY
+    for f in "$OUT" "$ERR" "$LOG"; do
+        if [ -f "$f" ] && grep -qF -- "$1" "$f"; then problem "the WEP key shows in $(basename "$f")"; fi
+    done
+}
+
+# The station's network name, as bytes in hex.
+essid_hex() { iwgetid -r eth1 2>/dev/null | tr -d '\n' | hexdump -v -e '/1 "%02x"'; }
+
+# The gateway answers a ping over the simulated air (a few tries: the first
+# packet may wait for the neighbour's address).
+ping_gateway() { # ADDRESS
+    for try in 1 2 3; do
+        ping -c 1 -W 2 "$1" >/dev/null 2>&1 && return 0
+    done
+    return 1
+}
+
+# Says, on failure, whether the association was late or never came.
+explain_association() {
+    [ -n "$problems" ] || return 0
+    if [ -n "$ASSOC_MS" ]; then
+        problem "the driver reported the association at $ASSOC_MS ms"
+    elif wait_for 150 is_associated; then
+        problem "the driver reported the association only after wifi-connect ended, at $(($(now_ms) - t0)) ms"
+    else
+        problem "no association within $(($(now_ms) - t0)) ms"
+    fi
+}
+
+# scenario_join [--stdin FILE] [--bound S] [--then CHECK] NAME NET SHOWN-SSID
+# KEY ARGS...: a join that must end with the lease of subnet 198.18.NET.0/24
+# applied and printed, and its gateway answering. --stdin is run_wc's; --bound
+# the join's --timeout (15 s unless given); CHECK, a command and its words
+# (none with a blank), checks more before the verdict.
+scenario_join() {
+    join_stdin=/dev/null
+    join_bound=15
+    join_then=""
+    while :; do
+        case $1 in
+        --stdin) join_stdin=$2 && shift 2 ;;
+        --bound) join_bound=$2 && shift 2 ;;
+        --then) join_then=$2 && shift 2 ;;
+        *) break ;;
+        esac
+    done
+    name=$1
+    net=$2
+    shown=$3
+    key=$4
+    shift 4
+    # Bounded below the default, so that a join that cannot work ends sooner.
+    run_wc --stdin "$join_stdin" "$name" join "$@" --timeout "$join_bound"
+    [ "$RC" -eq 0 ] || problem "exit code $RC: $(tail -n 1 "$ERR")"
+    expect_line "$OUT" "joined \"$shown\"" "no 'joined \"$shown\"' line"
+    address=$(sed -n 's/^  address  *\(198\.18\.'"$net"'\.[0-9]*\)\/24$/\1/p' "$OUT")
+    [ -n "$address" ] || problem "no address in 198.18.$net.0/24 printed"
+    expect_line "$OUT" "  netmask      255.255.255.0" "netmask not 255.255.255.0"
+    expect_line "$OUT" "  broadcast    198.18.$net.255" "broadcast not 198.18.$net.255"
+    expect_line "$OUT" "  gateway      198.18.$net.1" "gateway not 198.18.$net.1"
+    expect_line "$OUT" "  dns          198.18.$net.53" "dns not 198.18.$net.53"
+    expect_line "$OUT" "  dhcp server  198.18.$net.1" "dhcp server not 198.18.$net.1"
+    if [ -n "$address" ] && ! ip -4 addr show dev eth1 | grep -qF "inet $address/24"; then
+        problem "eth1 does not hold $address"
+    fi
+    pinged=""
+    if [ -n "$address" ]; then
+        if ping_gateway "198.18.$net.1"; then pinged=", gateway answers"; else problem "198.18.$net.1 does not answer a ping"; fi
+    fi
+    expect_line "$LOG" "connectResult: 0" "no 'connectResult: 0' in the log"
+    [ -n "$key" ] && check_no_key "$key"
+    # shellcheck disable=SC2086 # a command and its words
+    [ -z "$join_then" ] || $join_then
+    explain_association
+    verdict "$name" "$address in $MS ms$pinged, associated at $ASSOC_MS ms ($(associated_bssid))"
+}
+
+# scenario_fails [--then CHECK] NAME CODE REASON MAX-MS ARGS...: wifi-connect
+# must end with exit code CODE within MAX-MS, its closing line holding REASON;
+# CHECK as scenario_join's.
+scenario_fails() {
+    fails_then=""
+    [ "$1" != --then ] || { fails_then=$2 && shift 2; }
+    name=$1
+    code=$2
+    reason=$3
+    max=$4
+    shift 4
+    run_wc "$name" "$@"
+    [ "$RC" -eq "$code" ] || problem "exit code $RC, $code expected"
+    [ "$MS" -le "$max" ] || problem "ended after $MS ms, at most $max expected"
+    last=$(grep '^wifi-connect: ' "$ERR" | tail -n 1)
+    case "$last" in
+    *"$reason"*) ;;
+    *) problem "the reason does not say '$reason': '$last'" ;;
+    esac
+    # shellcheck disable=SC2086 # a command and its words
+    [ -z "$fails_then" ] || $fails_then
+    verdict "$name" "exit code $RC after $MS ms: ${last#wifi-connect: }"
+}

@@ -1,0 +1,129 @@
+# The scenarios of the street as a scan shows it: the whole street listed and
+# labelled, the WPA elements of the records, an access point switched off.
+# Sourced by test.sh, with the harness.
+
+# The supplicant's own reply to the scan that wifi-connect just made: nothing
+# scans in between.
+reply_after() { wpa_cli -i eth1 scan_results >"$1"; }
+
+scenario_neighbourhood() {
+    run_wc street-json scan --json
+    json_rc=$RC
+    json=$OUT
+    reply_after /tmp/sc/street-json/reply
+    run_wc street-table scan
+    table_rc=$RC
+    table=$OUT
+    reply_after /tmp/sc/street-table/reply
+    show "the supplicant's reply" /tmp/sc/street-json/reply
+    # Both scans must have seen the same street for one check to cover both.
+    cmp -s /tmp/sc/street-json/reply /tmp/sc/street-table/reply || echo "  (the two scans saw different streets)"
+
+    [ "$json_rc" -eq 0 ] || problem "scan --json: exit code $json_rc"
+    [ "$table_rc" -eq 0 ] || problem "scan: exit code $table_rc"
+    out=$(awk -v what=listing -f /etc/testbed/street.awk "$STREET" /tmp/sc/street-json/reply "$json" "$table")
+    echo "$out" | sed 's/^/  /'
+    echo "$out" | grep '^problem' | sed 's/^problem //' >/tmp/sc/street-problems
+    while read -r p; do problem "$p"; done </tmp/sc/street-problems
+    for n in "$CYRILLIC_JSON" "$UTF8_32_JSON"; do
+        grep -qF "{\"ssid\":$n," "$json" || problem "the JSON lacks the exact name $n"
+    done
+    expect_line "$table" "$CYRILLIC_SHOWN  " "the table does not show $CYRILLIC_SHOWN escaped"
+    verdict street-scan "$(echo "$out" | sed -n 's/^summary //p')"
+
+    out=$(awk -v what=labels -f /etc/testbed/street.awk "$STREET" /tmp/sc/street-json/reply "$json" "$table")
+    echo "$out" | sed 's/^/  /'
+    echo "$out" | grep '^problem' | sed 's/^problem //' >/tmp/sc/street-problems
+    while read -r p; do problem "$p"; done </tmp/sc/street-problems
+    for kind in WPA2-PSK WPA3-SAE WPA2-EAP WPA/WPA2-PSK WPA2-PSK/WPA3-SAE OWE open/OWE WEP "open, ad hoc"; do
+        echo "$out" | grep -q "^summary.*kinds:.*$kind" || problem "no network labelled $kind was checked"
+    done
+    verdict street-labels "$(echo "$out" | sed -n 's/^summary //p')"
+}
+# The WPA element that the supplicant's BSS reply gives, as the adapter hands
+# it to the engine: "TAG, LENGTH bytes: PAYLOAD" (RSN before WPA, 64 bytes at most).
+bss_element() { # BSSID
+    wpa_cli -i eth1 bss "$1" | awk -F= '$1 == "ie" {
+        h = tolower($2); n = length(h) / 2
+        for (i = 0; i < n; i++) b[i] = (index("0123456789abcdef", substr(h, 2 * i + 1, 1)) - 1) * 16 + \
+            index("0123456789abcdef", substr(h, 2 * i + 2, 1)) - 1
+        for (at = 0; at + 2 <= n && at + 2 + b[at + 1] <= n; at += 2 + b[at + 1]) {
+            wpa = b[at] == 221 && b[at + 1] >= 4 && b[at + 2] == 0 && b[at + 3] == 80 && b[at + 4] == 242 &&
+                b[at + 5] == 1
+            if ((b[at] == 48 && tag != 48) || (wpa && tag == "")) { tag = b[at]; from = at + 2; len = b[at + 1] }
+        }
+        if (tag != "") {
+            if (len > 64) len = 64
+            printf "%d, %d bytes: %s\n", tag, len, substr(h, 2 * from + 1, 2 * len)
+        }
+    }'
+}
+
+# Each access point whose flags show WPA gets its element from one BSS request
+# and the others none; the element is the supplicant's own.
+scenario_wpa_elements() {
+    station_reset
+    run_wc wpa-elements scan
+    [ "$RC" -eq 0 ] || problem "exit code $RC"
+    echo "  wpa_cli bss 02:00:00:00:03:04 (WPA and RSN):"
+    wpa_cli -i eth1 bss 02:00:00:00:03:04 | sed 's/^/  | /'
+    wpa_cli -i eth1 scan_results | awk -F'\t' 'NR > 1 { print $1, ($4 ~ /\[(WPA|WPA2|RSN|OSEN)-/) ? "wpa" : "none" }' \
+        >/tmp/sc/wpa-elements/kinds
+    checked=0
+    for bssid in $(sed -n 's/^BSS \([0-9a-f:]*\): .*/\1/p' "$LOG" | sort -u); do
+        [ "$(grep -c "^BSS $bssid: " "$LOG")" -eq 1 ] || problem "$bssid asked more than once"
+        grep -qx "$bssid wpa" /tmp/sc/wpa-elements/kinds || problem "$bssid asked without WPA flags"
+        want=$(bss_element "$bssid")
+        got=$(sed -n "s/^BSS $bssid: element \(.*\) $/\1/p" "$LOG")
+        [ -n "$want" ] && [ "$got" = "$want" ] || problem "$bssid: the adapter's '$got', the supplicant's '$want'"
+        checked=$((checked + 1))
+    done
+    [ "$checked" -ge 5 ] || problem "only $checked access points with a WPA element"
+    expect_line "$LOG" "BSS 02:00:00:00:03:04: element 48, " "the mixed WPA/WPA2 network's element is not RSN"
+    verdict wpa-elements "$checked access points, one BSS request each: $(sed -n 's/^BSS 02:00:00:00:03:00: //p' \
+        "$LOG")"
+}
+# The access point on its own radio is switched off right after the first scan
+# of a wifi-connect session that lists it: the next scan still lists it (the
+# adapter keeps an access point that one scan missed), the one after does not.
+# (A scan can miss a live access point too; then the first table to list it is
+# the second one.)
+first_table_with() { # SSID FILE: number of the first table that lists SSID
+    awk -v ssid="$1" '/^scan [0-9]+ of / { n = $2 } index($0, ssid " ") == 1 && !k { k = n } END { print k + 0 }' "$2"
+}
+listed_in() { # SSID FILE TABLE
+    awk -v ssid="$1" -v t="$3" '/^scan [0-9]+ of / { n = $2 } n == t && index($0, ssid " ") == 1 { f = 1 }
+        END { exit !f }' "$2"
+}
+scenario_switched_off() {
+    name=switched-off
+    dir=/tmp/sc/$name
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    OUT=$dir/stdout
+    ERR=$dir/stderr
+    echo "--- $name: wifi-connect scan --repeat 4 --interval 4, tb-switch off after the first scan that lists it"
+    t0=$(now_ms)
+    (cd "$dir" && "$WC" scan --repeat 4 --interval 4 >"$OUT" 2>"$ERR") &
+    pid=$!
+    k=0
+    if wait_for 250 grep -q '^tb-switch ' "$OUT"; then
+        ap hostapd_cli -p /run/hostapd -i wlan2 disable >/dev/null
+        k=$(first_table_with tb-switch "$OUT")
+        echo "  tb-switch switched off at $(($(now_ms) - t0)) ms, after scan $k"
+    fi
+    wait "$pid"
+    RC=$?
+    MS=$(($(now_ms) - t0))
+    show stdout "$OUT"
+    show stderr "$ERR"
+    [ "$RC" -eq 0 ] || problem "exit code $RC"
+    if [ "$k" -lt 1 ] || [ "$k" -gt 2 ]; then
+        problem "neither of the first two scans listed tb-switch"
+    else
+        listed_in tb-switch "$OUT" $((k + 1)) || problem "scan $((k + 1)), the first after switching off, lost tb-switch"
+        ! listed_in tb-switch "$OUT" $((k + 2)) || problem "scan $((k + 2)) still lists tb-switch"
+    fi
+    ap hostapd_cli -p /run/hostapd -i wlan2 enable >/dev/null
+    verdict $name "switched off after scan $k: listed in scan $((k + 1)), gone in scan $((k + 2)) ($MS ms)"
+}

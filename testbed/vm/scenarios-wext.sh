@@ -1,0 +1,154 @@
+# The scenarios of the Wireless Extensions' road: open, WEP, ad hoc and hidden
+# networks, names that are not ASCII, wrong keys, time bounds, the console on
+# the real driver. Sourced by test.sh, with the harness.
+
+# The association that got no lease is left, as after any failed join.
+check_left() {
+    ! is_associated || problem "still associated with $(associated_bssid)"
+    ! grep -q 'the leave did not finish' "$ERR" || problem "$(grep 'the leave did not finish' "$ERR")"
+}
+scenario_no_dhcp() {
+    scenario_fails --then check_left no-dhcp 1 "DHCP" 20000 join tb-nodhcp
+}
+# A name in Cyrillic, joined by its bytes, shown escaped on the terminal; the
+# driver must hold exactly those bytes.
+scenario_cyrillic() {
+    scenario_join --then check_cyrillic_essid cyrillic 9 "$CYRILLIC_SHOWN" "" "$CYRILLIC_SSID"
+}
+check_cyrillic_essid() {
+    got=$(essid_hex)
+    [ "$got" = "$CYRILLIC_HEX" ] || problem "the driver's ESSID is $got"
+}
+
+# A 32-byte UTF-8 name (CJK and emoji) joined with --json: the name exact in
+# JSON, its bytes exact in the driver.
+scenario_utf8_32() {
+    run_wc utf8-32-bytes join "$UTF8_32_SSID" --json
+    [ "$RC" -eq 0 ] || problem "exit code $RC: $(tail -n 1 "$ERR")"
+    expect_line "$OUT" "{\"ssid\":$UTF8_32_JSON,\"ssid_hex\":\"$UTF8_32_HEX\"," "the JSON does not carry the exact name"
+    expect_line "$OUT" "\"gateway\":\"198.18.10.1\"" "no gateway 198.18.10.1 in the JSON"
+    address=$(sed -n 's/.*"address":"\(198\.18\.10\.[0-9]*\)".*/\1/p' "$OUT")
+    [ -n "$address" ] || problem "no address in 198.18.10.0/24"
+    got=$(essid_hex)
+    [ "$got" = "$UTF8_32_HEX" ] || problem "the driver's ESSID is $got"
+    [ -z "$address" ] || ping_gateway 198.18.10.1 || problem "198.18.10.1 does not answer a ping"
+    explain_association
+    verdict utf8-32-bytes "$address in $MS ms, ESSID $got"
+}
+
+# A shared-key-only network with the right key, with and without --shared:
+# without it the driver may take either algorithm, and says so.
+scenario_shared() { # NAME SUMMARY ARGS...
+    shared_name=$1
+    shared_summary=$2
+    shift 2
+    # Under emulation a shared-key join at times associates only after the
+    # adapter's restarts (seen: after 12 s).
+    scenario_join --bound 30 --then "check_shared_summary $shared_summary" \
+        "$shared_name" 7 tb-shared "$KEY_SHARED" tb-shared --wep-key-file /tmp/keys/shared "$@"
+}
+check_shared_summary() { # SUMMARY
+    grep -q "^joined \"tb-shared\" (02:00:00:00:00:06), $1, in" "$OUT" || problem "the summary does not say $1"
+}
+
+scenario_wrong_key() {
+    # The join before was with tb-wep40 too: the station leaves it and comes
+    # back within a few milliseconds, which polling the driver may miss; the
+    # kernel's own events tell it.
+    iw event -t >/tmp/sc/wrong-key-events 2>&1 &
+    events=$!
+    usleep 300000
+    run_wc wrong-key join tb-wep40 --wep-key-file /tmp/keys/wrong
+    kill "$events"
+    wait "$events" 2>/dev/null
+    show "kernel events" /tmp/sc/wrong-key-events
+    [ "$RC" -ne 0 ] || problem "exit code 0 with a wrong key"
+    [ "$RC" -ne 2 ] || problem "exit code 2 (usage)"
+    # Open-system authentication lets the station in whatever its key.
+    grep -q '\] associated$' "$ERR" || problem "wifi-connect did not report the association"
+    if [ -z "$ASSOC_MS" ]; then
+        grep -q 'eth1.*connected to 02:00:00:00:00:01' /tmp/sc/wrong-key-events ||
+            problem "the driver never reported an association"
+        ASSOC_MS="a time the polling missed (the kernel's event)"
+    fi
+    reason=$(grep '^wifi-connect: ' "$ERR" | tail -n 1)
+    case "$reason" in
+    *DHCP*) ;;
+    *) problem "the reason does not name the DHCP step: '$reason'" ;;
+    esac
+    [ -z "$(eth1_address)" ] || problem "eth1 holds $(eth1_address)"
+    check_no_key wr0ng
+    verdict wrong-key "associated at $ASSOC_MS ms, exit code $RC after $MS ms: ${reason#wifi-connect: }"
+}
+
+scenario_shared_wrong_key() {
+    run_wc shared-wrong-key join tb-shared --shared --wep-key-file /tmp/keys/wrong --timeout 16
+    [ "$RC" -eq 3 ] || problem "exit code $RC, 3 expected"
+    [ "$MS" -ge 16000 ] && [ "$MS" -lt 18000 ] || problem "ended after $MS ms, the time bound was 16 s"
+    grep -q '^wifi-connect: timed out after' "$ERR" || problem "no 'timed out' line"
+    restarts=$(grep -c 'association not yet up: restarting' "$ERR")
+    [ "$restarts" -ge 2 ] || problem "$restarts restarts shown on stderr, 2 or more expected"
+    # Each restart in the log comes 5 s after the attempt it replaces (whole seconds and
+    # half-second polls: 5, or more on a busy machine).
+    gaps=$(sed -n 's/.*GET_SECONDS = \([0-9]*\)\. startAuth = \([0-9]*\) Repeat auth.*/\1 \2/p' "$LOG" |
+        awk '{ printf "%s%d", (NR > 1 ? "," : ""), $1 - $2 }')
+    [ -n "$gaps" ] || problem "no 'Repeat auth' line in the log"
+    for g in $(echo "$gaps" | tr , ' '); do
+        [ "$g" -ge 5 ] && [ "$g" -le 7 ] || problem "a restart came $g s after its attempt"
+    done
+    ! is_associated || problem "associated with $(associated_bssid)"
+    check_no_key wr0ng
+    verdict shared-wrong-key "exit code $RC after $MS ms, restarts after ${gaps} s"
+}
+
+# --timeout holds against a supplicant that is stopped (not dead) and against a
+# DHCP step that starts near the bound. The tool's own figure ("timed out after
+# N s") may pass the bound by SLACK-MS (600 unless given); the whole run adds
+# the start and end of a process under emulation.
+check_bound() { # WHAT BOUND-MS [SLACK-MS, by the tool's clock]
+    tool=$(sed -n 's/^wifi-connect: timed out after \([0-9.]*\) s: .*/\1/p' "$ERR" | awk '{ printf "%d", $1 * 1000 }')
+    [ "$RC" -eq 3 ] || problem "$1: exit code $RC, 3 expected"
+    [ -n "$tool" ] && [ "$tool" -le $(($2 + ${3:-600})) ] || problem "$1: the tool says it timed out after ${tool:-?} ms"
+    [ "$MS" -le $(($2 + 2000)) ] || problem "$1: ended after $MS ms"
+    bounds="$bounds, $1 in ${tool:-?} ms (the process $MS ms)"
+}
+scenario_timeouts() {
+    bounds=""
+    pid=$(cat /run/wpa_supplicant.pid)
+    kill -STOP "$pid"
+    run_wc timeout-scan scan --timeout 2
+    check_bound "scan --timeout 2" 2000
+    run_wc timeout-join join tb-open --timeout 3
+    check_bound "join --timeout 3" 3000
+    kill -CONT "$pid"
+    # The supplicant works off the scans it was asked for meanwhile.
+    wait_for 100 sh -c '[ "$(wpa_cli -i eth1 scan)" = OK ]' || problem "the supplicant stays busy after it was stopped"
+    # A hidden network that is not there: its join reaches DHCP after a second,
+    # and the DHCP client is stopped at the bound; what is left is stopping it
+    # and the tenths the tool prints.
+    run_wc timeout-hidden join tb-nowhere --hidden --timeout 4
+    check_bound "hidden join --timeout 4" 4000 300
+    grep -q 'DHCP' "$ERR" && grep -q 'the hidden network may be out of range or its name wrong' "$ERR" ||
+        problem "hidden join --timeout 4: no word of DHCP and the hidden network: '$(tail -n 1 "$ERR")'"
+    verdict timeouts "stopped supplicant and DHCP near the bound: ${bounds#, }"
+}
+scenario_probe() {
+    station_reset
+    dir=/tmp/sc/console-probe
+    mkdir -p "$dir"
+    echo "--- console-probe: wext-probe eth1 tb-wep40"
+    t0=$(now_ms)
+    (cd "$dir" && "$PROBE" eth1 tb-wep40 /tmp/keys/wep40 >"$dir/stdout" 2>"$dir/stderr")
+    RC=$?
+    MS=$(($(now_ms) - t0))
+    show stdout "$dir/stdout"
+    show stderr "$dir/stderr"
+    [ "$RC" -eq 0 ] || problem "exit code $RC"
+    expect_line "$dir/stdout" "eth1 is an wireless interface" "no 'eth1 is an wireless interface'"
+    for c in "ok setwepkey (5-byte key, result 0)" "ok setssid (result 0)" "ok isAssociated once associated" \
+        "ok disassociate" "ok isAssociated after disassociate" "ok still not associated 2 s later"; do
+        expect_line "$dir/stdout" "probe: $c" "no 'probe: $c'"
+    done
+    verdict console-probe "$(sed -n 's/^probe: ok isAssociated once associated (\(.*\))/associated: \1/p' \
+        "$dir/stdout"), $MS ms"
+}

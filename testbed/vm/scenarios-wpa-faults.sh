@@ -1,0 +1,210 @@
+# The scenarios of the WPA road under faults: an access point gone, the
+# system's own blocks, a long list, no DHCP, the supplicant killed or
+# stopped. Sourced by test.sh, with the harness and scenarios-wpa.sh.
+
+check_nothing_left() { # WHEN
+    left=$(own_blocks)
+    [ "$left" -eq 0 ] || problem "$left block(s) of ours left with the supplicant $1"
+}
+check_no_blame() { # the closing line must not blame the passphrase
+    ! grep '^wifi-connect: ' "$ERR" | grep -q passphrase || problem "the passphrase is blamed: '$(tail -n 1 "$ERR")'"
+}
+
+# A WPA2 network whose access point goes off the air after the scan (the
+# passphrase, read from a pipe, comes only once it is off): the join fails
+# saying the network could not be reached, not that the passphrase is wrong.
+scenario_wpa2_off_air() {
+    name=wpa2-off-air
+    fifo=/tmp/sc/off-air-passphrase
+    rm -f "$fifo" /tmp/sc/off-air-ms
+    mkfifo -m 600 "$fifo"
+    (
+        if wait_for 300 grep -q 'chose "tb-offair"' "/tmp/sc/$name/stderr"; then
+            ap hostapd_cli -p /run/hostapd -i wlan2 disable >/dev/null
+            echo "$(now_ms)" >/tmp/sc/off-air-ms
+        fi
+        printf '%s\n' "$KEY_WPA2" >"$fifo"
+    ) &
+    feeder=$!
+    run_wc "$name" join tb-offair --psk-file "$fifo" --timeout 40
+    kill "$feeder" 2>/dev/null
+    wait "$feeder" 2>/dev/null
+    ap hostapd_cli -p /run/hostapd -i wlan2 enable >/dev/null
+    [ -s /tmp/sc/off-air-ms ] || problem "the scan did not choose tb-offair"
+    [ "$RC" -eq 1 ] || problem "exit code $RC, 1 expected"
+    last=$(grep '^wifi-connect: ' "$ERR" | tail -n 1)
+    case "$last" in
+    *'"tb-offair" could not be reached'*) ;;
+    *) problem "the reason does not say it could not be reached: '$last'" ;;
+    esac
+    check_no_blame
+    check_nothing_left "after it"
+    verdict "$name" "exit code $RC after $MS ms: ${last#wifi-connect: }"
+}
+
+# A block as the system would configure it: for tb-open, enabled; its id in $sys.
+add_system_block() {
+    sys=$(wpa_cli -i eth1 add_network)
+    wpa_cli -i eth1 set_network "$sys" ssid '"tb-open"' >/dev/null
+    wpa_cli -i eth1 set_network "$sys" key_mgmt NONE >/dev/null
+    wpa_cli -i eth1 set_network "$sys" id_str '"system"' >/dev/null
+    wpa_cli -i eth1 enable_network "$sys" >/dev/null
+}
+check_system_block() { # WHEN
+    [ "$(wpa_cli -i eth1 get_network "$sys" id_str)" = '"system"' ] || problem "$1: the system's block is gone"
+    [ "$(wpa_cli -i eth1 get_network "$sys" disabled)" = 0 ] || problem "$1: the system's block is disabled"
+}
+
+# A block that "the system" configured and enabled (for tb-open, in range)
+# stays, enabled, through a WPA2 join elsewhere (during which the supplicant
+# stays with the join's network, also after a scan), a wrong passphrase and
+# a time-out.
+scenario_wpa2_system_block() {
+    scenario=wpa2-system-block  # run_wc sets $name
+    station_reset
+    add_system_block
+    after=""
+    for step in joined wrong-passphrase timed-out; do
+        case $step in
+        joined) run_wc "$scenario-$step" join tb-wpa2 --psk-file /tmp/keys/wpa2 ; want=0 ;;
+        wrong-passphrase) run_wc "$scenario-$step" join tb-wpa2 --psk-file /tmp/keys/wpa2wrong --timeout 30 ; want=1 ;;
+        # Before the supplicant's verdict on the key (about 4 s after the selection).
+        timed-out) run_wc "$scenario-$step" join tb-wpa2 --psk-file /tmp/keys/wpa2wrong --timeout 3.5 ; want=3 ;;
+        esac
+        [ "$RC" -eq "$want" ] || problem "$step: exit code $RC, $want expected"
+        if [ "$step" = joined ]; then
+            wpa_cli -i eth1 scan >/dev/null
+            sleep 2
+            wpa_cli -i eth1 status | grep -qx 'ssid=tb-wpa2' || problem "after a scan the supplicant left tb-wpa2 for $(wpa_cli -i eth1 status | sed -n 's/^ssid=//p')"
+        else
+            grep -q 'authenticating' "$ERR" || problem "$step: the join never started"
+            check_nothing_left "after $step"
+        fi
+        check_system_block "$step"
+        after="$after, $step (exit code $RC)"
+    done
+    wpa_cli -i eth1 remove_network "$sys" >/dev/null
+    station_reset
+    verdict "$scenario" "the system's block still there and enabled after${after#,}"
+}
+
+# Twenty other blocks with 32-byte Cyrillic names make the list longer than a
+# reply: a wrong passphrase is still seen as such, our block still goes, and
+# the twenty are enabled again.
+scenario_wpa2_twenty_blocks() {
+    name=wpa2-twenty-blocks
+    ids=""
+    for i in $(seq 1 20); do
+        id=$(wpa_cli -i eth1 add_network)
+        # Ж fifteen times and one more letter: 32 bytes.
+        wpa_cli -i eth1 set_network "$id" ssid "$(printf 'd0b6%.0s' $(seq 1 15))d0$(printf %02x $((0x90 + i)))" >/dev/null
+        wpa_cli -i eth1 set_network "$id" key_mgmt NONE >/dev/null
+        wpa_cli -i eth1 enable_network "$id" >/dev/null
+        ids="$ids $id"
+    done
+    echo "  the supplicant's list is $(wpa_cli -i eth1 list_networks | wc -c) bytes long"
+    run_wc "$name" join tb-wpa2 --psk-file /tmp/keys/wpa2wrong --timeout 60
+    [ "$RC" -eq 1 ] || problem "exit code $RC, 1 expected"
+    last=$(grep '^wifi-connect: ' "$ERR" | tail -n 1)
+    case "$last" in
+    *'"tb-wpa2" did not take the key (is the passphrase right?)'*) ;;
+    *) problem "no word of the passphrase: '$last'" ;;
+    esac
+    check_nothing_left "after it"
+    disabled=0
+    for id in $ids; do
+        [ "$(wpa_cli -i eth1 get_network "$id" disabled)" = 0 ] || disabled=$((disabled + 1))
+        wpa_cli -i eth1 remove_network "$id" >/dev/null
+    done
+    [ "$disabled" -eq 0 ] || problem "$disabled of the twenty blocks left disabled"
+    verdict "$name" "exit code $RC after $MS ms: ${last#wifi-connect: }"
+}
+
+# A WPA2 network without a DHCP server (tb-offair, back on the air): the
+# supplicant takes the key, then the DHCP client gives up, or --timeout cuts
+# it. The failure stays the DHCP step's, and the join leaves as `leave` does:
+# no block of ours, no association, the system's block enabled again.
+scenario_wpa2_no_dhcp() {
+    scenario=wpa2-no-dhcp  # run_wc sets $name
+    station_reset
+    add_system_block
+    after=""
+    for step in failed timed-out; do
+        case $step in
+        failed)
+            run_wc "$scenario-$step" join tb-offair --psk-file /tmp/keys/wpa2 --timeout 30
+            want=1
+            reason='no IP address: "tb-offair" gave no DHCP lease'
+            ;;
+        timed-out)
+            run_wc "$scenario-$step" join tb-offair --psk-file /tmp/keys/wpa2 --timeout 5
+            want=3
+            reason='no IP configuration within 5 s: no DHCP lease came'
+            ;;
+        esac
+        [ "$RC" -eq "$want" ] || problem "$step: exit code $RC, $want expected"
+        grep -q '\] associated$' "$ERR" || problem "$step: the supplicant never joined tb-offair"
+        last=$(grep '^wifi-connect: ' "$ERR" | tail -n 1)
+        case "$last" in
+        *"$reason"*) ;;
+        *) problem "$step: the reason does not say '$reason': '$last'" ;;
+        esac
+        ! grep -q 'the leave did not finish' "$ERR" || problem "$step: $(grep 'the leave did not finish' "$ERR")"
+        check_nothing_left "after $step"
+        ! is_associated || problem "$step: still associated with $(associated_bssid)"
+        check_system_block "$step"
+        after="$after, $step (exit code $RC after $MS ms: ${last#wifi-connect: })"
+    done
+    wpa_cli -i eth1 remove_network "$sys" >/dev/null
+    station_reset
+    verdict "$scenario" "left, nothing of ours with the supplicant, not associated, the system's block enabled:${after#,}"
+}
+
+# The supplicant killed (SIGKILL) or stopped (SIGSTOP) in the middle of a WPA2
+# join (a wrong passphrase's: the supplicant's verdict on it comes 4 s after
+# its first try, which shows in its log). wifi-connect ends within MAX-MS of
+# the fault with a reason that names the supplicant; once the supplicant
+# runs again (started anew, or continued), no block of ours is with it.
+scenario_supplicant_fault() { # NAME SIGNAL MAX-MS
+    name=$1
+    signal=$2
+    max=$3
+    station_reset
+    pid=$(cat /run/wpa_supplicant.pid)
+    logged=$(wc -c </tmp/wpa_supplicant.log)
+    rm -f "/tmp/sc/$name-fault"
+    t_start=$(now_ms)
+    (
+        if wait_for 150 sh -c "tail -c +$((logged + 1)) /tmp/wpa_supplicant.log | grep -q 'Trying to authenticate with'"; then
+            kill "-$signal" "$pid"
+            echo "$(($(now_ms) - t_start))" >"/tmp/sc/$name-fault"
+        fi
+    ) &
+    faulter=$!
+    run_wc "$name" join tb-wpa2 --psk-file /tmp/keys/wpa2wrong --timeout 40
+    wait "$faulter" 2>/dev/null
+    fault_ms=$(cat "/tmp/sc/$name-fault" 2>/dev/null)
+    if [ "$signal" = KILL ]; then
+        start_supplicant && wait_for 50 test -S /run/wpa_supplicant/eth1 && [ "$(wpa_cli -i eth1 disconnect)" = OK ] ||
+            problem "the supplicant did not start again"
+    else
+        kill -CONT "$pid"
+    fi
+    wait_for 100 sh -c '[ "$(wpa_cli -i eth1 ping)" = PONG ]' || problem "the supplicant does not answer again"
+    if [ -z "$fault_ms" ]; then
+        problem "the join's first try never showed in the supplicant's log"
+    elif [ $((MS - fault_ms)) -gt "$max" ]; then
+        problem "ended $((MS - fault_ms)) ms after the fault, at most $max expected"
+    fi
+    [ "$RC" -eq 1 ] || problem "exit code $RC, 1 expected"
+    last=$(grep '^wifi-connect: ' "$ERR" | tail -n 1)
+    case "$last" in
+    *supplicant*) ;;
+    *) problem "the reason does not name the supplicant: '$last'" ;;
+    esac
+    check_no_blame
+    check_nothing_left "once it runs again"
+    wpa_cli -i eth1 status | grep -qx 'wpa_state=DISCONNECTED' || problem "the supplicant is $(wpa_cli -i eth1 status | sed -n 's/^wpa_state=//p'), not DISCONNECTED"
+    station_reset
+    verdict "$name" "fault at ${fault_ms:-?} ms, exit code $RC at $MS ms: ${last#wifi-connect: }"
+}

@@ -1,0 +1,146 @@
+# The scenarios of the WPA road through the supplicant: WPA2, WPA3, OWE,
+# secrets on standard input, wrong secrets, a network refused. Sourced by
+# test.sh, with the harness.
+
+# A network that this device cannot join is refused at once: one scan, no
+# attempt to authenticate, a clear reason.
+scenario_refused() { # NAME SSID BSSID LABEL ARGS...
+    name=$1
+    ssid=$2
+    bssid=$3
+    label=$4
+    shift 4
+    run_wc "$name" join "$ssid" "$@"
+    [ "$RC" -eq 1 ] || problem "exit code $RC, 1 expected"
+    [ "$MS" -le 5000 ] || problem "ended after $MS ms"
+    ! grep -q 'authenticating' "$ERR" || problem "it tried to authenticate"
+    [ "$(associated_bssid)" != "$bssid" ] || problem "the station is associated with $ssid"
+    last=$(grep '^wifi-connect: ' "$ERR" | tail -n 1)
+    case "$last" in
+    *"\"$ssid\" is a $label network: this device joins only"*) ;;
+    *) problem "no clear reason: '$last'" ;;
+    esac
+    check_no_key "$KEY_WPA2"
+    verdict "$name" "exit code $RC after $MS ms: ${last#wifi-connect: }"
+}
+
+# A WPA join leaves the association to the supplicant: it must hold the
+# network with the key management expected, and the summary say which kind;
+# neither the passphrase nor the key (the pre-shared one, or the SAE
+# password's bytes in hexadecimal) shows anywhere. KEY-MGMT "-" is not
+# checked; the driver is with ASSOCIATED-BSSID (BSSID unless given).
+check_wpa() { # SSID BSSID [SUMMARY [KEY-MGMT [ASSOCIATED-BSSID]]]
+    wpa_ssid=$1
+    wpa_summary=${3:-wpa2-psk}
+    wpa_key_mgmt=${4:--}
+    wpa_associated=${5:-$2}
+    grep -q "^joined \"$wpa_ssid\" ($2), $wpa_summary, in" "$OUT" ||
+        problem "the summary does not say $wpa_summary"
+    status=$(wpa_cli -i eth1 status)
+    echo "$status" | grep -qx "ssid=$wpa_ssid" || problem "the supplicant does not hold $wpa_ssid"
+    if [ "$wpa_key_mgmt" != - ]; then
+        echo "$status" | grep -qx "key_mgmt=$wpa_key_mgmt" ||
+            problem "the supplicant's key management is $(echo "$status" | sed -n 's/^key_mgmt=//p'), not $wpa_key_mgmt"
+    fi
+    # iwgetid writes hexadecimal letters in upper case.
+    with=$(associated_bssid | tr 'A-F' 'a-f')
+    [ "$with" = "$wpa_associated" ] || problem "the driver is with $with, not $wpa_associated"
+    for f in "$OUT" "$ERR" "$LOG"; do
+        ! grep -qiF -- "$KEY_WPA2_HEX" "$f" || problem "the pre-shared key shows in $(basename "$f")"
+        for secret in "$KEY_WPA2" "$KEY_SAE"; do
+            ! grep -qiF -- "$(printf %s "$secret" | hexdump -v -e '/1 "%02x"')" "$f" ||
+                problem "a passphrase's bytes show in $(basename "$f")"
+        done
+    done
+    explain_supplicant
+}
+# scenario_wpa2 [--stdin FILE] NAME NET SSID BSSID KEY ARGS...: a WPA2 join
+# whose summary says wpa2-psk.
+scenario_wpa2() {
+    wpa2_stdin=/dev/null
+    [ "$1" != --stdin ] || { wpa2_stdin=$2 && shift 2; }
+    wpa2_name=$1
+    wpa2_net=$2
+    wpa2_ssid=$3
+    wpa2_bssid=$4
+    wpa2_key=$5
+    shift 5
+    scenario_join --stdin "$wpa2_stdin" --then "check_wpa $wpa2_ssid $wpa2_bssid" \
+        "$wpa2_name" "$wpa2_net" "$wpa2_ssid" "$wpa2_key" "$wpa2_ssid" "$@"
+}
+# scenario_wpa [--stdin FILE] NAME NET SSID BSSID KEY SUMMARY KEY-MGMT ARGS...:
+# a join through the supplicant whose summary says SUMMARY and whose key
+# management is KEY-MGMT.
+scenario_wpa() {
+    wpa_stdin=/dev/null
+    [ "$1" != --stdin ] || { wpa_stdin=$2 && shift 2; }
+    wpa_name=$1
+    wpa_net=$2
+    wpa_ssid=$3
+    wpa_bssid=$4
+    wpa_key=$5
+    wpa_summary=$6
+    wpa_key_mgmt=$7
+    shift 7
+    scenario_join --stdin "$wpa_stdin" --then "check_wpa $wpa_ssid $wpa_bssid $wpa_summary $wpa_key_mgmt" \
+        "$wpa_name" "$wpa_net" "$wpa_ssid" "$wpa_key" "$wpa_ssid" "$@"
+}
+# scenario_owe NAME NET SSID BSSID [ASSOCIATED-BSSID]: joined without a secret,
+# through the network's OWE side (another BSSID for an OWE pair's open side).
+scenario_owe() {
+    scenario_join --then "check_wpa $3 $4 owe OWE ${5:-$4}" "$1" "$2" "$3" "" "$3"
+}
+
+# scenario_wrong_secret NAME SSID KEY-FILE WRONG-TEXT NET REASON: a passphrase
+# the access point does not take: exit code 1 with a clear reason, within
+# seconds of the supplicant's verdict, not at the time-out.
+scenario_wrong_secret() {
+    rm -f /tmp/sc/verdict-ms
+    logged=$(wc -c </tmp/wpa_supplicant.log)
+    t_start=$(now_ms)
+    (
+        while :; do
+            if tail -c +$((logged + 1)) /tmp/wpa_supplicant.log |
+                grep -qE 'TEMP-DISABLED|pre-shared key may be incorrect'; then
+                echo "$(($(now_ms) - t_start))" >/tmp/sc/verdict-ms
+                break
+            fi
+            usleep 50000
+        done
+    ) &
+    seer=$!
+    run_wc "$1" join "$2" --psk-file "$3" --timeout 60
+    kill "$seer" 2>/dev/null
+    wait "$seer" 2>/dev/null
+    verdict_ms=$(cat /tmp/sc/verdict-ms 2>/dev/null)
+    # The watcher looks every 50 ms: a tool that ended on the verdict's own
+    # event can be gone before its next look. Then the verdict came at the end.
+    if [ -z "$verdict_ms" ] && tail -c +$((logged + 1)) /tmp/wpa_supplicant.log |
+        grep -qE 'TEMP-DISABLED|pre-shared key may be incorrect'; then
+        verdict_ms=$MS
+    fi
+    echo "  the supplicant's log showed its verdict at ${verdict_ms:-?} ms"
+    [ "$RC" -eq 1 ] || problem "exit code $RC, 1 expected"
+    last=$(grep '^wifi-connect: ' "$ERR" | tail -n 1)
+    case "$last" in
+    *"\"$2\" $6"*) ;;
+    *) problem "no clear reason: '$last'" ;;
+    esac
+    if [ -z "$verdict_ms" ]; then
+        problem "the supplicant's log shows no verdict on the secret"
+    elif [ $((MS - verdict_ms)) -gt 3000 ]; then
+        problem "ended $((MS - verdict_ms)) ms after the supplicant's verdict"
+    fi
+    ! wpa_cli -i eth1 list_networks | grep -q "$2" || problem "the network block stays with the supplicant"
+    # No lease from it. The address of the join before stays, as after any failed authentication.
+    case "$(eth1_address)" in
+    198.18.$5.*) problem "eth1 holds $(eth1_address) of $2" ;;
+    esac
+    check_no_key "$4"
+    explain_supplicant
+    verdict "$1" "exit code $RC after $MS ms, the supplicant's verdict at ${verdict_ms:-?} ms: ${last#wifi-connect: }"
+}
+scenario_wpa2_wrong() {
+    scenario_wrong_secret wpa2-wrong-key tb-wpa2 /tmp/keys/wpa2wrong 'Corner shop 43!' 12 \
+        'did not take the key (is the passphrase right?)'
+}
