@@ -1351,6 +1351,79 @@ TEST_F(WPAPSKAdapterTest, TheWaitBetweenPollsEndsOnTheSupplicantsEvent) {
     m_blocks.setScansEnd(true);
 }
 
+// A caller that allows it has its first scan be the supplicant's last, when
+// a scan saw an access point at most that long ago; a later scan, an older or
+// unreadable one, or a caller that does not allow it, asks for a new one.
+// An open join after a scan that was not asked for has the base ask for one.
+TEST_F(WPAPSKAdapterTest, AFirstScanTakesTheSupplicantsLastOnlyWhenAllowedAndYoung) {
+    const struct {
+        const char* name;
+        UINT32 reuse;
+        const char* ages;  // the reply to the ages' BSS request
+        bool isReused;
+    } cases[] = {
+        {"allowed, seen 2 s ago", 4, "age=9\nage=2\n", true},
+        {"allowed, seen 4 s ago", 4, "age=4\n", true},
+        {"allowed, seen 5 s ago", 4, "age=5\nage=12\n", false},
+        {"allowed, no access point held", 4, "", false},
+        {"allowed, not a number", 4, "age=2s\nage=\nage=-1\n", false},
+        {"not allowed", 0, "age=0\n", false},
+    };
+    setScanReply(NEIGHBOURHOOD);
+    auto scanOnce = [this](WiFiCardAdapterWPAPSKImp& target, UINT8* pCount) {
+        EXPECT_EQ(WIFICMD_SUCCESS, target.SendScanCmd(nullptr));
+        WiFiScanCmdResult* results = nullptr;
+        WiFiCmdResult result = WIFICMD_WAIT;
+        for (int poll = 0; poll < 50 && (result = target.RecvScanRsp(&results, pCount)) == WIFICMD_WAIT;
+             poll++) {
+            target.WaitForEvents(100);
+        }
+        EXPECT_EQ(WIFICMD_SUCCESS, result);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard<std::mutex> lock(m_scanMutex);
+            m_bssReplies["BSS RANGE=ALL MASK=0x200"] = c.ages;
+        }
+        WiFiCardAdapterWPAPSKImp fresh;
+        fresh.SetEventDriven(TRUE);
+        fresh.SetScanReuse(c.reuse);
+        std::size_t mark = m_supplicant->received().size();
+        UINT8 count = 0;
+        scanOnce(fresh, &count);
+        std::vector<std::string> sent = consoleCommandsSince(mark);
+        EXPECT_EQ(c.isReused ? 0 : 1, std::count(sent.begin(), sent.end(), "SCAN"));
+        EXPECT_EQ(c.reuse > 0 ? 1 : 0, std::count(sent.begin(), sent.end(), "BSS RANGE=ALL MASK=0x200"));
+        EXPECT_EQ(10, count);
+        if (!c.isReused) {
+            continue;
+        }
+        EXPECT_EQ(1u, countOf(log(), "the supplicant's last scan ended moments ago"));
+
+        // Only the first: the next scan is a new one.
+        mark = m_supplicant->received().size();
+        scanOnce(fresh, &count);
+        sent = consoleCommandsSince(mark);
+        EXPECT_EQ(1, std::count(sent.begin(), sent.end(), "SCAN")) << "the second scan";
+    }
+
+    // The base names an open network from a read of its own: it asks for a scan first.
+    {
+        std::lock_guard<std::mutex> lock(m_scanMutex);
+        m_bssReplies["BSS RANGE=ALL MASK=0x200"] = "age=1\n";
+    }
+    WiFiCardAdapterWPAPSKImp fresh;
+    fresh.SetScanReuse(4);
+    UINT8 count = 0;
+    scanOnce(fresh, &count);
+    const std::size_t mark = m_supplicant->received().size();
+    WiFiAuthCmdRequest open = authRequest(SecurityType_Open, 7);
+    fresh.SendAuthCmd(&open);
+    const std::vector<std::string> sent = consoleCommandsSince(mark);
+    EXPECT_EQ(1, std::count(sent.begin(), sent.end(), "SCAN")) << "the base's own scan";
+}
+
 // Each access point with a WPA or RSN element in its flags gets it from one
 // BSS request; an unchanged one is not asked again, and the rest are not asked.
 TEST_F(WPAPSKAdapterTest, ScanResultsCarryTheWPAElementOfEachAccessPointThatHasOne) {

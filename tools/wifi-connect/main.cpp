@@ -177,6 +177,9 @@ int keepConnected(const wificonnect::Options& options, wificonnect::Clock& clock
 }
 
 // Scan, join and leave.
+// Whole seconds, so at most 4 is "under 5".
+const UINT32 kScanReuseSeconds = 4;
+
 int runOnOneAdapter(const wificonnect::Options& options, wificonnect::Clock& clock,
                     wificonnect::Progress& progress, wificonnect::KeySource& keys, std::ostream& out,
                     wificonnect::EngineWaitBounds& bounds, wificonnect::DeviceStatusSources& status) {
@@ -191,6 +194,11 @@ int runOnOneAdapter(const wificonnect::Options& options, wificonnect::Clock& clo
         return runScan(options, adapter.get(), clock, progress, out, timing, hooks);
     }
     if (options.command == Command::Join) {
+        // A join with a passphrase goes through the supplicant, which connects
+        // from a scan up to 5 s old itself: so may the join's first scan.
+        if (options.hasPskFile) {
+            wpaAdapter->SetScanReuse(kScanReuseSeconds);
+        }
         WPAPSKAdapters adapters;
         NetworkLeaver leaver(options, adapters, clock, progress, timing, hooks, kFailedJoinLeave);
         hooks.leaver = &leaver;

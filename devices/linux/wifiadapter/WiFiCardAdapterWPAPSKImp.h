@@ -110,6 +110,13 @@ public:
     // TRUE from such a caller: a poll of a join through the supplicant then
     // looks at it once instead of sleeping half a second between looks.
     void SetEventDriven(BOOL isEventDriven) { m_isEventDriven = isEventDriven; }
+    // Lets the first scan be the supplicant's last one when that ended at most
+    // `seconds` ago (0, the default: never), as the supplicant itself connects
+    // from a scan that young. Only the first: a caller that scans again does
+    // so because the last one missed a network. Meant for a caller that joins
+    // through the supplicant: an open or WEP join after a scan that was not
+    // asked for waits for a scan of the base's own.
+    void SetScanReuse(UINT32 seconds) { m_scanReuseSeconds = seconds; }
 
     // The records' WPA fields: m_WPAType is supplicant_text::WPA_TYPE_RSN
     // (2) for the RSN element, WPA_TYPE_WPA (1) for the WPA one, 0 for none;
@@ -154,6 +161,7 @@ private:
 
     // The scan (…Scan.cpp).
     void settleBaseScan(BOOL isWaiting);
+    BOOL isLastScanYoung();
     BOOL isScanOver();
     WiFiCmdResult readScan();
     void listScan(const char* reply);
@@ -244,6 +252,9 @@ private:
     // The scan under way or last made.
     SupplicantEvents m_scanEvents;  // attached from the scan request to its results
     BOOL m_isEventDriven;
+    UINT32 m_scanReuseSeconds;
+    BOOL m_hasScanned;         // a scan was asked for, or taken from the supplicant
+    BOOL m_isBaseBehind;       // the list came from a scan the base did not ask for
     UINT32 m_scanAskedAt;      // GET_SECONDS() of its SCAN request
     UINT32 m_scanCheckedAt;    // when the supplicant was last found still there
     BOOL m_isScanOver;         // the supplicant ended it (or the wait for it did)

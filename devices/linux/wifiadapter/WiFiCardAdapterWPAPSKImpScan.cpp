@@ -9,9 +9,10 @@
 // (the next scan, or an open or WEP join, which names its network from the
 // base's read), and no sooner than the end of its request's second.
 //
-// A scan that ended moments ago does not stand for a new one: a caller scans
-// again because the last one missed a network, and an open or WEP join could
-// not name a network from a scan the base did not ask for.
+// A scan that ended moments ago does not stand for a new one, unless the
+// caller allows it for its first scan (SetScanReuse): a caller scans again
+// because the last one missed a network, and an open or WEP join could not
+// name a network from a scan the base did not ask for, so the base then asks.
 #include "WiFiCardAdapterWPAPSKImp.h"
 
 #include <algorithm>
@@ -62,6 +63,15 @@ WiFiCmdResult WiFiCardAdapterWPAPSKImp::SendScanCmd(WiFiScanCmdRequest* pScanCmd
     if (admitted != WIFICMD_SUCCESS) {
         return admitted;
     }
+    if (!m_hasScanned && m_scanReuseSeconds > 0 && isLastScanYoung()) {
+        Logger::Write(LOG_FILE,
+                      "the supplicant's last scan ended moments ago: its results stand for this one \n");
+        m_hasScanned = TRUE;
+        m_isBaseBehind = TRUE;
+        m_isScanOver = TRUE;
+        m_command.start(Executing_ReceiveScanCmd);
+        return WIFICMD_SUCCESS;
+    }
     // Before the request, so that the scan's end is not missed. Without the
     // events the results are read after a second, as the base reads them; a
     // supplicant that did not answer would not answer the request either.
@@ -92,6 +102,8 @@ WiFiCmdResult WiFiCardAdapterWPAPSKImp::SendScanCmd(WiFiScanCmdRequest* pScanCmd
     m_scanAskedAt = GET_SECONDS();
     m_scanCheckedAt = m_scanAskedAt - 1;
     m_isScanOver = FALSE;
+    m_hasScanned = TRUE;
+    m_isBaseBehind = FALSE;
     m_command.start(Executing_ReceiveScanCmd);
     return WIFICMD_SUCCESS;
 }
@@ -369,6 +381,16 @@ BOOL WiFiCardAdapterWPAPSKImp::readElement(knownAP* pKnown) {
 // The base's read of its last scan, once its request's second is over; a
 // join that needs it (isWaiting) waits for that second to end.
 void WiFiCardAdapterWPAPSKImp::settleBaseScan(BOOL isWaiting) {
+    // The list came from a scan the base did not ask for: it asks now.
+    if (m_isBaseBehind && isWaiting) {
+        m_isBaseBehind = FALSE;
+        if (m_adapter.SendScanCmd(nullptr) == WIFICMD_SUCCESS) {
+            m_baseScanAskedAt = GET_SECONDS();
+            m_isBaseReadOwed = TRUE;
+        } else {
+            Logger::Write(LOG_FILE, "the base's scan failed \n");
+        }
+    }
     if (!m_isBaseReadOwed) {
         return;
     }
@@ -387,4 +409,29 @@ void WiFiCardAdapterWPAPSKImp::settleBaseScan(BOOL isWaiting) {
     } else if (result == WIFICMD_FAILED) {
         Logger::Write(LOG_FILE, "the base's read of the scan failed \n");
     }
+}
+
+// Whether the supplicant's results are young enough to stand for a new scan:
+// the youngest of its access points ("age=", seconds since a scan last saw
+// it, in a BSS reply of the ages alone) was seen at most that long ago.
+BOOL WiFiCardAdapterWPAPSKImp::isLastScanYoung() {
+    std::vector<char> reply(BSS_REPLY_SIZE, '\0');
+    if (m_wpaConsole.execute("BSS RANGE=ALL MASK=0x200", reply.data(), reply.size())) {
+        return FALSE;
+    }
+    long youngest = -1;
+    supplicant_text::LineReader lines(reply.data());
+    std::string_view line;
+    while (lines.next(&line)) {
+        const std::string_view digits = line.substr(0, 4) == "age=" ? line.substr(4) : std::string_view();
+        if (digits.empty() || digits.size() > 9 ||
+            digits.find_first_not_of("0123456789") != std::string_view::npos) {
+            continue;
+        }
+        const long age = std::stol(std::string(digits));
+        if (youngest < 0 || age < youngest) {
+            youngest = age;
+        }
+    }
+    return youngest >= 0 && youngest <= static_cast<long>(m_scanReuseSeconds) ? TRUE : FALSE;
 }
