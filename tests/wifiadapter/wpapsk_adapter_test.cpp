@@ -1390,6 +1390,7 @@ TEST_F(WPAPSKAdapterTest, AFirstScanTakesTheSupplicantsLastOnlyWhenAllowedAndYou
         fresh.SetEventDriven(TRUE);
         fresh.SetScanReuse(c.reuse);
         std::size_t mark = m_supplicant->received().size();
+        const std::size_t reusedBefore = countOf(log(), "the supplicant's last scan ended moments ago");
         UINT8 count = 0;
         scanOnce(fresh, &count);
         std::vector<std::string> sent = consoleCommandsSince(mark);
@@ -1399,7 +1400,7 @@ TEST_F(WPAPSKAdapterTest, AFirstScanTakesTheSupplicantsLastOnlyWhenAllowedAndYou
         if (!c.isReused) {
             continue;
         }
-        EXPECT_EQ(1u, countOf(log(), "the supplicant's last scan ended moments ago"));
+        EXPECT_EQ(reusedBefore + 1, countOf(log(), "the supplicant's last scan ended moments ago"));
 
         // Only the first: the next scan is a new one.
         mark = m_supplicant->received().size();
