@@ -24,6 +24,7 @@ scan_ms() { # IW-EVENTS
 # open, wep (SECRET the ASCII key), psk or sae (SECRET the passphrase).
 supplicant_join() { # SSID KIND [SECRET]
     station_reset
+    forget_scans
     id=$(wpa_cli -i eth1 add_network)
     wpa_cli -i eth1 set_network "$id" ssid "\"$1\"" >/dev/null
     case "$2" in
@@ -63,6 +64,12 @@ supplicant_join() { # SSID KIND [SECRET]
     [ $ok -eq 1 ] && echo "$((t2 - t0)) $((t1 - t0))"
 }
 
+# Each side of a timing starts from a supplicant that holds no scan, so that
+# each scans for itself: the supplicant would otherwise connect from the scan
+# that wifi-connect's run made a moment before (and wifi-connect from the
+# supplicant's), which it takes for 5 s.
+forget_scans() { wpa_cli -i eth1 bss_flush 0 >/dev/null; }
+
 median() { echo "$@" | tr ' ' '\n' | sed '/^$/d' | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 # Join time of wifi-connect (start to IP configuration) against wpa_supplicant
@@ -91,6 +98,7 @@ join_time() {
     dhcp_s=""
     for round in 1 2 3; do
         station_reset
+        forget_scans
         iw event -t >/tmp/iw-events.log 2>&1 &
         events=$!
         usleep 300000
