@@ -93,6 +93,15 @@ explain_supplicant() {
 # Collects the reasons why a scenario failed.
 problems=""
 problem() { problems="${problems:+$problems; }$*"; }
+# The tool's last "wifi-connect: " line, in $last: a problem (COMPLAINT: the
+# line) unless it holds TEXT.
+expect_reason() { # TEXT COMPLAINT
+    last=$(grep '^wifi-connect: ' "$ERR" | tail -n 1)
+    case "$last" in
+    *"$1"*) ;;
+    *) problem "$2: '$last'" ;;
+    esac
+}
 expect_line() { # FILE TEXT WHAT: TEXT must stand in FILE
     grep -qF -- "$2" "$1" 2>/dev/null || problem "$3"
 }
@@ -201,11 +210,7 @@ scenario_fails() {
     run_wc "$name" "$@"
     [ "$RC" -eq "$code" ] || problem "exit code $RC, $code expected"
     [ "$MS" -le "$max" ] || problem "ended after $MS ms, at most $max expected"
-    last=$(grep '^wifi-connect: ' "$ERR" | tail -n 1)
-    case "$last" in
-    *"$reason"*) ;;
-    *) problem "the reason does not say '$reason': '$last'" ;;
-    esac
+    expect_reason "$reason" "the reason does not say '$reason'"
     # shellcheck disable=SC2086 # a command and its words
     [ -z "$fails_then" ] || $fails_then
     verdict "$name" "exit code $RC after $MS ms: ${last#wifi-connect: }"

@@ -32,11 +32,7 @@ scenario_wpa2_off_air() {
     ap hostapd_cli -p /run/hostapd -i wlan2 enable >/dev/null
     [ -s /tmp/sc/off-air-ms ] || problem "the scan did not choose tb-offair"
     [ "$RC" -eq 1 ] || problem "exit code $RC, 1 expected"
-    last=$(grep '^wifi-connect: ' "$ERR" | tail -n 1)
-    case "$last" in
-    *'"tb-offair" could not be reached'*) ;;
-    *) problem "the reason does not say it could not be reached: '$last'" ;;
-    esac
+    expect_reason '"tb-offair" could not be reached' "the reason does not say it could not be reached"
     check_no_blame
     check_nothing_left "after it"
     verdict "$name" "exit code $RC after $MS ms: ${last#wifi-connect: }"
@@ -105,11 +101,7 @@ scenario_wpa2_twenty_blocks() {
     echo "  the supplicant's list is $(wpa_cli -i eth1 list_networks | wc -c) bytes long"
     run_wc "$name" join tb-wpa2 --psk-file /tmp/keys/wpa2wrong --timeout 60
     [ "$RC" -eq 1 ] || problem "exit code $RC, 1 expected"
-    last=$(grep '^wifi-connect: ' "$ERR" | tail -n 1)
-    case "$last" in
-    *'"tb-wpa2" did not take the key (is the passphrase right?)'*) ;;
-    *) problem "no word of the passphrase: '$last'" ;;
-    esac
+    expect_reason '"tb-wpa2" did not take the key (is the passphrase right?)' "no word of the passphrase"
     check_nothing_left "after it"
     disabled=0
     for id in $ids; do
@@ -144,11 +136,7 @@ scenario_wpa2_no_dhcp() {
         esac
         [ "$RC" -eq "$want" ] || problem "$step: exit code $RC, $want expected"
         grep -q '\] associated$' "$ERR" || problem "$step: the supplicant never joined tb-offair"
-        last=$(grep '^wifi-connect: ' "$ERR" | tail -n 1)
-        case "$last" in
-        *"$reason"*) ;;
-        *) problem "$step: the reason does not say '$reason': '$last'" ;;
-        esac
+        expect_reason "$reason" "$step: the reason does not say '$reason'"
         ! grep -q 'the leave did not finish' "$ERR" || problem "$step: $(grep 'the leave did not finish' "$ERR")"
         check_nothing_left "after $step"
         ! is_associated || problem "$step: still associated with $(associated_bssid)"
@@ -197,11 +185,7 @@ scenario_supplicant_fault() { # NAME SIGNAL MAX-MS
         problem "ended $((MS - fault_ms)) ms after the fault, at most $max expected"
     fi
     [ "$RC" -eq 1 ] || problem "exit code $RC, 1 expected"
-    last=$(grep '^wifi-connect: ' "$ERR" | tail -n 1)
-    case "$last" in
-    *supplicant*) ;;
-    *) problem "the reason does not name the supplicant: '$last'" ;;
-    esac
+    expect_reason supplicant "the reason does not name the supplicant"
     check_no_blame
     check_nothing_left "once it runs again"
     wpa_cli -i eth1 status | grep -qx 'wpa_state=DISCONNECTED' || problem "the supplicant is $(wpa_cli -i eth1 status | sed -n 's/^wpa_state=//p'), not DISCONNECTED"

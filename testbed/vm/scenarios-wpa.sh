@@ -15,11 +15,7 @@ scenario_refused() { # NAME SSID BSSID LABEL ARGS...
     [ "$MS" -le 5000 ] || problem "ended after $MS ms"
     ! grep -q 'authenticating' "$ERR" || problem "it tried to authenticate"
     [ "$(associated_bssid)" != "$bssid" ] || problem "the station is associated with $ssid"
-    last=$(grep '^wifi-connect: ' "$ERR" | tail -n 1)
-    case "$last" in
-    *"\"$ssid\" is a $label network: this device joins only"*) ;;
-    *) problem "no clear reason: '$last'" ;;
-    esac
+    expect_reason "\"$ssid\" is a $label network: this device joins only" "no clear reason"
     check_no_key "$KEY_WPA2"
     verdict "$name" "exit code $RC after $MS ms: ${last#wifi-connect: }"
 }
@@ -53,20 +49,6 @@ check_wpa() { # SSID BSSID [SUMMARY [KEY-MGMT [ASSOCIATED-BSSID]]]
         done
     done
     explain_supplicant
-}
-# scenario_wpa2 [--stdin FILE] NAME NET SSID BSSID KEY ARGS...: a WPA2 join
-# whose summary says wpa2-psk.
-scenario_wpa2() {
-    wpa2_stdin=/dev/null
-    [ "$1" != --stdin ] || { wpa2_stdin=$2 && shift 2; }
-    wpa2_name=$1
-    wpa2_net=$2
-    wpa2_ssid=$3
-    wpa2_bssid=$4
-    wpa2_key=$5
-    shift 5
-    scenario_join --stdin "$wpa2_stdin" --then "check_wpa $wpa2_ssid $wpa2_bssid" \
-        "$wpa2_name" "$wpa2_net" "$wpa2_ssid" "$wpa2_key" "$wpa2_ssid" "$@"
 }
 # scenario_wpa [--stdin FILE] NAME NET SSID BSSID KEY SUMMARY KEY-MGMT ARGS...:
 # a join through the supplicant whose summary says SUMMARY and whose key
@@ -121,11 +103,7 @@ scenario_wrong_secret() {
     fi
     echo "  the supplicant's log showed its verdict at ${verdict_ms:-?} ms"
     [ "$RC" -eq 1 ] || problem "exit code $RC, 1 expected"
-    last=$(grep '^wifi-connect: ' "$ERR" | tail -n 1)
-    case "$last" in
-    *"\"$2\" $6"*) ;;
-    *) problem "no clear reason: '$last'" ;;
-    esac
+    expect_reason "\"$2\" $6" "no clear reason"
     if [ -z "$verdict_ms" ]; then
         problem "the supplicant's log shows no verdict on the secret"
     elif [ $((MS - verdict_ms)) -gt 3000 ]; then

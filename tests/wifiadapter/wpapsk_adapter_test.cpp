@@ -1369,17 +1369,6 @@ TEST_F(WPAPSKAdapterTest, AFirstScanTakesTheSupplicantsLastOnlyWhenAllowedAndYou
         {"allowed, not a number", 4, "age=2s\nage=\nage=-1\n", false},
         {"not allowed", 0, "age=0\n", false},
     };
-    setScanReply(NEIGHBOURHOOD);
-    auto scanOnce = [this](WiFiCardAdapterWPAPSKImp& target, UINT8* pCount) {
-        EXPECT_EQ(WIFICMD_SUCCESS, target.SendScanCmd(nullptr));
-        WiFiScanCmdResult* results = nullptr;
-        WiFiCmdResult result = WIFICMD_WAIT;
-        for (int poll = 0; poll < 50 && (result = target.RecvScanRsp(&results, pCount)) == WIFICMD_WAIT;
-             poll++) {
-            target.WaitForEvents(100);
-        }
-        EXPECT_EQ(WIFICMD_SUCCESS, result);
-    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         {
@@ -1387,16 +1376,13 @@ TEST_F(WPAPSKAdapterTest, AFirstScanTakesTheSupplicantsLastOnlyWhenAllowedAndYou
             m_bssReplies["BSS RANGE=ALL MASK=0x200"] = c.ages;
         }
         WiFiCardAdapterWPAPSKImp fresh;
-        fresh.SetEventDriven(TRUE);
         fresh.SetScanReuse(c.reuse);
         std::size_t mark = m_supplicant->received().size();
         const std::size_t reusedBefore = countOf(log(), "the supplicant's last scan ended moments ago");
-        UINT8 count = 0;
-        scanOnce(fresh, &count);
+        EXPECT_EQ(10u, scan(fresh, NEIGHBOURHOOD).size());
         std::vector<std::string> sent = consoleCommandsSince(mark);
         EXPECT_EQ(c.isReused ? 0 : 1, std::count(sent.begin(), sent.end(), "SCAN"));
         EXPECT_EQ(c.reuse > 0 ? 1 : 0, std::count(sent.begin(), sent.end(), "BSS RANGE=ALL MASK=0x200"));
-        EXPECT_EQ(10, count);
         if (!c.isReused) {
             continue;
         }
@@ -1404,7 +1390,7 @@ TEST_F(WPAPSKAdapterTest, AFirstScanTakesTheSupplicantsLastOnlyWhenAllowedAndYou
 
         // Only the first: the next scan is a new one.
         mark = m_supplicant->received().size();
-        scanOnce(fresh, &count);
+        scan(fresh, NEIGHBOURHOOD);
         sent = consoleCommandsSince(mark);
         EXPECT_EQ(1, std::count(sent.begin(), sent.end(), "SCAN")) << "the second scan";
     }
@@ -1416,8 +1402,7 @@ TEST_F(WPAPSKAdapterTest, AFirstScanTakesTheSupplicantsLastOnlyWhenAllowedAndYou
     }
     WiFiCardAdapterWPAPSKImp fresh;
     fresh.SetScanReuse(4);
-    UINT8 count = 0;
-    scanOnce(fresh, &count);
+    scan(fresh, NEIGHBOURHOOD);
     const std::size_t mark = m_supplicant->received().size();
     WiFiAuthCmdRequest open = authRequest(SecurityType_Open, 7);
     fresh.SendAuthCmd(&open);
