@@ -97,6 +97,7 @@ public:
         JoinVerdict_NeedsPassword,        // only SAE offered: the key cannot join it, SetSAEPassword can
         JoinVerdict_NotOffered,           // the access point offers nothing the secrets at hand can join
         JoinVerdict_WrongPassword,        // the SAE exchange failed: not the network's password
+        JoinVerdict_SharedKeyRefused,     // the access point refused shared-key authentication: not its WEP key
     };
     JoinVerdict GetJoinVerdict() const { return m_verdict; }
 
@@ -117,6 +118,10 @@ public:
     // through the supplicant: an open or WEP join after a scan that was not
     // asked for waits for a scan of the base's own.
     void SetScanReuse(UINT32 seconds) { m_scanReuseSeconds = seconds; }
+    // TRUE pins a join to the request's BSSID; FALSE, the default, only
+    // prefers it: the supplicant may roam to another access point of the
+    // same network.
+    void SetBSSIDLock(BOOL isLocked) { m_isBSSIDLocked = isLocked; }
 
     // The records' WPA fields: m_WPAType is supplicant_text::WPA_TYPE_RSN
     // (2) for the RSN element, WPA_TYPE_WPA (1) for the WPA one, 0 for none;
@@ -253,6 +258,7 @@ private:
     SupplicantEvents m_scanEvents;  // attached from the scan request to its results
     BOOL m_isEventDriven;
     UINT32 m_scanReuseSeconds;
+    BOOL m_isBSSIDLocked = FALSE;
     BOOL m_hasScanned;         // a scan was asked for, or taken from the supplicant
     BOOL m_isBaseBehind;       // the list came from a scan the base did not ask for
     UINT32 m_scanAskedAt;      // GET_SECONDS() of its SCAN request
