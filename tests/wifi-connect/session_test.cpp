@@ -1147,14 +1147,21 @@ TEST_F(SessionTest, TheTimeoutBoundsTheWaitsInsideTheDeviceLayer) {
          3600,
          "no IP configuration within 4 s: no DHCP lease came",
          400},
-        {"hidden join, no DHCP answer",
-         {"join", "Nowhere", "--hidden", "--timeout", "4"},
+        // The driver's road does not see whether a hidden network is there at all.
+        {"hidden join through the driver, no DHCP answer",
+         {"join", "Nowhere", "--hidden", "--wext", "--timeout", "4"},
          false,
          true,
          4000,
          "no IP configuration within 4 s: no DHCP lease came: the hidden network may be out of range or its "
          "name "
          "wrong"},
+        {"hidden join, no DHCP answer",
+         {"join", "Nowhere", "--hidden", "--timeout", "4"},
+         false,
+         true,
+         4000,
+         "no IP configuration within 4 s: no DHCP lease came\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1193,16 +1200,26 @@ TEST_F(SessionTest, TheTimeoutBoundsTheWaitsInsideTheDeviceLayer) {
     }
 }
 
+// The driver's road answers a hidden join after a fixed second; the
+// supplicant's waits for the association as for any other.
 TEST_F(SessionTest, AHiddenJoinIsNotStartedWhenItsSecondOfAuthenticationWouldPassTheBound) {
     adapter.scans = {{makeAP("Other", 1, 60)}};
     adapter.scanWaitPolls = 12;  // each scan takes 1.2 s
     Millis start = clock.now();
 
-    EXPECT_EQ(3, join({"Secret", "--hidden", "--timeout", "4"}));
+    EXPECT_EQ(3, join({"Secret", "--hidden", "--wext", "--timeout", "4"}));
 
     EXPECT_LE((clock.now() - start).count(), 4000);
     EXPECT_EQ(0, adapter.authSends);
     EXPECT_THAT(lastLine(), HasSubstr("no time left to authenticate"));
+
+    FakeAdapter supplicants(clock);
+    supplicants.scans = adapter.scans;
+    supplicants.scanWaitPolls = 12;
+    Progress progress(clock, err);
+    runJoin(parse({"join", "Secret", "--hidden", "--timeout", "4"}), &supplicants, clock, progress, keys, out,
+            Timing(), hooks());
+    EXPECT_EQ(1, supplicants.authSends);
 }
 
 TEST_F(SessionTest, WithTimeToSpareTheDeviceLayerKeepsItsOwnWaits) {
@@ -1219,11 +1236,16 @@ TEST_F(SessionTest, AJoinThatGetsNoLeaseNamesTheDhcpStepAndForAHiddenNetworkWhy)
         const char* reason;
     } cases[] = {
         {{"Cafe"}, "no IP address: \"Cafe\" gave no DHCP lease: WIFICMD_FAILED"},
-        {{"Nowhere", "--hidden"},
+        {{"Nowhere", "--hidden", "--wext"},
          "no IP address: no DHCP lease from the hidden network \"Nowhere\": the hidden network may be out of "
          "range "
          "or its name wrong"},
+        // The supplicant's road has seen the association.
+        {{"Nowhere", "--hidden"}, "no IP address: \"Nowhere\" gave no DHCP lease: WIFICMD_FAILED"},
+        {{"Cafe", "--wep-key-file", "k"},
+         "no IP address: \"Cafe\" gave no DHCP lease (is the WEP key right?): WIFICMD_FAILED"},
     };
+    keys.fileKey = "k4Z!q";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0]);
         FakeAdapter caseAdapter(clock);

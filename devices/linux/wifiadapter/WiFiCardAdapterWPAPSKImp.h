@@ -97,7 +97,7 @@ public:
         JoinVerdict_NeedsPassword,        // only SAE offered: the key cannot join it, SetSAEPassword can
         JoinVerdict_NotOffered,           // the access point offers nothing the secrets at hand can join
         JoinVerdict_WrongPassword,        // the SAE exchange failed: not the network's password
-        JoinVerdict_SharedKeyRefused,     // the access point refused shared-key authentication: not its WEP key
+        JoinVerdict_SharedKeyRefused,     // shared-key authentication refused: not the network's WEP key
     };
     JoinVerdict GetJoinVerdict() const { return m_verdict; }
 
