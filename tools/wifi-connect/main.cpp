@@ -17,7 +17,7 @@
 #include "EngineNames.h"
 #include "WiFiCardAdapter.h"
 #include "WiFiCardAdapterImp.h"
-#include "WiFiCardAdapterWPAPSKImp.h"
+#include "WiFiCardAdapterSupplicantImp.h"
 #include "cli.h"
 #include "clock.h"
 #include "device_hooks.h"
@@ -106,11 +106,11 @@ void requestStop(int) {
 }
 
 // keep's: --bssid pins each of its joins to that access point.
-class WPAPSKAdapters : public wificonnect::AdapterSource {
+class SupplicantAdapters : public wificonnect::AdapterSource {
 public:
-    explicit WPAPSKAdapters(bool isBSSIDLocked = false) : m_isBSSIDLocked(isBSSIDLocked) {}
+    explicit SupplicantAdapters(bool isBSSIDLocked = false) : m_isBSSIDLocked(isBSSIDLocked) {}
     std::unique_ptr<WiFiCardAdapter> make() override {
-        WiFiCardAdapterWPAPSKImp* adapter = new WiFiCardAdapterWPAPSKImp();
+        WiFiCardAdapterSupplicantImp* adapter = new WiFiCardAdapterSupplicantImp();
         adapter->SetBSSIDLock(m_isBSSIDLocked ? TRUE : FALSE);
         return std::unique_ptr<WiFiCardAdapter>(adapter);
     }
@@ -127,7 +127,7 @@ private:
 class CommandHooks {
 public:
     CommandHooks(wificonnect::EngineWaitBounds& bounds, wificonnect::DeviceStatusSources& status,
-                 WiFiCardAdapterWPAPSKImp* adapter = nullptr) {
+                 WiFiCardAdapterSupplicantImp* adapter = nullptr) {
         m_hooks.flags = &m_flags;
         m_hooks.bounds = &bounds;
         m_hooks.status = &status;
@@ -166,7 +166,7 @@ int keepConnected(const wificonnect::Options& options, wificonnect::Clock& clock
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 
-    WPAPSKAdapters adapters(options.hasBssid);
+    SupplicantAdapters adapters(options.hasBssid);
     DriverLink link(options.interfaceName.c_str());
     DhcpLeaseTime lease;
     const Timing timing;
@@ -215,7 +215,7 @@ int joinThroughWext(const wificonnect::Options& options, wificonnect::Clock& clo
     hooks.status = &status;
     hooks.scanWatch = &watch;
     hooks.driverReset = &reset;
-    WPAPSKAdapters adapters;
+    SupplicantAdapters adapters;
     NetworkLeaver leaver(options, adapters, clock, progress, timing, hooks, kFailedJoinLeave);
     hooks.leaver = &leaver;
     return runJoin(options, adapter.get(), clock, progress, keys, out, timing, hooks);
@@ -228,7 +228,7 @@ int runOnOneAdapter(const wificonnect::Options& options, wificonnect::Clock& clo
     if (options.command == Command::Join && options.wext) {
         return joinThroughWext(options, clock, progress, keys, out, bounds, status);
     }
-    WiFiCardAdapterWPAPSKImp* wpaAdapter = new WiFiCardAdapterWPAPSKImp();
+    WiFiCardAdapterSupplicantImp* wpaAdapter = new WiFiCardAdapterSupplicantImp();
     std::unique_ptr<WiFiCardAdapter> adapter(wpaAdapter);
     progress.relayDeviceOutput();
     CommandHooks device(bounds, status, wpaAdapter);
@@ -242,7 +242,7 @@ int runOnOneAdapter(const wificonnect::Options& options, wificonnect::Clock& clo
         // up to 5 s old itself: so may the join's first scan.
         wpaAdapter->SetScanReuse(kScanReuseSeconds);
         wpaAdapter->SetBSSIDLock(options.hasBssid ? TRUE : FALSE);
-        WPAPSKAdapters adapters;
+        SupplicantAdapters adapters;
         NetworkLeaver leaver(options, adapters, clock, progress, timing, hooks, kFailedJoinLeave);
         hooks.leaver = &leaver;
         return runJoin(options, adapter.get(), clock, progress, keys, out, timing, hooks);

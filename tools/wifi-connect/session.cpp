@@ -453,7 +453,7 @@ Outcome Session::readScan(std::vector<WiFiScanCmdResult>& records) {
     return Outcome();
 }
 
-// Why a WPA join failed, as far as the device layer could tell: a wrong key,
+// Why a join through the supplicant failed, as far as the device layer could tell: a wrong key,
 // a network out of reach or refusing, and a supplicant that failed are
 // different things to mend.
 std::string Session::wpaFailure(JoinVerdict verdict, WiFiCmdResult result, bool sae) const {
@@ -497,7 +497,7 @@ std::string Session::wpaFailure(JoinVerdict verdict, WiFiCmdResult result, bool 
     }
 }
 
-// What a WPA join that ran out of time had met; nothing when it met nothing.
+// What a join through the supplicant that ran out of time had met; nothing when it met nothing.
 std::string Session::wpaTimeoutHint(JoinVerdict verdict) {
     switch (verdict) {
         case JoinVerdict::NotFound:
