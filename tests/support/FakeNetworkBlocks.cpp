@@ -254,6 +254,12 @@ std::string FakeNetworkBlocks::replyLocked(const std::string& command, std::vect
         m_state = "DISCONNECTED";
         return "OK\n";
     }
+    // Free to connect again; nothing is in range here, so it scans.
+    if (verb == "RECONNECT") {
+        m_isDisconnected = false;
+        m_state = "SCANNING";
+        return "OK\n";
+    }
 
     std::string idText;
     words >> idText;

@@ -13,7 +13,7 @@ namespace wctest {
 
 // Answers ADD_NETWORK, SET_NETWORK, GET_NETWORK, SELECT_NETWORK,
 // ENABLE_NETWORK, DISABLE_NETWORK, REMOVE_NETWORK, LIST_NETWORKS (with
-// LAST_ID=, cut at a whole line past 4 KiB), DISCONNECT and STATUS in the
+// LAST_ID=, cut at a whole line past 4 KiB), DISCONNECT, RECONNECT and STATUS in the
 // formats of wpa_supplicant 2.10. Nothing happens on its own: after
 // SELECT_NETWORK the state stays SCANNING until the test calls associate()
 // or rejectKey(), which also send the supplicant's events to the sink.
