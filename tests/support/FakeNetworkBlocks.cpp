@@ -117,6 +117,13 @@ void FakeNetworkBlocks::associate() {
     send(events);
 }
 
+void FakeNetworkBlocks::connectOwn(int id) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_currentId = id;
+    m_state = "COMPLETED";
+    m_isDisconnected = false;
+}
+
 void FakeNetworkBlocks::associateAtStatus(int status) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_statusesToAssociation = status;
@@ -172,6 +179,9 @@ std::string FakeNetworkBlocks::status() const {
                 continue;
             }
             auto bssid = network.fields.find("bssid");
+            if (bssid == network.fields.end()) {
+                bssid = network.fields.find("bssid_hint");
+            }
             auto ssid = network.fields.find("ssid");
             out << "bssid=" << (bssid != network.fields.end() ? bssid->second : "02:00:00:00:00:00") << "\n"
                 << "freq=2412\n"

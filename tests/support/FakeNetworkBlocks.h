@@ -47,6 +47,9 @@ public:
     int add(const std::map<std::string, std::string>& fields, bool isEnabled = true);
     // A supplicant that restarted with nothing configured.
     void clear();
+    // The supplicant on a network of its own configuration, by itself, as a
+    // device's supplicant is once it has started: free to connect, connected.
+    void connectOwn(int id);
 
     // The selected network reaches COMPLETED, now or in the reply to the
     // `status`-th STATUS from now.

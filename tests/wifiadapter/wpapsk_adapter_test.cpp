@@ -1601,3 +1601,56 @@ TEST_F(WPAPSKAdapterTest, AStoppedSupplicantRefusesTheScanAfterOneWait) {
 
 }  // namespace
 }  // namespace wctest
+
+namespace wctest {
+namespace {
+
+// A device's supplicant is on a network of its own when a join comes: the
+// join takes the interface through a block of ours, and every end gives the
+// supplicant back its network: a failure at once, a success at the leave.
+TEST_F(WPAPSKAdapterTest, TheSupplicantsOwnNetworkComesBackAfterAFailureAndAfterALeave) {
+    const int home = m_blocks.add({{"ssid", "\"home\""}, {"priority", "2"}});
+    m_blocks.connectOwn(home);
+    scan(NEIGHBOURHOOD);
+
+    WiFiAuthCmdRequest open = authRequest(SecurityType_Open, 7);
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendAuthCmd(&open));
+    EXPECT_FALSE(block(home)->isEnabled) << "ours is tried alone";
+    m_blocks.failConnections();
+    int polls = 0;
+    EXPECT_EQ(WIFICMD_FAILED, pollAuth(5, &polls));
+    EXPECT_EQ(WiFiCardAdapterSupplicantImp::JoinVerdict_NoAnswer, m_adapter->GetJoinVerdict());
+    EXPECT_TRUE(ownBlocks().empty());
+    EXPECT_TRUE(block(home)->isEnabled);
+    EXPECT_FALSE(m_blocks.isDisconnected()) << "told to reconnect: it was free to before";
+
+    m_blocks.connectOwn(home);
+    WiFiSetWEPKeyCmdRequest wep = {};
+    memcpy(wep.m_WEPKey, "Kp7#q", 5);
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendSetWEPKeyCmd(&wep));
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().RecvSetWEPKeyRsp());
+    WiFiAuthCmdRequest oldWep = authRequest(SecurityType_Open, 6);
+    oldWep.m_EncType = EncryptionType_WEP;
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendAuthCmd(&oldWep));
+    m_blocks.associate();
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().RecvAuthRsp());
+    ASSERT_EQ(1u, ownBlocks().size());
+    EXPECT_EQ("\"WiFiCardAdapter+\"", block(ownBlocks()[0])->fields.at("id_str")) << "what was found, kept";
+    EXPECT_EQ("3", block(ownBlocks()[0])->fields.at("priority"));
+    EXPECT_TRUE(block(home)->isEnabled);
+
+    // Another run leaves it.
+    m_adapter.reset(new WiFiCardAdapterSupplicantImp());
+    const std::size_t mark = m_supplicant->commands().size();
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendDeauthCmd(nullptr));
+    EXPECT_EQ(WIFICMD_SUCCESS, adapter().RecvDeauthRsp());
+    const std::vector<std::string> sent = commandsSince(mark);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ("RECONNECT", sent.back());
+    EXPECT_TRUE(ownBlocks().empty());
+    EXPECT_TRUE(block(home)->isEnabled);
+    EXPECT_FALSE(m_blocks.isDisconnected());
+}
+
+}  // namespace
+}  // namespace wctest
