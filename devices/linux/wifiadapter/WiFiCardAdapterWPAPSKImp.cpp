@@ -1,0 +1,3 @@
+// The last release's library name, kept for one more release: linking it
+// links the supplicant adapter, which it names (see WiFiCardAdapterWPAPSKImp.h).
+#include "WiFiCardAdapterWPAPSKImp.h"
