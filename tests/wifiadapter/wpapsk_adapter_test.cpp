@@ -1652,5 +1652,24 @@ TEST_F(WPAPSKAdapterTest, TheSupplicantsOwnNetworkComesBackAfterAFailureAndAfter
     EXPECT_FALSE(m_blocks.isDisconnected());
 }
 
+// The block of an earlier run that the supplicant was connected to goes
+// before ours is added; a supplicant that then refuses ours is still told to
+// reconnect, as that run found it free to.
+TEST_F(WPAPSKAdapterTest, ARefusedJoinAfterAnEarlierRunsBlockStillGivesTheSupplicantBack) {
+    const int earlier = m_blocks.add({{"ssid", "\"cafe\""}, {"id_str", "\"WiFiCardAdapter+\""}});
+    m_blocks.connectOwn(earlier);
+    scan(NEIGHBOURHOOD);
+    m_isAddRefused = true;
+    WiFiAuthCmdRequest open = authRequest(SecurityType_Open, 7);
+    const std::size_t mark = m_supplicant->commands().size();
+    EXPECT_EQ(WIFICMD_FAILED, adapter().SendAuthCmd(&open));
+    EXPECT_EQ(WiFiCardAdapterSupplicantImp::JoinVerdict_SettingsRefused, m_adapter->GetJoinVerdict());
+    const std::vector<std::string> sent = commandsSince(mark);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ("RECONNECT", sent.back());
+    EXPECT_TRUE(ownBlocks().empty());
+    EXPECT_FALSE(m_blocks.isDisconnected());
+}
+
 }  // namespace
 }  // namespace wctest
