@@ -109,7 +109,7 @@ protected:
         std::unique_ptr<WiFiCardAdapterSupplicantImp> supplicantAdapter(new WiFiCardAdapterSupplicantImp());
         WiFiCardAdapterSupplicantImp* wpaAdapter = supplicantAdapter.get();
         std::unique_ptr<WiFiCardAdapter> adapter;
-        if (options.wext) {
+        if (options.wext && options.command == Command::Join) {
             supplicantAdapter.reset();
             adapter.reset(new WiFiCardAdapterImp());
         } else {
@@ -142,6 +142,13 @@ protected:
             wpaAdapter->SetEventDriven(TRUE);
             events.reset(new AdapterEvents(*wpaAdapter));
             hooks.events = events.get();
+        }
+        WextDriverReset reset;
+        if (options.wext) {
+            hooks.driverReset = &reset;
+        }
+        if (options.command == Command::Leave) {
+            return runLeave(options, adapter.get(), m_clock, progress, m_out, timing, hooks);
         }
         return options.command == Command::Scan
                    ? runScan(options, adapter.get(), m_clock, progress, m_out, timing, hooks)
@@ -661,6 +668,48 @@ TEST_F(StackTest, KeepRenewsRejoinsAndLeaves) {
     EXPECT_EQ(2, std::count(commands.begin(), commands.end(), "SCAN"));
     EXPECT_EQ(0, wcdouble::wext().liveConsoles);
     EXPECT_EQ(0, wcdouble::dhcp().liveConsoles);
+}
+
+// leave leaves through the supplicant alone; leave --wext then resets what
+// the driver's road set, through the Wireless Extensions.
+TEST_F(StackTest, OnlyALeaveOfTheDriversRoadWritesToTheDriver) {
+    ASSERT_EQ(0, run({"leave"})) << m_err.str();
+    EXPECT_TRUE(wcdouble::wext().requests.empty());
+
+    ASSERT_EQ(0, run({"leave", "--wext"})) << m_err.str();
+    EXPECT_EQ((std::vector<std::string>{"disassociate", "essid ", "key off"}), wcdouble::wext().requests);
+    EXPECT_EQ(1, wcdouble::disassociateCalls());
+
+    wcdouble::wext().requests.clear();
+    wcdouble::wext().setkeyoffResult = -5;
+    m_err.str("");
+    EXPECT_EQ(1, run({"leave", "--wext"}));
+    EXPECT_EQ((std::vector<std::string>{"disassociate", "essid ", "key off"}), wcdouble::wext().requests)
+        << "every step, whatever the one before";
+    EXPECT_THAT(m_err.str(), HasSubstr("failed after 0.0 s: the driver refused to turn the WEP key off\n"));
+}
+
+// The check before join --wext, through the engine's console, on the
+// supplicant's own replies to STATUS and LIST_NETWORKS.
+TEST_F(StackTest, TheDriversRoadIsRefusedWhileTheSupplicantHoldsTheInterface) {
+    EngineSupplicantQuery supplicant;
+    EXPECT_EQ("", supplicantInTheWay(supplicant, "wlan0", "")) << "as the device's start-up leaves it";
+
+    m_blocks.add({{"ssid", "\"office\""}}, false);
+    EXPECT_EQ("", supplicantInTheWay(supplicant, "wlan0", ""));
+
+    const int home = m_blocks.add({{"ssid", "\"home\""}});
+    EXPECT_EQ(
+        "--wext needs the supplicant off the interface (the supplicant is DISCONNECTED, 1 network "
+        "enabled): run \"wpa_cli -i wlan0 disable_network all\" first",
+        supplicantInTheWay(supplicant, "wlan0", ""));
+
+    std::string reply;
+    ASSERT_TRUE(supplicant.ask("SELECT_NETWORK " + std::to_string(home), reply));
+    m_blocks.associate();
+    EXPECT_THAT(supplicantInTheWay(supplicant, "wlan0", ""),
+                HasSubstr("(the supplicant is COMPLETED, 1 network enabled): run \"wpa_cli -i wlan0 "
+                          "disconnect\" and \"wpa_cli -i wlan0 disable_network all\" first"));
 }
 
 TEST(ScanFlagsTest, EveryWellFormedLineGivesItsBssidNameAndFlags) {
