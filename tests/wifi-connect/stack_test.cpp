@@ -113,6 +113,8 @@ protected:
             supplicantAdapter.reset();
             adapter.reset(new WiFiCardAdapterImp());
         } else {
+            // As the tool's join, but a scan of its own: the tests script each.
+            prepareJoin(*wpaAdapter, options, false);
             adapter = std::move(supplicantAdapter);
         }
         Progress progress(m_clock, m_err);
@@ -668,6 +670,36 @@ TEST_F(StackTest, KeepRenewsRejoinsAndLeaves) {
     EXPECT_EQ(2, std::count(commands.begin(), commands.end(), "SCAN"));
     EXPECT_EQ(0, wcdouble::wext().liveConsoles);
     EXPECT_EQ(0, wcdouble::dhcp().liveConsoles);
+}
+
+// --bssid pins the join to its access point; without it the block only
+// prefers the one chosen, and the supplicant may roam within the network.
+TEST_F(StackTest, AGivenBssidPinsTheJoinAndAChosenOneIsAPreference) {
+    setScanResults(std::string(kHeading) + kStreet);
+    wctest::writeFile(m_workDir.path() + "/passphrase", "Corner shop 42!\n", 0600);
+    const struct {
+        std::vector<const char*> args;
+        const char* field;
+        const char* other;
+    } cases[] = {
+        {{"join", "tb-wpa2", "--psk-file", "passphrase", "--bssid", "02:00:00:00:03:00"},
+         "bssid",
+         "bssid_hint"},
+        {{"join", "tb-wpa2", "--psk-file", "passphrase"}, "bssid_hint", "bssid"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        m_blocks.clear();
+        m_blocks.associateAtStatus(2);
+
+        ASSERT_EQ(0, run(c.args)) << m_err.str();
+
+        const std::vector<wctest::FakeNetworkBlocks::Network> blocks = m_blocks.networks();
+        ASSERT_EQ(1u, blocks.size());
+        ASSERT_EQ(1u, blocks[0].fields.count(c.field));
+        EXPECT_EQ("02:00:00:00:03:00", blocks[0].fields.at(c.field));
+        EXPECT_EQ(0u, blocks[0].fields.count(c.other));
+    }
 }
 
 // leave leaves through the supplicant alone; leave --wext then resets what

@@ -95,6 +95,13 @@ private:
     std::unique_ptr<wext_console> m_console;
 };
 
+// A join's settings of the supplicant adapter, beyond the engine's
+// interface: --bssid pins it to that access point, else the supplicant may
+// roam within the network. With `isScanReused` its first scan may be the
+// supplicant's last, when young enough: the supplicant itself connects from
+// a scan up to 5 s old.
+void prepareJoin(WiFiCardAdapterSupplicantImp& adapter, const Options& options, bool isScanReused);
+
 // The supplicant's console, for the check before `join --wext`.
 class EngineSupplicantQuery : public SupplicantQuery {
 public:

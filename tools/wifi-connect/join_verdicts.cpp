@@ -37,6 +37,14 @@ JoinVerdict AdapterVerdicts::last() {
     }
 }
 
+// Whole seconds, so at most 4 is "under 5".
+const UINT32 kScanReuseSeconds = 4;
+
+void prepareJoin(WiFiCardAdapterSupplicantImp& adapter, const Options& options, bool isScanReused) {
+    adapter.SetBSSIDLock(options.hasBssid ? TRUE : FALSE);
+    adapter.SetScanReuse(isScanReused ? kScanReuseSeconds : 0);
+}
+
 bool AdapterSaePasswords::give(WiFiCardAdapter* adapter, const char* passphrase, std::size_t length) {
     WiFiCardAdapterSupplicantImp* wpa = dynamic_cast<WiFiCardAdapterSupplicantImp*>(adapter);
     return wpa != nullptr && length <= WiFiCardAdapterSupplicantImp::SAE_PASSWORD_MAX &&

@@ -105,18 +105,18 @@ void requestStop(int) {
     g_stop = 1;
 }
 
-// keep's: --bssid pins each of its joins to that access point.
+// Keep's joins scan afresh each time: a rejoin comes after a loss.
 class SupplicantAdapters : public wificonnect::AdapterSource {
 public:
-    explicit SupplicantAdapters(bool isBSSIDLocked = false) : m_isBSSIDLocked(isBSSIDLocked) {}
+    explicit SupplicantAdapters(const wificonnect::Options& options) : m_options(options) {}
     std::unique_ptr<WiFiCardAdapter> make() override {
         WiFiCardAdapterSupplicantImp* adapter = new WiFiCardAdapterSupplicantImp();
-        adapter->SetBSSIDLock(m_isBSSIDLocked ? TRUE : FALSE);
+        wificonnect::prepareJoin(*adapter, m_options, false);
         return std::unique_ptr<WiFiCardAdapter>(adapter);
     }
 
 private:
-    bool m_isBSSIDLocked;
+    const wificonnect::Options& m_options;
 };
 
 // What a join, scan or leave reaches beside its adapter: the supplicant's
@@ -166,7 +166,7 @@ int keepConnected(const wificonnect::Options& options, wificonnect::Clock& clock
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 
-    SupplicantAdapters adapters(options.hasBssid);
+    SupplicantAdapters adapters(options);
     DriverLink link(options.interfaceName.c_str());
     DhcpLeaseTime lease;
     const Timing timing;
@@ -186,8 +186,6 @@ int keepConnected(const wificonnect::Options& options, wificonnect::Clock& clock
 }
 
 // Scan, join and leave.
-// Whole seconds, so at most 4 is "under 5".
-const UINT32 kScanReuseSeconds = 4;
 
 // join --wext: WiFiCardAdapterImp, the driver's road, on an interface that
 // the supplicant has been told to keep off. Checked before anything else,
@@ -215,7 +213,7 @@ int joinThroughWext(const wificonnect::Options& options, wificonnect::Clock& clo
     hooks.status = &status;
     hooks.scanWatch = &watch;
     hooks.driverReset = &reset;
-    SupplicantAdapters adapters;
+    SupplicantAdapters adapters(options);
     NetworkLeaver leaver(options, adapters, clock, progress, timing, hooks, kFailedJoinLeave);
     hooks.leaver = &leaver;
     return runJoin(options, adapter.get(), clock, progress, keys, out, timing, hooks);
@@ -238,11 +236,8 @@ int runOnOneAdapter(const wificonnect::Options& options, wificonnect::Clock& clo
         return runScan(options, adapter.get(), clock, progress, out, timing, hooks);
     }
     if (options.command == Command::Join) {
-        // Every join goes through the supplicant, which connects from a scan
-        // up to 5 s old itself: so may the join's first scan.
-        wpaAdapter->SetScanReuse(kScanReuseSeconds);
-        wpaAdapter->SetBSSIDLock(options.hasBssid ? TRUE : FALSE);
-        SupplicantAdapters adapters;
+        prepareJoin(*wpaAdapter, options, true);
+        SupplicantAdapters adapters(options);
         NetworkLeaver leaver(options, adapters, clock, progress, timing, hooks, kFailedJoinLeave);
         hooks.leaver = &leaver;
         return runJoin(options, adapter.get(), clock, progress, keys, out, timing, hooks);
