@@ -1671,5 +1671,28 @@ TEST_F(WPAPSKAdapterTest, ARefusedJoinAfterAnEarlierRunsBlockStillGivesTheSuppli
     EXPECT_FALSE(m_blocks.isDisconnected());
 }
 
+// An access point past what the scan's reply holds is named from the
+// supplicant's own entry for its BSSID, read as a scan line is.
+TEST_F(WPAPSKAdapterTest, AnAccessPointPastTheReplyIsNamedFromTheSupplicantsTable) {
+    scan(NEIGHBOURHOOD);
+    {
+        std::lock_guard<std::mutex> lock(m_scanMutex);
+        m_bssReplies["BSS 02:00:00:00:00:30 MASK=0x1886"] =
+            "bssid=02:00:00:00:00:30\nfreq=2412\nlevel=-40\nflags=[ESS]\nssid=far \\xc3\\xa9nd\n";
+    }
+    WiFiAuthCmdRequest open = authRequest(SecurityType_Open, 0x30);
+    const std::size_t mark = m_supplicant->commands().size();
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendAuthCmd(&open));
+    const std::vector<std::string> sent = commandsSince(mark);
+    EXPECT_EQ(1, std::count(sent.begin(), sent.end(), "SET_NETWORK 0 ssid 66617220c3a96e64"));
+
+    // One the supplicant does not know either is not joined.
+    WiFiAuthCmdRequest unknown = authRequest(SecurityType_Open, 0x31);
+    m_adapter.reset(new WiFiCardAdapterSupplicantImp());
+    scan(NEIGHBOURHOOD);
+    EXPECT_EQ(WIFICMD_FAILED, adapter().SendAuthCmd(&unknown));
+    EXPECT_THAT(log(), HasSubstr("BSSID 02:00:00:00:00:31 is not among the scan results"));
+}
+
 }  // namespace
 }  // namespace wctest
