@@ -193,8 +193,9 @@ public:
         return WIFICMD_SUCCESS;
     }
 
-    // Blocks like the real one: a second for a hidden network, half a second
-    // for each poll that finds no association.
+    // Blocks like the real ones: the faithful adapter a second for a hidden
+    // network (its verdict is the supplicant's, when one is scripted), half
+    // a second for each poll that finds no association.
     WiFiCmdResult RecvAuthRsp() override {
         calls.push_back("RecvAuthRsp");
         if (m_pending != Executing_ReceiveAuthCmd) {
@@ -203,7 +204,7 @@ public:
         if (authRequest.m_isHidden) {
             m_clock.advance(Millis(1000));
             m_pending = Executing_ReceiveIdle;
-            return WIFICMD_SUCCESS;
+            return authVerdict == WIFICMD_FAILED ? WIFICMD_FAILED : WIFICMD_SUCCESS;
         }
         if (authPollsToAssociate >= 0 && m_polls++ >= authPollsToAssociate) {
             m_pending = Executing_ReceiveIdle;

@@ -1124,6 +1124,10 @@ TEST_F(NeighbourhoodTest, AnOpenOrWepJoinSaysWhatTheSupplicantSaw) {
         {{"tb-open"},
          JoinVerdict::NoAnswer,
          "\"tb-open\" could not be reached: its access point does not answer"},
+        // A hidden network is found by its name: the name may be what is wrong.
+        {{"tb-hiddden", "--hidden"},
+         JoinVerdict::NotFound,
+         "\"tb-hiddden\" could not be reached: the hidden network may be out of range or its name wrong"},
         {{"tb-wep40", "--wep-key-file", "k"},
          JoinVerdict::SupplicantRestarted,
          "the supplicant restarted during the join and lost its network (control socket "

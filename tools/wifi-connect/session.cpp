@@ -474,8 +474,12 @@ std::string Session::wpaFailure(JoinVerdict verdict, WiFiCmdResult result, bool 
             return name + " offers no key management that this device can join with " +
                    (sae ? "a passphrase" : "a pre-shared key");
         case JoinVerdict::NotFound:
+            // A hidden network is found by its name alone: the name is as likely as the range.
             return name +
-                   " could not be reached: the supplicant no longer finds it (out of range or switched off?)";
+                   (m_options.hidden
+                        ? " could not be reached: the hidden network may be out of range or its name wrong"
+                        : " could not be reached: the supplicant no longer finds it (out of range or "
+                          "switched off?)");
         case JoinVerdict::NoAnswer:
             return name + " could not be reached: its access point does not answer (out of range?)";
         case JoinVerdict::Refused:
