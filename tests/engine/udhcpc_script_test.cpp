@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -36,7 +37,7 @@ protected:
         mkdir(path("etc").c_str(), 0755);
         // Only these on PATH: a host's own resolvconf or resolvectl is never found.
         for (const char* tool :
-             {"awk", "cat", "cmp", "head", "mv", "readlink", "rm", "mkdir", "wc", "busybox"}) {
+             {"awk", "cat", "cmp", "head", "mv", "readlink", "rm", "mkdir", "sleep", "wc", "busybox"}) {
             for (const char* dir : {"/usr/bin/", "/bin/"}) {
                 const std::string real = std::string(dir) + tool;
                 if (access(real.c_str(), X_OK) == 0) {
@@ -232,6 +233,27 @@ TEST_P(UdhcpcScriptTest, EachInterfaceTouchesOnlyItsOwnRecords) {
         "60\n",
         readFile(path("state/lease.eth1")));
     EXPECT_EQ("nameserver 10.1.0.1\noptions edns0\n", readFile(path("etc/resolv.conf")));
+}
+
+// The lock of a script that was killed holding it does not keep the next
+// one out.
+TEST_P(UdhcpcScriptTest, ALockLeftByAKilledScriptIsTakenOver) {
+    mkdir(path("state").c_str(), 0755);
+    mkdir(path("state/resolv.lock").c_str(), 0755);
+    const pid_t gone = fork();
+    if (gone == 0) {
+        _exit(0);
+    }
+    ASSERT_GT(gone, 0);
+    waitpid(gone, nullptr, 0);
+    writeFile(path("state/resolv.lock/pid"), std::to_string(gone) + "\n");
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(0, run("bound", lease())) << m_errors;
+    // At once: a live holder's lock would be waited on for 2 s.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    EXPECT_EQ("search lan\nnameserver 10.0.0.1\nnameserver 192.0.2.1\n", readFile(path("etc/resolv.conf")));
+    struct stat info {};
+    EXPECT_NE(0, stat(path("state/resolv.lock").c_str(), &info)) << "the lock goes with the edit";
 }
 
 TEST_P(UdhcpcScriptTest, ANameThatIsNoInterfaceMakesNoRecord) {
