@@ -35,11 +35,16 @@ protected:
         mkdir(path("resolvconf").c_str(), 0755);
         mkdir(path("resolved").c_str(), 0755);
         mkdir(path("etc").c_str(), 0755);
-        // Only these on PATH: a host's own resolvconf or resolvectl is never found.
+        // Only these on PATH: a host's own resolvconf or resolvectl is never
+        // found. Under busybox they are its applets, as in the testbed.
+        const bool isBusybox = std::string(GetParam()) != "sh";
+        const std::string busybox =
+            access("/usr/bin/busybox", X_OK) == 0 ? "/usr/bin/busybox" : "/bin/busybox";
+        symlink(busybox.c_str(), path("bin/busybox").c_str());
         for (const char* tool :
-             {"awk", "cat", "cmp", "head", "mv", "readlink", "rm", "mkdir", "sleep", "wc", "busybox"}) {
+             {"awk", "cat", "cmp", "head", "mv", "readlink", "rm", "mkdir", "sleep", "wc"}) {
             for (const char* dir : {"/usr/bin/", "/bin/"}) {
-                const std::string real = std::string(dir) + tool;
+                const std::string real = isBusybox ? busybox : std::string(dir) + tool;
                 if (access(real.c_str(), X_OK) == 0) {
                     symlink(real.c_str(), path(std::string("bin/") + tool).c_str());
                     break;
