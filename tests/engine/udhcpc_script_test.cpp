@@ -218,6 +218,19 @@ TEST_P(UdhcpcScriptTest, TheFileKeepsWhatOthersWroteMeanwhile) {
     EXPECT_EQ(std::string(kTheirs) + "options rotate\n", readFile(path("etc/resolv.conf")));
 }
 
+// The file is the link's target whatever its name: a shell's echo or awk's
+// arguments would take a backslash or an "=" in it for something else.
+TEST_P(UdhcpcScriptTest, TheLinksTargetIsEditedWhateverItsName) {
+    const std::string target = path("etc/a=b\\c.conf");
+    writeFile(target, kTheirs);
+    ASSERT_EQ(0, symlink("a=b\\c.conf", path("etc/resolv.conf").c_str()));
+    ASSERT_EQ(0, run("bound", lease())) << m_errors;
+    EXPECT_EQ(kTheirsWithOurs, readFile(target));
+    ASSERT_EQ(0, run("deconfig", {"interface=wlan0"})) << m_errors;
+    EXPECT_EQ(kTheirs, readFile(target));
+    EXPECT_TRUE(isLink(path("etc/resolv.conf")));
+}
+
 // Two interfaces, each with its lease record and its name servers: the
 // deconfiguration of one keeps the other's.
 TEST_P(UdhcpcScriptTest, EachInterfaceTouchesOnlyItsOwnRecords) {
