@@ -218,6 +218,22 @@ TEST_P(UdhcpcScriptTest, TheFileKeepsWhatOthersWroteMeanwhile) {
     EXPECT_EQ(std::string(kTheirs) + "options rotate\n", readFile(path("etc/resolv.conf")));
 }
 
+// A manager is told again only when the servers change, and then holds
+// nothing of the lease before.
+TEST_P(UdhcpcScriptTest, AManagerHearsOfNewServersOnly) {
+    ASSERT_EQ(0, symlink("../resolved/stub-resolv.conf", path("etc/resolv.conf").c_str()));
+    writeFile(path("resolved/stub-resolv.conf"), "nameserver 127.0.0.53\n");
+    installManager("resolvectl");
+    ASSERT_EQ(0, run("bound", lease())) << m_errors;
+    ASSERT_EQ(0, run("renew", lease())) << m_errors;
+    ASSERT_EQ(0, run("renew", lease({"dns=10.0.0.2", "domain="}))) << m_errors;
+    EXPECT_EQ(
+        "resolvectl dns wlan0 10.0.0.1 192.0.2.1\nresolvectl domain wlan0 lan\n"
+        "resolvectl revert wlan0\nresolvectl dns wlan0 10.0.0.2\n",
+        readFile(path("resolver.log")));
+    EXPECT_EQ("nameserver 127.0.0.53\n", readFile(path("resolved/stub-resolv.conf")));
+}
+
 // The file is the link's target whatever its name: a shell's echo or awk's
 // arguments would take a backslash or an "=" in it for something else.
 TEST_P(UdhcpcScriptTest, TheLinksTargetIsEditedWhateverItsName) {
