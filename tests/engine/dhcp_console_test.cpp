@@ -135,7 +135,7 @@ TEST_F(DhcpConsoleTest, InterfaceIsTheConfiguredOne) {
 
 TEST_F(DhcpConsoleTest, NoLeaseIsFalseAndForgetsTheOldServer) {
     mkdir(path("state").c_str(), 0755);
-    writeFile(path("state/lease"), "serverid=192.168.1.1\n");
+    writeFile(path("state/lease.eth1"), "serverid=192.168.1.1\n");
     useClient("\"$script\" deconfig\n\"$script\" leasefail\nexit 1\n");
     dhcp_console console;
     testing::internal::CaptureStderr();
@@ -163,7 +163,7 @@ TEST_F(DhcpConsoleTest, LeaseThatCouldNotBeAppliedIsFalse) {
 // The bound is not rounded to whole seconds: a run is stopped when it passes.
 TEST_F(DhcpConsoleTest, HangingClientIsStoppedAtTheBound) {
     mkdir(path("state").c_str(), 0755);
-    writeFile(path("state/lease"), "interface=eth1\nip=10.0.0.5\nprefix=24\n");
+    writeFile(path("state/lease.eth1"), "interface=eth1\nip=10.0.0.5\nprefix=24\n");
     useClient("sleep 30 &\necho $! > " + path("sleeper") + "\nwait\n");
     dhcp_console::setTimeoutMs(300);
     dhcp_console console;
@@ -235,7 +235,7 @@ TEST_F(DhcpConsoleTest, ReleaseStopsOurLeftClientAndGivesTheAddressUp) {
                                  environ));
         posix_spawnattr_destroy(&attributes);
         writeFile(this->path("state/udhcpc.eth1.pid"), std::to_string(client) + "\n");
-        writeFile(this->path("state/lease"), "serverid=10.0.0.9\n");
+        writeFile(this->path("state/lease.eth1"), "serverid=10.0.0.9\n");
         unlink(this->path("ip.log").c_str());
         // Until the client has run its interpreter, its command line is not yet its own.
         for (int i = 0; i < 500 && readFile("/proc/" + std::to_string(client) + "/cmdline").find("-i") ==
@@ -253,7 +253,7 @@ TEST_F(DhcpConsoleTest, ReleaseStopsOurLeftClientAndGivesTheAddressUp) {
             waitpid(client, &status, 0);
         }
         EXPECT_EQ("-4 addr flush dev eth1\nlink set dev eth1 up\n", readFile(this->path("ip.log")));
-        EXPECT_EQ("", readFile(this->path("state/lease")));
+        EXPECT_EQ("", readFile(this->path("state/lease.eth1")));
         EXPECT_EQ("", readFile(this->path("state/udhcpc.eth1.pid")));
     }
     setenv("PATH", path.c_str(), 1);
@@ -264,7 +264,7 @@ TEST_F(DhcpConsoleTest, LeaseServerRefusesAMalformedRecord) {
     UINT8 server[4] = {1, 2, 3, 4};
     for (const char* record :
          {"", "serverid=\n", "serverid=10.0.0\n", "serverid=10.0.0.300\n", "ip=10.0.0.1\n"}) {
-        writeFile(path("state/lease"), record);
+        writeFile(path("state/lease.eth1"), record);
         EXPECT_FALSE(dhcp_console::leaseServer(server)) << record;
     }
     EXPECT_EQ(1, server[0]) << "untouched on failure";
@@ -287,12 +287,12 @@ TEST_F(DhcpConsoleTest, LeaseTimeIsReadOnlyFromAWellFormedRecord) {
         {"lease=1e3\n", false, 0},
     };
     for (const auto& c : cases) {
-        writeFile(path("state/lease"), c.record);
+        writeFile(path("state/lease.eth1"), c.record);
         UINT32 seconds = 7;
         EXPECT_EQ(c.isRead, dhcp_console::leaseTime(&seconds) == TRUE) << c.record;
         EXPECT_EQ(c.isRead ? c.seconds : 7u, seconds) << c.record;
     }
-    writeFile(path("state/lease"), "lease=60\n" + std::string(8192, '#') + "\n");
+    writeFile(path("state/lease.eth1"), "lease=60\n" + std::string(8192, '#') + "\n");
     UINT32 seconds;
     EXPECT_FALSE(dhcp_console::leaseTime(&seconds)) << "a record past its bound is none of ours";
 }
@@ -308,17 +308,18 @@ TEST_F(DhcpConsoleTest, RenewalKeepsTheAddressItGetsAgain) {
         "\"$script\" bound\n";
     const struct {
         const char* name;
+        const char* recordFile;
         std::string record;
         std::string client;
         const char* args;
         BOOL renewed;
         const char* ipLog;
     } cases[] = {
-        {"same address", held, sameLease, " -r 10.0.0.5", TRUE,
+        {"same address", "lease.eth1", held, sameLease, " -r 10.0.0.5", TRUE,
          "link set dev eth1 up\n"
          "-4 addr replace 10.0.0.5/24 dev eth1\n"
          "-4 route replace default via 10.0.0.1 dev eth1\n"},
-        {"another address", held,
+        {"another address", "lease.eth1", held,
          "\"$script\" deconfig\nexport ip=10.0.0.6 mask=24 router=10.0.0.1 serverid=10.0.0.9 lease=60\n"
          "\"$script\" bound\n",
          " -r 10.0.0.5", TRUE,
@@ -326,17 +327,30 @@ TEST_F(DhcpConsoleTest, RenewalKeepsTheAddressItGetsAgain) {
          "-4 addr flush dev eth1\n"
          "-4 addr replace 10.0.0.6/24 dev eth1\n"
          "-4 route replace default via 10.0.0.1 dev eth1\n"},
-        {"same address, other prefix", held,
+        {"same address, other prefix", "lease.eth1", held,
          "\"$script\" deconfig\nexport ip=10.0.0.5 mask=16 serverid=10.0.0.9 lease=60\n\"$script\" bound\n",
          " -r 10.0.0.5", TRUE,
          "link set dev eth1 up\n"
          "-4 addr flush dev eth1\n"
          "-4 addr replace 10.0.0.5/16 dev eth1\n"},
-        {"no lease", held, "\"$script\" deconfig\n\"$script\" leasefail\nexit 1\n", " -r 10.0.0.5", FALSE,
+        {"no lease", "lease.eth1", held, "\"$script\" deconfig\n\"$script\" leasefail\nexit 1\n",
+         " -r 10.0.0.5", FALSE,
          "link set dev eth1 up\n"
          "-4 addr flush dev eth1\n"},
-        {"a lease of another interface", "interface=wlan7\nip=10.0.0.5\nprefix=24\nserverid=10.0.0.9\n",
-         sameLease, "", TRUE,
+        {"a lease of another interface", "lease.wlan7",
+         "interface=wlan7\nip=10.0.0.5\nprefix=24\nserverid=10.0.0.9\n", sameLease, "", TRUE,
+         "-4 addr flush dev eth1\n"
+         "link set dev eth1 up\n"
+         "-4 addr flush dev eth1\n"
+         "-4 addr replace 10.0.0.5/24 dev eth1\n"
+         "-4 route replace default via 10.0.0.1 dev eth1\n"},
+        // The previous release's one record counts for the interface it names only.
+        {"the previous release's record of this interface", "lease", held, sameLease, " -r 10.0.0.5", TRUE,
+         "link set dev eth1 up\n"
+         "-4 addr replace 10.0.0.5/24 dev eth1\n"
+         "-4 route replace default via 10.0.0.1 dev eth1\n"},
+        {"the previous release's record of another interface", "lease",
+         "interface=wlan7\nip=10.0.0.5\nprefix=24\nserverid=10.0.0.9\n", sameLease, "", TRUE,
          "-4 addr flush dev eth1\n"
          "link set dev eth1 up\n"
          "-4 addr flush dev eth1\n"
@@ -345,7 +359,10 @@ TEST_F(DhcpConsoleTest, RenewalKeepsTheAddressItGetsAgain) {
     };
     mkdir(path("state").c_str(), 0755);
     for (const auto& c : cases) {
-        writeFile(path("state/lease"), c.record);
+        for (const char* file : {"lease", "lease.eth1", "lease.wlan7"}) {
+            unlink(path(std::string("state/") + file).c_str());
+        }
+        writeFile(path("state/") + c.recordFile, c.record);
         writeFile(path("resolv.conf"), "nameserver 10.0.0.1\n");
         struct stat before {};
         stat(path("resolv.conf").c_str(), &before);
@@ -366,7 +383,76 @@ TEST_F(DhcpConsoleTest, RenewalKeepsTheAddressItGetsAgain) {
         struct stat after {};
         stat(path("resolv.conf").c_str(), &after);
         EXPECT_EQ(before.st_ino, after.st_ino) << c.name;
+        if (std::string(c.recordFile) == "lease") {
+            EXPECT_EQ(c.record.find("wlan7") != std::string::npos, !readFile(path("state/lease")).empty())
+                << c.name << ": the shared record stays only while it is another interface's";
+        }
     }
+}
+
+// Two interfaces, two leases: a leave of one takes only its own record, and
+// the other's next renewal still holds its address.
+TEST_F(DhcpConsoleTest, EachInterfaceKeepsItsOwnLeaseRecord) {
+    useClient(
+        "\"$script\" deconfig\n"
+        "if [ \"$interface\" = wlan0 ]; then\n"
+        "  export ip=10.1.0.5 mask=24 serverid=10.1.0.9 lease=60\n"
+        "else\n"
+        "  export ip=10.0.0.5 mask=24 serverid=10.0.0.9 lease=3600\n"
+        "fi\n"
+        "\"$script\" bound\n");
+    dhcp_console console;
+    for (const char* ifname : {"eth1", "wlan0"}) {
+        dhcp_console::setInterface(ifname);
+        ASSERT_TRUE(console.renew()) << ifname;
+    }
+    // Each reader reads the console's interface: 10.0.0.9 for eth1, 10.1.0.9 for wlan0.
+    const auto expectLease = [](const char* ifname, UINT8 subnet, UINT32 expectedSeconds) {
+        dhcp_console::setInterface(ifname);
+        UINT8 server[4] = {};
+        UINT32 seconds = 0;
+        ASSERT_TRUE(dhcp_console::leaseServer(server)) << ifname;
+        EXPECT_EQ(subnet, server[1]) << ifname;
+        ASSERT_TRUE(dhcp_console::leaseTime(&seconds)) << ifname;
+        EXPECT_EQ(expectedSeconds, seconds) << ifname;
+    };
+    expectLease("eth1", 0, 3600);
+    expectLease("wlan0", 1, 60);
+    UINT8 server[4] = {};
+
+    // The previous release's record of eth1 is eth1's business too.
+    writeFile(path("state/lease"), "interface=eth1\nip=10.0.0.5\nprefix=24\nserverid=10.0.0.9\n");
+    unlink(path("ip.log").c_str());
+    dhcp_console::setInterface("wlan0");
+    EXPECT_TRUE(dhcp_console::release());
+    EXPECT_EQ("-4 addr flush dev wlan0\nlink set dev wlan0 up\n", readFile(path("ip.log")));
+    EXPECT_FALSE(dhcp_console::leaseServer(server));
+    EXPECT_NE("", readFile(path("state/lease")));
+    expectLease("eth1", 0, 3600);
+
+    unlink(path("ip.log").c_str());
+    dhcp_console::setInterface("eth1");
+    ASSERT_TRUE(console.renew());
+    EXPECT_EQ("-f -q -n -t 3 -T 2 -r 10.0.0.5 -s " WC_DHCP_SCRIPT_SOURCE " -i eth1\n",
+              readFile(path("args")));
+    EXPECT_EQ("link set dev eth1 up\n-4 addr replace 10.0.0.5/24 dev eth1\n", readFile(path("ip.log")));
+    EXPECT_EQ("", readFile(path("state/lease"))) << "eth1 has a record of its own now";
+}
+
+// The name makes the record's file name: nothing outside the state folder.
+TEST_F(DhcpConsoleTest, AnInterfaceNameThatCouldLeaveTheStateFolderIsRefused) {
+    useClient(kLease);
+    dhcp_console console;
+    for (const char* name : {"../lease.x", "a/b", "..", "0123456789abcdef", "a b", "a:1"}) {
+        dhcp_console::setInterface(name);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(console.renew()) << name;
+        EXPECT_EQ(std::string("dhcp_console: not an interface name: ") + name + "\n",
+                  testing::internal::GetCapturedStderr());
+        UINT8 server[4];
+        EXPECT_FALSE(dhcp_console::leaseServer(server)) << name;
+    }
+    EXPECT_EQ("", readFile(path("args"))) << "no client ran";
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // wifi-connect: scans, joins and leaves WiFi networks through the device
 // layer's WiFiCardAdapter, the way the engine drives it, and tells the link's status.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +20,7 @@
 #include "cli.h"
 #include "clock.h"
 #include "device_hooks.h"
+#include "device_output.h"
 #include "dhcp_console.h"
 #include "keep.h"
 #include "process_guard.h"
@@ -73,31 +73,6 @@ private:
     int m_fd;
     char m_buffer[4096];
 };
-
-// Points standard output at an unlinked temporary file and returns a
-// descriptor to read it back, or -1 (the device layer then prints straight to
-// standard output).
-int catchDeviceOutput(int& resultsFd) {
-    resultsFd = dup(STDOUT_FILENO);
-    if (resultsFd < 0) {
-        resultsFd = STDOUT_FILENO;
-        return -1;
-    }
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/wifi-connect.XXXXXX";
-    int fd = mkstemp(&pattern[0]);
-    if (fd < 0) {
-        return -1;
-    }
-    unlink(pattern.c_str());
-    std::fflush(stdout);
-    if (dup2(fd, STDOUT_FILENO) < 0) {
-        close(fd);
-        return -1;
-    }
-    fcntl(fd, F_SETFL, O_APPEND);  // so that the relay may empty it once read
-    return fd;
-}
 
 volatile std::sig_atomic_t g_stop = 0;
 
@@ -251,6 +226,25 @@ int runOnOneAdapter(const wificonnect::Options& options, wificonnect::Clock& clo
 
 }  // namespace
 
+namespace {
+
+class RelayAtTheEnd {
+public:
+    explicit RelayAtTheEnd(wificonnect::Progress& progress) : m_progress(progress) {}
+    ~RelayAtTheEnd() {
+        m_progress.relayDeviceOutput();
+        m_progress.finishDeviceOutput();
+        wificonnect::setTerminateFd(STDERR_FILENO);
+    }
+    RelayAtTheEnd(const RelayAtTheEnd&) = delete;
+    RelayAtTheEnd& operator=(const RelayAtTheEnd&) = delete;
+
+private:
+    wificonnect::Progress& m_progress;
+};
+
+}  // namespace
+
 static int runTool(int argc, char** argv) {
     using namespace wificonnect;
 
@@ -274,15 +268,19 @@ static int runTool(int argc, char** argv) {
         return exitCodeOf(Status::Failed);
     }
 
-    int resultsFd = STDOUT_FILENO;
-    int deviceFd = catchDeviceOutput(resultsFd);
-    FdBuf resultsBuf(resultsFd);
+    DeviceOutputCatch caught;
+    setTerminateFd(caught.errorsFd());
+    FdBuf resultsBuf(caught.resultsFd());
     std::ostream out(&resultsBuf);
+    FdBuf errorsBuf(caught.errorsFd());
+    std::ostream err(&errorsBuf);
 
     SteadyClock clock;
-    Progress progress(clock, std::cerr);
-    progress.setDeviceOutput(deviceFd);
-    SystemKeySource keys(STDIN_FILENO, STDERR_FILENO);
+    Progress progress(clock, err);
+    progress.setDeviceOutput(caught.file());
+    // Also when an exception ends the run: what the device said before it is shown.
+    RelayAtTheEnd relay(progress);
+    SystemKeySource keys(STDIN_FILENO, caught.errorsFd());
     EngineWaitBounds bounds;
     DeviceStatusSources status;
 
@@ -297,8 +295,6 @@ static int runTool(int argc, char** argv) {
     } else {
         code = runOnOneAdapter(options, clock, progress, keys, out, bounds, status);
     }
-    progress.relayDeviceOutput();
-    progress.finishDeviceOutput();
     out.flush();
     return code;
 }

@@ -14,22 +14,23 @@ public:
     // the lease before is asked for again and, when it is given, left in place.
     BOOL renew();
 
-    // The DHCP server of the last lease, as recorded by the client's script.
-    // FALSE when none is recorded.
+    // The DHCP server of the interface's last lease, as recorded by the
+    // client's script. FALSE when none is recorded.
     static BOOL leaseServer(UINT8 server[4]);
-    // The last lease's time in seconds, as the server gave it. FALSE when none
-    // is recorded.
+    // The interface's last lease's time in seconds, as the server gave it.
+    // FALSE when none is recorded.
     static BOOL leaseTime(UINT32* pSeconds);
 
     // Gives the interface's lease up: a client of ours still running for it
     // (another run's too) is stopped, and the script takes the address, its
-    // routes and the lease record away. TRUE when the script did.
+    // routes, its name servers and the interface's lease record away; other
+    // interfaces' leases stay. TRUE when the script did.
     static BOOL release();
 
     // The client program (default: busybox udhcpc), its script, the interface
-    // (default, or NULL: the engine's), the folder where the lease and the
-    // running client are recorded and the time bound (default 12 s): the
-    // client is stopped when it passes.
+    // (default, or NULL: the engine's), the folder where each interface's
+    // lease ("lease.IFNAME") and running client are recorded and the time
+    // bound (default 12 s): the client is stopped when it passes.
     static void setClient(const char* program);
     static void setScript(const char* path);
     static void setInterface(const char* ifname);

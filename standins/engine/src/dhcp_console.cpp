@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <net/if.h>
 #include <sys/stat.h>
 #include <linux/close_range.h>
 #include <poll.h>
@@ -34,8 +35,12 @@ std::string g_stateDir = WC_STATE_DIR;
 // this bound catches a client that hangs all the same.
 unsigned int g_timeoutMs = 12000;
 
-// The script writes the lease here; the variable tells it where.
-const char* const kLeaseFile = "/lease";
+// The script writes the lease of each interface to "lease.IFNAME" in the
+// folder that the variable names.
+const char* const kLeasePrefix = "/lease.";
+// The previous release kept one record for every interface, its interface
+// named inside; it counts only for the interface it names.
+const char* const kSharedLeaseFile = "/lease";
 const char* const kStateVariable = "WIFI_CONNECT_STATE_DIR=";
 // The address/prefix of the lease before, which the script leaves in place
 // unless the server gives another.
@@ -60,6 +65,19 @@ const std::string& interfaceName() {
     static std::string engines;
     engines = EngineInterfaceName();
     return g_interface.empty() ? engines : g_interface;
+}
+
+// A name the kernel takes for an interface, as the script checks it: it
+// names our records, so nothing that leaves the state folder passes.
+bool isInterfaceName(const std::string& name) {
+    return !name.empty() && name.size() < IFNAMSIZ && name != "." && name != ".." &&
+           name.find_first_of("/: \t\n\v\f\r") == std::string::npos;
+}
+
+// The interface's own lease record, or "" for a name that cannot have one.
+std::string leaseRecordPath() {
+    const std::string& ifname = interfaceName();
+    return isInterfaceName(ifname) ? g_stateDir + kLeasePrefix + ifname : std::string();
 }
 
 // Where a running client of ours is recorded, so that another run (a leave
@@ -242,8 +260,10 @@ struct LeaseRecord {
     std::string lease;
 };
 
-bool readLeaseRecord(LeaseRecord& record) {
-    const std::string path = g_stateDir + kLeaseFile;
+bool readLeaseRecord(const std::string& path, LeaseRecord& record) {
+    if (path.empty()) {
+        return false;
+    }
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return false;
@@ -313,13 +333,28 @@ bool parseUint32(const std::string& text, UINT32& value) {
     return true;
 }
 
+// The previous release's shared record, when it is about this interface.
+bool readSharedRecord(LeaseRecord& record) {
+    return readLeaseRecord(g_stateDir + kSharedLeaseFile, record) && record.interface == interfaceName();
+}
+
+// Once this interface has a record of its own (or none), the shared one of
+// the previous release no longer speaks for it; another interface's stays.
+void forgetSharedRecord() {
+    LeaseRecord record;
+    if (readSharedRecord(record)) {
+        unlink((g_stateDir + kSharedLeaseFile).c_str());
+    }
+}
+
 // "a.b.c.d/prefix" of the recorded lease on this interface, or "".
 std::string heldAddress() {
     LeaseRecord record;
     in_addr address{};
     UINT32 prefix = 0;
-    if (!readLeaseRecord(record) || record.interface != interfaceName() || !parseIPv4(record.ip, address) ||
-        !parseUint32(record.prefix, prefix) || prefix > 32) {
+    const bool isRecorded = readLeaseRecord(leaseRecordPath(), record) ? record.interface == interfaceName()
+                                                                       : readSharedRecord(record);
+    if (!isRecorded || !parseIPv4(record.ip, address) || !parseUint32(record.prefix, prefix) || prefix > 32) {
         return "";
     }
     char text[INET_ADDRSTRLEN];
@@ -379,15 +414,20 @@ BOOL dhcp_console::renew() {
     // The bound covers the whole run, the client's start included.
     const long long deadline = nowMs() + g_timeoutMs;
 
+    const std::string& ifname = interfaceName();
+    const std::string leasePath = leaseRecordPath();
+    if (leasePath.empty()) {
+        std::fprintf(stderr, "dhcp_console: not an interface name: %s\n", ifname.c_str());
+        return FALSE;
+    }
     const std::string held = heldAddress();
     // A lease recorded before this run says nothing about this one.
-    const std::string leasePath = g_stateDir + kLeaseFile;
     unlink(leasePath.c_str());
+    forgetSharedRecord();
 
     // Foreground, quit once the lease is applied, give up when none comes; the
     // address held before is asked for again. "-s SCRIPT -i IFNAME" stays last:
     // recordedClient() knows ours by it.
-    const std::string& ifname = interfaceName();
     std::vector<std::string> args = {"udhcpc", "-f", "-q", "-n", "-t", "3", "-T", "2"};
     std::vector<std::string> variables;
     if (!held.empty()) {
@@ -437,13 +477,14 @@ BOOL dhcp_console::renew() {
 
 BOOL dhcp_console::release() {
     stopRecordedClient();
+    forgetSharedRecord();
     return deconfigure() ? TRUE : FALSE;
 }
 
 BOOL dhcp_console::leaseServer(UINT8 server[4]) {
     LeaseRecord record;
     in_addr address{};
-    if (!readLeaseRecord(record) || !parseIPv4(record.serverid, address)) {
+    if (!readLeaseRecord(leaseRecordPath(), record) || !parseIPv4(record.serverid, address)) {
         return FALSE;
     }
     std::memcpy(server, &address.s_addr, 4);
@@ -453,7 +494,8 @@ BOOL dhcp_console::leaseServer(UINT8 server[4]) {
 BOOL dhcp_console::leaseTime(UINT32* pSeconds) {
     LeaseRecord record;
     UINT32 seconds = 0;
-    if (pSeconds == nullptr || !readLeaseRecord(record) || !parseUint32(record.lease, seconds)) {
+    if (pSeconds == nullptr || !readLeaseRecord(leaseRecordPath(), record) ||
+        !parseUint32(record.lease, seconds)) {
         return FALSE;
     }
     *pSeconds = seconds;
