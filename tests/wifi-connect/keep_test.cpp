@@ -36,6 +36,7 @@ struct World : FakeClock {
     Millis signalAt = kNever;      // the first sleep past it brings the signal
     int signalInJoin = 0;          // or the authentication of this join (1: the first) does
 
+    int signalNumber = SIGTERM;    // the signal that comes: SIGINT or SIGTERM are keep's clean stop
     volatile std::sig_atomic_t stop = 0;
     Millis start = now();
     Millis signalled = kNever;
@@ -57,7 +58,7 @@ struct World : FakeClock {
     bool apOn() { return !within(apOff); }
     void signal() {
         if (!stop) {
-            stop = 1;
+            stop = signalNumber;
             signalled = since();
         }
     }

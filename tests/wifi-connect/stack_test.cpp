@@ -616,7 +616,7 @@ TEST_F(StackTest, KeepRenewsRejoinsAndLeaves) {
         m_isAssociating = isOn;
         wcdouble::wext().isAssociated = isOn;
         if (t >= Millis(30000)) {
-            stop = 1;
+            stop = SIGTERM;  // keep's clean stop
         }
     };
     wcdouble::wext().isAssociated = true;

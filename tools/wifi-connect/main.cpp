@@ -24,6 +24,7 @@
 #include "dhcp_console.h"
 #include "keep.h"
 #include "process_guard.h"
+#include "run_ends.h"
 #include "session.h"
 #include "setup.h"
 #include "status.h"
@@ -32,47 +33,6 @@
 #include "wpa_console.h"
 
 namespace {
-
-// An output stream on a file descriptor: the tool's results keep the real
-// standard output while the device layer's own prints are caught elsewhere.
-class FdBuf : public std::streambuf {
-public:
-    explicit FdBuf(int fd) : m_fd(fd) { setp(m_buffer, m_buffer + sizeof(m_buffer)); }
-    ~FdBuf() override { sync(); }
-
-protected:
-    int overflow(int c) override {
-        if (sync() != 0) {
-            return traits_type::eof();
-        }
-        if (c != traits_type::eof()) {
-            *pptr() = static_cast<char>(c);
-            pbump(1);
-        }
-        return traits_type::not_eof(c);
-    }
-
-    int sync() override {
-        const char* p = pbase();
-        while (p < pptr()) {
-            ssize_t n = write(m_fd, p, static_cast<std::size_t>(pptr() - p));
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                setp(m_buffer, m_buffer + sizeof(m_buffer));
-                return -1;
-            }
-            p += n;
-        }
-        setp(m_buffer, m_buffer + sizeof(m_buffer));
-        return 0;
-    }
-
-private:
-    int m_fd;
-    char m_buffer[4096];
-};
 
 // Points standard output at an unlinked temporary file and returns a
 // descriptor to read it back, or -1 (the device layer then prints straight to
@@ -97,12 +57,6 @@ int catchDeviceOutput(int& resultsFd) {
     }
     fcntl(fd, F_SETFL, O_APPEND);  // so that the relay may empty it once read
     return fd;
-}
-
-volatile std::sig_atomic_t g_stop = 0;
-
-void requestStop(int) {
-    g_stop = 1;
 }
 
 // Keep's joins scan afresh each time: a rejoin comes after a loss.
@@ -159,13 +113,6 @@ int keepConnected(const wificonnect::Options& options, wificonnect::Clock& clock
                   wificonnect::Progress& progress, wificonnect::KeySource& keys, std::ostream& out,
                   const wificonnect::DeviceHooks& device) {
     using namespace wificonnect;
-    struct sigaction action;
-    std::memset(&action, 0, sizeof(action));
-    action.sa_handler = requestStop;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-
     SupplicantAdapters adapters(options);
     DriverLink link(options.interfaceName.c_str());
     DhcpLeaseTime lease;
@@ -176,7 +123,7 @@ int keepConnected(const wificonnect::Options& options, wificonnect::Clock& clock
     RandomJitter jitter;
     KeepHooks hooks;
     hooks.device = device;
-    hooks.device.stop = &g_stop;
+    hooks.device.stop = runEndFlag();
     hooks.device.leaver = &failedJoinLeaver;
     hooks.link = &link;
     hooks.lease = &lease;
@@ -205,7 +152,7 @@ int joinThroughWext(const wificonnect::Options& options, wificonnect::Clock& clo
     std::unique_ptr<WiFiCardAdapter> adapter(new WiFiCardAdapterImp());
     progress.relayDeviceOutput();
     SupplicantFlags flags;
-    EngineScanWatch watch(clock);
+    EngineScanWatch watch(clock, runEndFlag());
     WextDriverReset reset;
     DeviceHooks hooks;
     hooks.flags = &flags;
@@ -213,6 +160,7 @@ int joinThroughWext(const wificonnect::Options& options, wificonnect::Clock& clo
     hooks.status = &status;
     hooks.scanWatch = &watch;
     hooks.driverReset = &reset;
+    hooks.stop = runEndFlag();
     SupplicantAdapters adapters(options);
     NetworkLeaver leaver(options, adapters, clock, progress, timing, hooks, kFailedJoinLeave);
     hooks.leaver = &leaver;
@@ -231,6 +179,7 @@ int runOnOneAdapter(const wificonnect::Options& options, wificonnect::Clock& clo
     progress.relayDeviceOutput();
     CommandHooks device(bounds, status, wpaAdapter);
     DeviceHooks hooks = device.hooks();
+    hooks.stop = runEndFlag();
     const Timing timing;
     if (options.command == Command::Scan) {
         return runScan(options, adapter.get(), clock, progress, out, timing, hooks);
@@ -274,9 +223,12 @@ static int runTool(int argc, char** argv) {
         return exitCodeOf(Status::Failed);
     }
 
+    // From here on every end of the run is one of ours: the network left,
+    // the consoles closed, the shell's exit code.
+    installRunEnds();
     int resultsFd = STDOUT_FILENO;
     int deviceFd = catchDeviceOutput(resultsFd);
-    FdBuf resultsBuf(resultsFd);
+    ResultsBuf resultsBuf(resultsFd);
     std::ostream out(&resultsBuf);
 
     SteadyClock clock;
@@ -300,7 +252,13 @@ static int runTool(int argc, char** argv) {
     progress.relayDeviceOutput();
     progress.finishDeviceOutput();
     out.flush();
-    return code;
+    // A signal, or the reader gone, ends the run with the shell's code for it
+    // (128 + the signal's number), but keep's stop by SIGINT or SIGTERM.
+    const int end = runEndedBy();
+    if (options.command == Command::Keep && isCleanStopOfKeep(end)) {
+        return code;
+    }
+    return exitCodeAfter(end, code);
 }
 
 int main(int argc, char** argv) {
