@@ -28,6 +28,7 @@
 #include "cli.h"
 #include "device_hooks.h"
 #include "keep.h"
+#include "run_ends.h"
 #include "session.h"
 #include "wpa_console.h"
 
@@ -76,6 +77,10 @@ protected:
                             supplicant->sendEvent("CTRL-EVENT-NETWORK-NOT-FOUND");
                         }
                     }
+                }
+                if (!m_signalAtCommand.empty() && m_stop == 0 &&
+                    command.compare(0, m_signalAtCommand.size(), m_signalAtCommand) == 0) {
+                    m_stop = m_signal;  // the tool's handler, as the supplicant takes the command
                 }
                 if (command == "STATUS" && ++m_statuses == 3 && m_isFreezing) {
                     supplicant->setFrozen(true);
@@ -128,6 +133,7 @@ protected:
         hooks.bounds = &bounds;
         hooks.verdicts = verdicts.get();
         hooks.sae = &sae;
+        hooks.stop = &m_stop;
         // As the tool's join: a failed join leaves on a fresh adapter.
         class Adapters : public AdapterSource {
         public:
@@ -170,6 +176,11 @@ protected:
     std::atomic<bool> m_isAssociating{false};  // every join reaches COMPLETED, at its second STATUS
     std::atomic<int> m_statuses{0};
     bool m_isLeavingAfterFailure = false;
+    // The run's end, as the tool's signal handler notes it (run_ends.h), set
+    // when the supplicant takes m_signalAtCommand.
+    volatile std::sig_atomic_t m_stop = 0;
+    std::string m_signalAtCommand;
+    int m_signal = 0;
     std::unique_ptr<wctest::FakeSupplicant> m_supplicant;
     EngineClock m_clock;
     std::ostringstream m_out;
@@ -588,6 +599,105 @@ TEST_F(StackTest, AWpaJoinThatFailsAtDhcpLeavesNothingOfItsOwn) {
     }
     wcdouble::dhcp().hangs = false;
     wcdouble::wext().isAssociated = false;
+}
+
+// Every way a run ends (run_ends.h) ends like a failure: a signal at any step
+// of a join stops it at its next slice, and what the join set up is left
+// through the tool's leave on a fresh adapter: our block gone, the system's
+// block enabled again, a DHCP run told to stop (its client's group killed)
+// and the lease given up; a join stopped in its scan changed nothing and
+// leaves nothing. The exit code is the shell's: 128 + the signal.
+TEST_F(StackTest, ASignalAtAnyStepOfAJoinLeavesNothingOfOurs) {
+    enum Step { Scanning, Authenticating, DuringDhcp };
+    const struct {
+        const char* name;
+        int signal;
+        Step step;
+    } cases[] = {
+        {"SIGINT while scanning", SIGINT, Scanning},
+        {"SIGTERM while scanning", SIGTERM, Scanning},
+        {"SIGINT while authenticating", SIGINT, Authenticating},
+        {"SIGHUP while authenticating", SIGHUP, Authenticating},
+        {"SIGQUIT while authenticating", SIGQUIT, Authenticating},
+        {"SIGTERM during DHCP", SIGTERM, DuringDhcp},
+        {"SIGHUP during DHCP", SIGHUP, DuringDhcp},
+        {"the reader gone during DHCP", SIGPIPE, DuringDhcp},
+    };
+    setScanResults(std::string(kHeading) + kStreet);
+    wctest::writeFile(m_workDir.path() + "/passphrase", "Corner shop 42!\n", 0600);
+    m_isLeavingAfterFailure = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_blocks.clear();
+        const int system = m_blocks.add({{"ssid", "\"office\""}, {"id_str", "\"system\""}});
+        if (c.step == DuringDhcp) {
+            m_blocks.associateAtStatus(2);
+        }
+        m_stop = 0;
+        m_signal = c.signal;
+        m_signalAtCommand = c.step == Scanning ? "SCAN" : c.step == Authenticating ? "SELECT_NETWORK" : "";
+        wcdouble::dhcp().renewResult = true;
+        wcdouble::dhcp().hangs = true;  // no lease would come before the bound
+        wcdouble::dhcp().onRenew = [this, &c] {
+            if (c.step == DuringDhcp) {
+                m_stop = c.signal;
+            }
+        };
+        const int releases = wcdouble::dhcp().releaseCalls;
+        const int stopped = wcdouble::dhcp().stoppedRenewals;
+        m_err.str("");
+        m_out.str("");
+        const Millis start = m_clock.now();
+
+        EXPECT_EQ(128 + c.signal, run({"join", "tb-wpa2", "--psk-file", "passphrase"})) << m_err.str();
+
+        const std::vector<wctest::FakeNetworkBlocks::Network> blocks = m_blocks.networks();
+        ASSERT_EQ(1u, blocks.size()) << "a block of ours stays with the supplicant";
+        EXPECT_EQ(system, blocks[0].id);
+        EXPECT_TRUE(blocks[0].isEnabled) << "the system's block stays disabled";
+        EXPECT_EQ(stopped + (c.step == DuringDhcp ? 1 : 0), wcdouble::dhcp().stoppedRenewals)
+            << "the DHCP run is told to stop";
+        EXPECT_EQ(releases + (c.step == Scanning ? 0 : 1), wcdouble::dhcp().releaseCalls)
+            << "the lease is given up once the join asked for the authentication, not before";
+        EXPECT_EQ("", m_out.str());
+        const std::string err = m_err.str();
+        EXPECT_THAT(err, HasSubstr(c.signal == SIGPIPE ? "s: the reader of the output went away\n"
+                                                       : "s: stopped by " + runEndText(c.signal) + "\n"));
+        EXPECT_EQ(0u, countOf(err, "the leave did not finish")) << err;
+        // Within a poll of the signal, and the leave's own bound.
+        EXPECT_LE((m_clock.now() - start).count(), 2000 + kFailedJoinLeave.count()) << err;
+    }
+    wcdouble::dhcp().hangs = false;
+    wcdouble::dhcp().onRenew = nullptr;
+    m_signalAtCommand.clear();
+    m_stop = 0;
+}
+
+// A signal during a leave does not cut it short: the leave is what a stop
+// does. It ends whole, and exits with the signal's code.
+TEST_F(StackTest, ASignalDuringALeaveLetsItFinish) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(runEndText(signal));
+        m_blocks.clear();
+        const int system = m_blocks.add({{"ssid", "\"office\""}, {"id_str", "\"system\""}}, false);
+        m_blocks.add({{"ssid", "\"tb-wpa2\""}, {"id_str", "\"WiFiCardAdapter+ 0\""}});
+        m_stop = 0;
+        m_signal = signal;
+        m_signalAtCommand = "LIST_NETWORKS";
+        const int releases = wcdouble::dhcp().releaseCalls;
+        m_err.str("");
+
+        EXPECT_EQ(128 + signal, run({"leave"})) << m_err.str();
+
+        const std::vector<wctest::FakeNetworkBlocks::Network> blocks = m_blocks.networks();
+        ASSERT_EQ(1u, blocks.size()) << "our block stays";
+        EXPECT_EQ(system, blocks[0].id);
+        EXPECT_TRUE(blocks[0].isEnabled);
+        EXPECT_EQ(releases + 1, wcdouble::dhcp().releaseCalls);
+        EXPECT_THAT(m_err.str(), HasSubstr("stopped by " + runEndText(signal)));
+    }
+    m_signalAtCommand.clear();
+    m_stop = 0;
 }
 
 // keep over the real adapters: the driver's association is the link, the

@@ -197,6 +197,10 @@ Keeper::Rejoin Keeper::rejoin(const char* cause, const std::string& why) {
     lost(cause, why);
     Millis backoff = m_keepTiming.firstBackoff;
     for (int tries = 1;; ++tries) {
+        // The line of the loss may have found the reader gone.
+        if (isStopped()) {
+            return Rejoin::Stopped;
+        }
         JoinResult result = joinAfresh();
         if (isStopped()) {
             return Rejoin::Stopped;
