@@ -700,6 +700,117 @@ TEST_F(StackTest, ASignalDuringALeaveLetsItFinish) {
     m_stop = 0;
 }
 
+// keep's ends other than its clean stop, over the real adapters and the
+// tool's leave: a hang-up in the first join, and a reader gone (`keep ... |
+// head -n1`) before the link is lost. Each leaves: our block gone, the
+// system's block enabled again, the lease given up; the exit code is 128 +
+// the signal.
+TEST_F(StackTest, KeepLeavesOnAHangUpAndOnItsReaderGone) {
+    // The results' stream of the tool: a write after the first line finds the
+    // reader gone, which ResultsBuf notes as SIGPIPE.
+    struct HeadOfOne : std::streambuf {
+        explicit HeadOfOne(volatile std::sig_atomic_t& stop) : m_stop(stop) {}
+        int overflow(int c) override {
+            if (m_isGone) {
+                m_stop = SIGPIPE;
+                return traits_type::eof();
+            }
+            written.push_back(static_cast<char>(c));
+            m_isGone = c == '\n';
+            return c;
+        }
+        volatile std::sig_atomic_t& m_stop;
+        bool m_isGone = false;
+        std::string written;
+    };
+    const struct {
+        const char* name;
+        bool isHangUp;  // else the reader goes after the first line and the link is lost at 3 s
+        int code;
+    } cases[] = {{"SIGHUP during the first join", true, 129}, {"the reader gone, then a lost link", false, 141}};
+    setScanResults(std::string(kHeading) + kStreet);
+    wctest::writeFile(m_workDir.path() + "/passphrase", "Corner shop 42!\n", 0600);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_blocks.clear();
+        const int system = m_blocks.add({{"ssid", "\"office\""}, {"id_str", "\"system\""}});
+        m_stop = 0;
+        m_signal = SIGHUP;
+        m_signalAtCommand = c.isHangUp ? "SELECT_NETWORK" : "";
+        m_isAssociating = !c.isHangUp;
+        wcdouble::wext().isAssociated = !c.isHangUp;
+        const int releases = wcdouble::dhcp().releaseCalls;
+
+        class ScriptedClock : public EngineClock {
+        public:
+            std::function<void(Millis)> onSleep;
+            void sleepFor(Millis duration) override {
+                EngineClock::sleepFor(duration);
+                onSleep(now());
+            }
+        } clock;
+        const Millis start = clock.now();
+        clock.onSleep = [&](Millis now) {
+            if (!c.isHangUp && now - start >= Millis(3000)) {
+                wcdouble::wext().isAssociated = false;
+            }
+        };
+        class Adapters : public AdapterSource {
+        public:
+            std::unique_ptr<WiFiCardAdapter> make() override {
+                return std::unique_ptr<WiFiCardAdapter>(new WiFiCardAdapterSupplicantImp());
+            }
+        } adapters;
+        Options options;
+        std::vector<const char*> args = {"wifi-connect", "keep", "tb-wpa2", "--psk-file", "passphrase"};
+        std::string error;
+        ASSERT_TRUE(parseArguments(static_cast<int>(args.size()), args.data(), options, error)) << error;
+        HeadOfOne head(m_stop);
+        std::ostream out(&head);
+        m_err.str("");
+        int code;
+        {
+            Progress progress(clock, m_err);
+            SystemKeySource keys(-1, -1);
+            SupplicantFlags flags;
+            EngineWaitBounds bounds;
+            DriverLink link(ENGINE_INTERFACE_NAME);
+            DeviceHooks device;
+            device.flags = &flags;
+            device.bounds = &bounds;
+            const Timing timing;
+            NetworkLeaver leaver(options, adapters, clock, progress, timing, device);
+            NetworkLeaver failedJoinLeaver(options, adapters, clock, progress, timing, device, kFailedJoinLeave);
+            KeepHooks hooks;
+            hooks.device = device;
+            hooks.device.stop = &m_stop;
+            hooks.device.leaver = &failedJoinLeaver;
+            hooks.link = &link;
+            hooks.leaver = &leaver;
+            code = runKeep(options, adapters, clock, progress, keys, out, timing, KeepTiming(), hooks);
+        }
+
+        EXPECT_EQ(c.code, code) << m_err.str();
+        const std::vector<wctest::FakeNetworkBlocks::Network> blocks = m_blocks.networks();
+        ASSERT_EQ(1u, blocks.size()) << "a block of ours stays with the supplicant";
+        EXPECT_EQ(system, blocks[0].id);
+        EXPECT_TRUE(blocks[0].isEnabled) << "the system's block stays disabled";
+        EXPECT_EQ(releases + 1, wcdouble::dhcp().releaseCalls) << "the lease is given up";
+        if (!c.isHangUp) {
+            EXPECT_THAT(head.written, HasSubstr("joined \"tb-wpa2\""));
+            EXPECT_THAT(m_err.str(), HasSubstr(" s: the reader of the output went away; the network is left\n"));
+        } else {
+            EXPECT_EQ(std::string::npos, head.written.find("joined")) << head.written;
+            EXPECT_THAT(m_err.str(), HasSubstr(" s by SIGHUP; the network is left\n"));
+        }
+        EXPECT_EQ(0, wcdouble::dhcp().liveConsoles);
+    }
+    m_signalAtCommand.clear();
+    m_stop = 0;
+    m_isAssociating = false;
+    wcdouble::wext().isAssociated = false;
+}
+
 // keep over the real adapters: the driver's association is the link, the
 // lease is renewed through the adapter's IP command, each join is a fresh
 // adapter with a fresh scan, and nothing of one is left when it goes.
