@@ -4,10 +4,17 @@
 #include "run_ends.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <ostream>
+#include <sstream>
+
+#include "clock.h"
+#include "fakes.h"
+#include "session.h"
 
 namespace wificonnect {
 namespace {
@@ -75,6 +82,69 @@ TEST(RunEndsTest, ExitCodesAreTheShells) {
     EXPECT_FALSE(isCleanStopOfKeep(SIGPIPE));
     EXPECT_EQ("the reader of the output went away", runEndText(SIGPIPE));
     EXPECT_EQ("SIGHUP", runEndText(SIGHUP));
+}
+
+// A real signal to a real process: a join that waits for its association on
+// the real clock ends within a poll of SIGINT, leaves, and the process exits
+// with 130. The waits are bounded: a child that does not end within 5 s fails.
+TEST(RunEndsTest, ARealSignalEndsAJoinAtItsNextPollWithTheShellsCode) {
+    int ready[2];
+    ASSERT_EQ(0, pipe(ready));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ready[0]);
+        installRunEnds();
+        struct CountingLeaver : Leaver {
+            void leave(WiFiCardAdapter*) override { ++leaves; }
+            int leaves = 0;
+        } leaver;
+        FakeClock adapterClock;
+        FakeAdapter adapter(adapterClock);
+        adapter.scans = {{makeAP("Cafe", 1, 80)}};
+        adapter.authPollsToAssociate = -1;  // never
+        adapter.onCall = [&](const std::string& call) {
+            if (call == "SendAuthCmd") {
+                ssize_t ignored = write(ready[1], "a", 1);
+                (void)ignored;
+            }
+        };
+        SteadyClock clock;
+        std::ostringstream out;
+        std::ostringstream err;
+        Progress progress(clock, err);
+        FakeKeySource keys;
+        Options options;
+        options.command = Command::Join;
+        options.ssid = "Cafe";
+        DeviceHooks hooks;
+        hooks.stop = runEndFlag();
+        hooks.leaver = &leaver;
+        Timing timing;
+        timing.restartEvery = Millis(60000);
+        const int code = runJoin(options, &adapter, clock, progress, keys, out, timing, hooks);
+        _exit(leaver.leaves == 1 ? code : 99);
+    }
+    close(ready[1]);
+    pollfd authenticating = {ready[0], POLLIN, 0};
+    ASSERT_EQ(1, poll(&authenticating, 1, 5000)) << "the join did not reach its authentication";
+    close(ready[0]);
+    kill(child, SIGINT);
+    int status = 0;
+    pid_t done = 0;
+    for (int i = 0; i < 500 && done == 0; i++) {
+        done = waitpid(child, &status, WNOHANG);
+        if (done == 0) {
+            usleep(10000);
+        }
+    }
+    if (done == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "the join did not end within 5 s of SIGINT";
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "it ended by the signal itself, past its destructors";
+    EXPECT_EQ(130, WEXITSTATUS(status)) << "99: the join was not left";
 }
 
 }  // namespace

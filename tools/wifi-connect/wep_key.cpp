@@ -193,6 +193,10 @@ bool SystemKeySource::readQuietly(const std::string& text, Secret& key, std::str
         (void)ignored;
         ok = readKeyLine(m_inFd, key, why);
         tcsetattr(m_inFd, TCSAFLUSH, &saved);
+        if (!ok && runEndedBy() != 0) {
+            ignored = write(m_promptFd, "\n", 1);  // the closing line on a line of its own
+            (void)ignored;
+        }
     }
 
     for (std::size_t i = 0; !isOwnEnd && i < sizeof(kPromptSignals) / sizeof(kPromptSignals[0]); ++i) {
