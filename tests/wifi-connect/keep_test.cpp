@@ -36,7 +36,7 @@ struct World : FakeClock {
     Millis signalAt = kNever;      // the first sleep past it brings the signal
     int signalInJoin = 0;          // or the authentication of this join (1: the first) does
 
-    int signalNumber = SIGTERM;    // the signal that comes: SIGINT or SIGTERM are keep's clean stop
+    int signalNumber = SIGTERM;  // the signal that comes: SIGINT or SIGTERM are keep's clean stop
     volatile std::sig_atomic_t stop = 0;
     Millis start = now();
     Millis signalled = kNever;
@@ -568,7 +568,9 @@ TEST(KeepTest, EveryOtherEndLeavesAndExitsWithTheSignalsCode) {
         // `keep ... | head -n1`: the reader has gone after the first line; the
         // line of the loss cannot be written, and keep leaves at once.
         {"the reader gone, then a lost link",
-         [](World& w) { w.linkOff = {{s(5), s(1000)}}; },
+         [](World& w) {
+             w.linkOff = {{s(5), s(1000)}};
+         },
          s(1), 141, " s: the reader of the output went away; the network is left\n"},
     };
     for (const auto& c : cases) {

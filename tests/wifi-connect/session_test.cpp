@@ -1738,8 +1738,9 @@ TEST_F(SessionTest, EveryEndOfARunStopsItAndLeavesWhatAJoinSetUp) {
             EXPECT_EQ(&stop, fresh.dhcpStop) << "the stop flag reaches the DHCP console";
         }
         EXPECT_THAT(lastLine(), ::testing::StartsWith("wifi-connect: failed after "));
-        EXPECT_THAT(lastLine(), ::testing::EndsWith(c.signal == SIGPIPE ? " s: the reader of the output went away"
-                                                                        : " s: stopped by " + runEndText(c.signal)));
+        EXPECT_THAT(lastLine(),
+                    ::testing::EndsWith(c.signal == SIGPIPE ? " s: the reader of the output went away"
+                                                            : " s: stopped by " + runEndText(c.signal)));
         EXPECT_LE((clock.now() - signalled).count(), 500) << "within a poll of the signal";
         if (options.command == Command::Leave) {
             EXPECT_THAT(fresh.steps(), ::testing::ElementsAre("SendDeauthCmd", "RecvDeauthRsp"))

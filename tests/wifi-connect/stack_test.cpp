@@ -727,7 +727,8 @@ TEST_F(StackTest, KeepLeavesOnAHangUpAndOnItsReaderGone) {
         const char* name;
         bool isHangUp;  // else the reader goes after the first line and the link is lost at 3 s
         int code;
-    } cases[] = {{"SIGHUP during the first join", true, 129}, {"the reader gone, then a lost link", false, 141}};
+    } cases[] = {{"SIGHUP during the first join", true, 129},
+                 {"the reader gone, then a lost link", false, 141}};
     setScanResults(std::string(kHeading) + kStreet);
     wctest::writeFile(m_workDir.path() + "/passphrase", "Corner shop 42!\n", 0600);
     for (const auto& c : cases) {
@@ -780,7 +781,8 @@ TEST_F(StackTest, KeepLeavesOnAHangUpAndOnItsReaderGone) {
             device.bounds = &bounds;
             const Timing timing;
             NetworkLeaver leaver(options, adapters, clock, progress, timing, device);
-            NetworkLeaver failedJoinLeaver(options, adapters, clock, progress, timing, device, kFailedJoinLeave);
+            NetworkLeaver failedJoinLeaver(options, adapters, clock, progress, timing, device,
+                                           kFailedJoinLeave);
             KeepHooks hooks;
             hooks.device = device;
             hooks.device.stop = &m_stop;
@@ -798,7 +800,8 @@ TEST_F(StackTest, KeepLeavesOnAHangUpAndOnItsReaderGone) {
         EXPECT_EQ(releases + 1, wcdouble::dhcp().releaseCalls) << "the lease is given up";
         if (!c.isHangUp) {
             EXPECT_THAT(head.written, HasSubstr("joined \"tb-wpa2\""));
-            EXPECT_THAT(m_err.str(), HasSubstr(" s: the reader of the output went away; the network is left\n"));
+            EXPECT_THAT(m_err.str(),
+                        HasSubstr(" s: the reader of the output went away; the network is left\n"));
         } else {
             EXPECT_EQ(std::string::npos, head.written.find("joined")) << head.written;
             EXPECT_THAT(m_err.str(), HasSubstr(" s by SIGHUP; the network is left\n"));

@@ -228,8 +228,8 @@ int Keeper::stop() {
     m_progress.relayDeviceOutput();
     const int end = *m_hooks.device.stop;
     if (end == SIGPIPE) {
-        m_progress.line("wifi-connect: stopped after " + fixed(m_progress.seconds(), 1) + " s: " +
-                        runEndText(end) + "; the network is left");
+        m_progress.line("wifi-connect: stopped after " + fixed(m_progress.seconds(), 1) +
+                        " s: " + runEndText(end) + "; the network is left");
         return exitCodeAfter(end, exitCodeOf(Status::Failed));
     }
     stopped();

@@ -469,7 +469,8 @@ BOOL dhcp_console::renew() {
     unlink(pidRecordPath().c_str());
 
     if (!isDone && isStopped()) {
-        std::fprintf(stderr, "dhcp_console: %s on %s stopped with the run\n", g_client.c_str(), ifname.c_str());
+        std::fprintf(stderr, "dhcp_console: %s on %s stopped with the run\n", g_client.c_str(),
+                     ifname.c_str());
         if (!held.empty()) {
             deconfigure();
         }
