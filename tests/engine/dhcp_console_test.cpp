@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <thread>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -190,6 +191,92 @@ TEST_F(DhcpConsoleTest, HangingClientIsStoppedAtTheBound) {
         state = readFile(stat);
     }
     EXPECT_TRUE(state.empty() || state.find(") Z ") != std::string::npos) << state;
+}
+
+// Gone, or a zombie nobody has reaped yet; a loaded machine may take a moment
+// to tear a killed process down, so the look is repeated for up to 5 s.
+bool isGone(const std::string& pidLine) {
+    if (pidLine.empty()) {
+        return false;
+    }
+    const std::string stat = "/proc/" + pidLine.substr(0, pidLine.find('\n')) + "/stat";
+    std::string state = readFile(stat);
+    for (int i = 0; i < 500 && !(state.empty() || state.find(") Z ") != std::string::npos); i++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        state = readFile(stat);
+    }
+    return state.empty() || state.find(") Z ") != std::string::npos;
+}
+
+volatile sig_atomic_t g_stopFlag = 0;
+
+extern "C" void raiseStopFlag(int) {
+    g_stopFlag = SIGTERM;
+}
+
+// The caller's stop (a signal handler's flag) ends a renewal at once: the
+// client's group is stopped and reaped, long before the bound. The client
+// itself says it is running, with a signal that the test's handler turns
+// into the flag, as the tool's handler does.
+TEST_F(DhcpConsoleTest, AStopEndsTheRunAndItsClientsGroup) {
+    struct sigaction action {};
+    struct sigaction previous {};
+    action.sa_handler = raiseStopFlag;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGUSR1, &action, &previous);
+    g_stopFlag = 0;
+    dhcp_console::setStopFlag(&g_stopFlag);
+    useClient("sleep 30 &\necho $! > " + path("sleeper") + "\necho $$ > " + path("client") +
+              "\nkill -USR1 $PPID\nwait\n");
+    dhcp_console console;
+    testing::internal::CaptureStderr();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(console.renew());
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ("dhcp_console: " + path("udhcpc") + " on eth1 stopped with the run\n",
+              testing::internal::GetCapturedStderr());
+    EXPECT_LT(elapsed, std::chrono::seconds(5)) << "the bound is 12 s";
+    EXPECT_TRUE(isGone(readFile(path("client"))));
+    EXPECT_TRUE(isGone(readFile(path("sleeper")))) << "what the client started goes with its group";
+
+    // A renewal asked for while the flag is up runs no client.
+    std::remove(path("args").c_str());
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(console.renew());
+    EXPECT_EQ("dhcp_console: stopped before the client ran\n", testing::internal::GetCapturedStderr());
+    EXPECT_EQ("", readFile(path("args")));
+
+    dhcp_console::setStopFlag(nullptr);
+    sigaction(SIGUSR1, &previous, nullptr);
+}
+
+// The client dies with the process that ran it, whatever killed that one:
+// here a process of the test's own that renews and is killed outright
+// (SIGKILL, no handler, no destructor), while the client runs in a process
+// group of its own that no terminal's signal reaches.
+TEST_F(DhcpConsoleTest, TheClientDiesWithTheProcessThatRanIt) {
+    useClient("echo $$ > " + path("client.tmp") + "\nmv " + path("client.tmp") + " " + path("client") +
+              "\nexec sleep 60\n");
+    const pid_t runner = fork();
+    ASSERT_GE(runner, 0);
+    if (runner == 0) {
+        dhcp_console console;
+        console.renew();
+        _exit(0);
+    }
+    std::string client;
+    for (int i = 0; i < 500 && client.empty(); i++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        client = readFile(path("client"));
+    }
+    ASSERT_FALSE(client.empty()) << "the client did not start";
+    const std::string state = readFile("/proc/" + client.substr(0, client.find('\n')) + "/stat");
+    EXPECT_EQ(std::string::npos, state.find(") Z ")) << "it runs while its parent does";
+    EXPECT_FALSE(state.empty()) << "it runs while its parent does";
+    kill(runner, SIGKILL);
+    int status = 0;
+    waitpid(runner, &status, 0);
+    EXPECT_TRUE(isGone(client)) << "the client outlived the process that ran it";
 }
 
 TEST_F(DhcpConsoleTest, MissingClientSaysSo) {

@@ -6,6 +6,7 @@
 #define WIFI_CONNECT_TEST_FAKES_H
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -74,9 +75,15 @@ public:
     WiFiCmdResult deauthSendResult = WIFICMD_SUCCESS;
     int deauthWaitPolls = 1;                        // -1: the driver never lets go
     WiFiCmdResult deauthVerdict = WIFICMD_SUCCESS;  // WIFICMD_FAILED: a step of the leave failed
+    // Before each call is taken: a signal may come there.
+    std::function<void(const std::string&)> onCall;
 
     // What the tool did.
     std::vector<std::string> calls;
+    // The stop flag the tool handed the DHCP console (FakeBounds), and whether
+    // a hanging DHCP run ended on it.
+    const volatile std::sig_atomic_t* dhcpStop = nullptr;
+    bool isDhcpStopped = false;
     int scansStarted = 0;
     int keySends = 0;
     WiFiSetWEPKeyCmdRequest keyRequest;
@@ -103,7 +110,7 @@ public:
     CHAR* GetDeviceName() override { return deviceName; }
 
     WiFiCmdResult SendScanCmd(WiFiScanCmdRequest*) override {
-        calls.push_back("SendScanCmd");
+        record("SendScanCmd");
         WiFiCmdResult guard = sendGuard(Executing_ReceiveScanCmd);
         if (guard != WIFICMD_SUCCESS) {
             return guard;
@@ -122,7 +129,7 @@ public:
     }
 
     WiFiCmdResult RecvScanRsp(WiFiScanCmdResult** ppScanCmdRes, UINT8* pNumItems) override {
-        calls.push_back("RecvScanRsp");
+        record("RecvScanRsp");
         if (m_pending != Executing_ReceiveScanCmd) {
             return WIFICMD_FAILED;
         }
@@ -143,7 +150,7 @@ public:
     }
 
     WiFiCmdResult SendSetWEPKeyCmd(WiFiSetWEPKeyCmdRequest* request) override {
-        calls.push_back("SendSetWEPKeyCmd");
+        record("SendSetWEPKeyCmd");
         WiFiCmdResult guard = sendGuard(Executing_ReceiveWEPKeyCmd);
         if (guard != WIFICMD_SUCCESS) {
             return guard;
@@ -155,13 +162,13 @@ public:
     }
 
     WiFiCmdResult RecvSetWEPKeyRsp() override {
-        calls.push_back("RecvSetWEPKeyRsp");
+        record("RecvSetWEPKeyRsp");
         return complete(Executing_ReceiveWEPKeyCmd);
     }
 
     // The key as the engine hands it: 32 bytes, no text of the passphrase.
     WiFiCmdResult SendSetWPAPSKKeyCmd(WiFiSetWPAPSKKeyCmdRequest* request) override {
-        calls.push_back("SendSetWPAPSKKeyCmd");
+        record("SendSetWPAPSKKeyCmd");
         WiFiCmdResult guard = sendGuard(Executing_ReceiveWPAPSKKeyCmd);
         if (guard != WIFICMD_SUCCESS) {
             return guard;
@@ -173,12 +180,12 @@ public:
     }
 
     WiFiCmdResult RecvSetWPAPSKKeyRsp() override {
-        calls.push_back("RecvSetWPAPSKKeyRsp");
+        record("RecvSetWPAPSKKeyRsp");
         return complete(Executing_ReceiveWPAPSKKeyCmd);
     }
 
     WiFiCmdResult SendAuthCmd(WiFiAuthCmdRequest* request) override {
-        calls.push_back("SendAuthCmd");
+        record("SendAuthCmd");
         WiFiCmdResult guard = sendGuard(Executing_ReceiveAuthCmd);
         if (guard != WIFICMD_SUCCESS) {
             return guard;
@@ -197,7 +204,7 @@ public:
     // network (its verdict is the supplicant's, when one is scripted), half
     // a second for each poll that finds no association.
     WiFiCmdResult RecvAuthRsp() override {
-        calls.push_back("RecvAuthRsp");
+        record("RecvAuthRsp");
         if (m_pending != Executing_ReceiveAuthCmd) {
             return WIFICMD_FAILED;
         }
@@ -215,7 +222,7 @@ public:
     }
 
     WiFiCmdResult SendAssocCmd(WiFiAssocCmdRequest* request) override {
-        calls.push_back("SendAssocCmd");
+        record("SendAssocCmd");
         WiFiCmdResult guard = sendGuard(Executing_ReceiveAssocCmd);
         if (guard != WIFICMD_SUCCESS) {
             return guard;
@@ -226,12 +233,12 @@ public:
     }
 
     WiFiCmdResult RecvAssocRsp() override {
-        calls.push_back("RecvAssocRsp");
+        record("RecvAssocRsp");
         return complete(Executing_ReceiveAssocCmd);
     }
 
     WiFiCmdResult SendIPConfigCmd(WiFiIPConfig*) override {
-        calls.push_back("SendIPConfigCmd");
+        record("SendIPConfigCmd");
         WiFiCmdResult guard = sendGuard(Executing_ReceiveGetIPConfig);
         if (guard != WIFICMD_SUCCESS) {
             return guard;
@@ -242,12 +249,16 @@ public:
     }
 
     WiFiCmdResult RecvIPConfigRsp(WiFiIPConfig** ppIPConfig, BOOL) override {
-        calls.push_back("RecvIPConfigRsp");
+        record("RecvIPConfigRsp");
         if (m_pending != Executing_ReceiveGetIPConfig) {
             return WIFICMD_FAILED;
         }
         if (m_polls++ < ipWaitPolls) {
             return WIFICMD_WAIT;
+        }
+        if (dhcpHangs && dhcpStop != nullptr && *dhcpStop != 0) {
+            isDhcpStopped = true;  // the client's group stopped at once
+            return WIFICMD_FAILED;
         }
         if (dhcpHangs) {
             m_clock.advance(dhcpBound - dhcpEndsEarly);
@@ -262,7 +273,7 @@ public:
         return WIFICMD_SUCCESS;
     }
     WiFiCmdResult SendDeauthCmd(UINT8* pConnectedBSSID) override {
-        calls.push_back("SendDeauthCmd");
+        record("SendDeauthCmd");
         WiFiCmdResult guard = sendGuard(Executing_ReceiveDeauthCmd);
         if (guard != WIFICMD_SUCCESS) {
             return guard;
@@ -280,7 +291,7 @@ public:
     }
 
     WiFiCmdResult RecvDeauthRsp() override {
-        calls.push_back("RecvDeauthRsp");
+        record("RecvDeauthRsp");
         if (m_pending != Executing_ReceiveDeauthCmd) {
             return WIFICMD_FAILED;
         }
@@ -294,6 +305,13 @@ public:
     // The operations the tool does not use answer WIFICMD_NOT_SUPPORTED.
 
 private:
+    void record(const std::string& call) {
+        calls.push_back(call);
+        if (onCall) {
+            onCall(call);
+        }
+    }
+
     WiFiCmdResult sendGuard(ExecutingOperation mine) {
         if (m_pending == Executing_ReceiveIdle) {
             return WIFICMD_SUCCESS;
@@ -328,6 +346,7 @@ public:
         m_adapter.dhcpBound = bound;
         dhcps.push_back(bound);
     }
+    void stopWith(const volatile std::sig_atomic_t* stop) override { m_adapter.dhcpStop = stop; }
     std::vector<Millis> replies;
     std::vector<Millis> dhcps;
 

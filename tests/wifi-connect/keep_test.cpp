@@ -36,6 +36,7 @@ struct World : FakeClock {
     Millis signalAt = kNever;      // the first sleep past it brings the signal
     int signalInJoin = 0;          // or the authentication of this join (1: the first) does
 
+    int signalNumber = SIGTERM;  // the signal that comes: SIGINT or SIGTERM are keep's clean stop
     volatile std::sig_atomic_t stop = 0;
     Millis start = now();
     Millis signalled = kNever;
@@ -57,7 +58,7 @@ struct World : FakeClock {
     bool apOn() { return !within(apOff); }
     void signal() {
         if (!stop) {
-            stop = 1;
+            stop = signalNumber;
             signalled = since();
         }
     }
@@ -519,6 +520,79 @@ TEST(KeepTest, AJoinThatFailsAfterAuthenticationIsLeft) {
         EXPECT_EQ(c.failedLeaves, failed.leaves) << run.err.str();
         EXPECT_TRUE(failed.withAdapter);
         EXPECT_EQ(c.stopLeaves, run.world.leaves);
+    }
+}
+
+// Every end but keep's clean stop (SIGINT, SIGTERM) leaves the same way and
+// exits with the shell's code: a hang-up during the first join, SIGQUIT in a
+// pause, and a reader of the events that went away (a write that failed with
+// EPIPE, which the tool's output notes as SIGPIPE) before the link was lost.
+TEST(KeepTest, EveryOtherEndLeavesAndExitsWithTheSignalsCode) {
+    // The tool's results stream: a write past the reader's end fails and
+    // notes the reader gone, as run_ends' ResultsBuf does.
+    struct GoneReader : std::streambuf {
+        explicit GoneReader(World& world) : m_world(world) {}
+        int overflow(int c) override {
+            if (m_world.since() >= goneAt) {
+                m_world.stop = SIGPIPE;
+                return traits_type::eof();
+            }
+            written.push_back(static_cast<char>(c));
+            return c;
+        }
+        World& m_world;
+        Millis goneAt = kNever;
+        std::string written;
+    };
+    const struct {
+        const char* name;
+        std::function<void(World&)> script;
+        Millis readerGoneAt;
+        int exitCode;
+        const char* closing;  // on the progress stream
+    } cases[] = {
+        {"SIGHUP during the first join",
+         [](World& w) {
+             w.signalNumber = SIGHUP;
+             w.assocOff = {{s(0), s(1000)}};
+             w.signalInJoin = 1;
+         },
+         kNever, 129, " s by SIGHUP; the network is left\n"},
+        {"SIGQUIT in a pause between joins",
+         [](World& w) {
+             w.signalNumber = SIGQUIT;
+             w.apOff = {{s(5), s(1000)}};
+             w.signalAt = s(20);
+         },
+         kNever, 131, " s by SIGQUIT; the network is left\n"},
+        // `keep ... | head -n1`: the reader has gone after the first line; the
+        // line of the loss cannot be written, and keep leaves at once.
+        {"the reader gone, then a lost link",
+         [](World& w) {
+             w.linkOff = {{s(5), s(1000)}};
+         },
+         s(1), 141, " s: the reader of the output went away; the network is left\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeepRun run;
+        c.script(run.world);
+        GoneReader reader(run.world);
+        reader.goneAt = c.readerGoneAt;
+        run.out.std::ios::rdbuf(&reader);
+
+        EXPECT_EQ(c.exitCode, run.keep(false));
+
+        EXPECT_EQ(1, run.world.leaves) << "the network is left";
+        const std::string err = run.err.str();
+        EXPECT_EQ(c.closing, err.substr(err.rfind(" s", err.size() - 1 - std::string(c.closing).size() + 2)))
+            << err;
+        if (c.readerGoneAt != kNever) {
+            EXPECT_EQ(1u, run.world.joins.size()) << "no rejoin for nobody";
+            EXPECT_THAT(reader.written, ::testing::StartsWith("[  0.6s] joined \"Cafe\""));
+            EXPECT_EQ(std::string::npos, reader.written.find("lost")) << reader.written;
+        }
+        run.out.std::ios::rdbuf(nullptr);
     }
 }
 

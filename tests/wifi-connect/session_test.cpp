@@ -13,6 +13,7 @@
 
 #include "cli.h"
 #include "fakes.h"
+#include "run_ends.h"
 #include "session.h"
 
 namespace wificonnect {
@@ -1668,6 +1669,91 @@ private:
 // The results are read once the supplicant's scan is over: the watch listens
 // before the scan is asked for and is waited on, within the time left, before
 // the first read; it is let go on every end.
+// Every end of a run on the tool's fakes: a signal (or the reader gone) at
+// each step stops the command at its next poll. A join that asked for the
+// authentication is left through the Leaver (a stopped DHCP run first told
+// to stop: the hanging client ends at once); one stopped in its scan changed
+// nothing and is not. A leave is not cut short. The exit code is 128 + the
+// signal, the closing line says what ended the run.
+TEST_F(SessionTest, EveryEndOfARunStopsItAndLeavesWhatAJoinSetUp) {
+    struct CountingLeaver : Leaver {
+        void leave(WiFiCardAdapter*) override { ++leaves; }
+        int leaves = 0;
+    };
+    const struct {
+        const char* name;
+        const char* command;
+        const char* step;  // the adapter call that the signal comes before
+        int signal;
+        int leaves;
+        bool isDhcpStopped;
+    } cases[] = {
+        {"SIGINT while scanning", "join", "RecvScanRsp", SIGINT, 0, false},
+        {"SIGTERM while scanning", "scan", "RecvScanRsp", SIGTERM, 0, false},
+        {"SIGHUP while authenticating", "join", "RecvAuthRsp", SIGHUP, 1, false},
+        {"SIGQUIT while authenticating", "join", "RecvAuthRsp", SIGQUIT, 1, false},
+        {"SIGTERM during DHCP", "join", "RecvIPConfigRsp", SIGTERM, 1, true},
+        {"the reader gone during DHCP", "join", "RecvIPConfigRsp", SIGPIPE, 1, true},
+        {"SIGINT while leaving", "leave", "RecvDeauthRsp", SIGINT, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeAdapter fresh(clock);
+        fresh.scans = {{makeAP("Cafe", 1, 80)}};
+        fresh.ipConfig = adapter.ipConfig;
+        fresh.dhcpHangs = true;
+        fresh.ipWaitPolls = 0;
+        fresh.deauthWaitPolls = 2;
+        volatile std::sig_atomic_t stop = 0;
+        Millis signalled{0};
+        fresh.onCall = [&](const std::string& call) {
+            if (call == c.step && stop == 0) {
+                stop = c.signal;
+                signalled = clock.now();
+            }
+        };
+        FakeBounds freshBounds(fresh);
+        CountingLeaver leaver;
+        DeviceHooks h = hooks();
+        h.bounds = &freshBounds;
+        h.stop = &stop;
+        h.leaver = &leaver;
+        std::vector<const char*> args = {c.command};
+        if (std::string(c.command) == "join") {
+            args.push_back("Cafe");
+        }
+        Options options = parse(args);
+        err.str("");
+        out.str("");
+        Progress progress(clock, err);
+        int code;
+        if (options.command == Command::Join) {
+            code = runJoin(options, &fresh, clock, progress, keys, out, Timing(), h);
+        } else if (options.command == Command::Scan) {
+            code = runScan(options, &fresh, clock, progress, out, Timing(), h);
+        } else {
+            code = runLeave(options, &fresh, clock, progress, out, Timing(), h);
+        }
+
+        EXPECT_EQ(128 + c.signal, code) << err.str();
+        EXPECT_EQ(c.leaves, leaver.leaves);
+        EXPECT_EQ(c.isDhcpStopped, fresh.isDhcpStopped) << "the DHCP console is told to stop";
+        if (options.command != Command::Leave) {
+            EXPECT_EQ(&stop, fresh.dhcpStop) << "the stop flag reaches the DHCP console";
+        }
+        EXPECT_THAT(lastLine(), ::testing::StartsWith("wifi-connect: failed after "));
+        EXPECT_THAT(lastLine(),
+                    ::testing::EndsWith(c.signal == SIGPIPE ? " s: the reader of the output went away"
+                                                            : " s: stopped by " + runEndText(c.signal)));
+        EXPECT_LE((clock.now() - signalled).count(), 500) << "within a poll of the signal";
+        if (options.command == Command::Leave) {
+            EXPECT_THAT(fresh.steps(), ::testing::ElementsAre("SendDeauthCmd", "RecvDeauthRsp"))
+                << "the leave goes on to its end";
+            EXPECT_EQ(3, std::count(fresh.calls.begin(), fresh.calls.end(), "RecvDeauthRsp"));
+        }
+    }
+}
+
 TEST_F(SessionTest, AScanIsReadOnceTheSupplicantsScanIsOver) {
     adapter.scans = {{makeAP("Cafe", 1, 80)}};
     FakeScanWatch watch(adapter);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ostream>
 
+#include "run_ends.h"
 #include "text.h"
 
 namespace wificonnect {
@@ -152,6 +153,7 @@ void Keeper::bound(Millis left) {
         left = std::max(left, Millis(1));
         m_hooks.device.bounds->replyWithin(std::min(m_timing.replyWait, left));
         m_hooks.device.bounds->dhcpWithin(std::min(m_timing.dhcpRun, left));
+        m_hooks.device.bounds->stopWith(m_hooks.device.stop);
     }
 }
 
@@ -195,6 +197,10 @@ Keeper::Rejoin Keeper::rejoin(const char* cause, const std::string& why) {
     lost(cause, why);
     Millis backoff = m_keepTiming.firstBackoff;
     for (int tries = 1;; ++tries) {
+        // The line of the loss may have found the reader gone.
+        if (isStopped()) {
+            return Rejoin::Stopped;
+        }
         JoinResult result = joinAfresh();
         if (isStopped()) {
             return Rejoin::Stopped;
@@ -212,13 +218,27 @@ Keeper::Rejoin Keeper::rejoin(const char* cause, const std::string& why) {
     }
 }
 
+// SIGINT and SIGTERM are keep's clean stop (exit code 0); any other end
+// (a hang-up, SIGQUIT, the reader of its events gone) leaves the same way
+// and exits with the shell's code for it.
 int Keeper::stop() {
     if (m_hooks.leaver != nullptr) {
         m_hooks.leaver->leave(m_adapter.get());
     }
     m_progress.relayDeviceOutput();
+    const int end = *m_hooks.device.stop;
+    if (end == SIGPIPE) {
+        m_progress.line("wifi-connect: stopped after " + fixed(m_progress.seconds(), 1) +
+                        " s: " + runEndText(end) + "; the network is left");
+        return exitCodeAfter(end, exitCodeOf(Status::Failed));
+    }
     stopped();
-    return exitCodeOf(Status::Done);
+    if (isCleanStopOfKeep(end)) {
+        return exitCodeOf(Status::Done);
+    }
+    m_progress.line("wifi-connect: stopped after " + fixed(m_progress.seconds(), 1) + " s by " +
+                    runEndText(end) + "; the network is left");
+    return exitCodeAfter(end, exitCodeOf(Status::Failed));
 }
 
 int Keeper::run() {

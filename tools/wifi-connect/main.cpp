@@ -3,14 +3,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
-#include <streambuf>
 #include <string>
 
 #include "EngineNames.h"
@@ -24,6 +22,7 @@
 #include "dhcp_console.h"
 #include "keep.h"
 #include "process_guard.h"
+#include "run_ends.h"
 #include "session.h"
 #include "setup.h"
 #include "status.h"
@@ -32,53 +31,6 @@
 #include "wpa_console.h"
 
 namespace {
-
-// An output stream on a file descriptor: the tool's results keep the real
-// standard output while the device layer's own prints are caught elsewhere.
-class FdBuf : public std::streambuf {
-public:
-    explicit FdBuf(int fd) : m_fd(fd) { setp(m_buffer, m_buffer + sizeof(m_buffer)); }
-    ~FdBuf() override { sync(); }
-
-protected:
-    int overflow(int c) override {
-        if (sync() != 0) {
-            return traits_type::eof();
-        }
-        if (c != traits_type::eof()) {
-            *pptr() = static_cast<char>(c);
-            pbump(1);
-        }
-        return traits_type::not_eof(c);
-    }
-
-    int sync() override {
-        const char* p = pbase();
-        while (p < pptr()) {
-            ssize_t n = write(m_fd, p, static_cast<std::size_t>(pptr() - p));
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                setp(m_buffer, m_buffer + sizeof(m_buffer));
-                return -1;
-            }
-            p += n;
-        }
-        setp(m_buffer, m_buffer + sizeof(m_buffer));
-        return 0;
-    }
-
-private:
-    int m_fd;
-    char m_buffer[4096];
-};
-
-volatile std::sig_atomic_t g_stop = 0;
-
-void requestStop(int) {
-    g_stop = 1;
-}
 
 // Keep's joins scan afresh each time: a rejoin comes after a loss.
 class SupplicantAdapters : public wificonnect::AdapterSource {
@@ -134,13 +86,6 @@ int keepConnected(const wificonnect::Options& options, wificonnect::Clock& clock
                   wificonnect::Progress& progress, wificonnect::KeySource& keys, std::ostream& out,
                   const wificonnect::DeviceHooks& device) {
     using namespace wificonnect;
-    struct sigaction action;
-    std::memset(&action, 0, sizeof(action));
-    action.sa_handler = requestStop;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-
     SupplicantAdapters adapters(options);
     DriverLink link(options.interfaceName.c_str());
     DhcpLeaseTime lease;
@@ -151,7 +96,7 @@ int keepConnected(const wificonnect::Options& options, wificonnect::Clock& clock
     RandomJitter jitter;
     KeepHooks hooks;
     hooks.device = device;
-    hooks.device.stop = &g_stop;
+    hooks.device.stop = runEndFlag();
     hooks.device.leaver = &failedJoinLeaver;
     hooks.link = &link;
     hooks.lease = &lease;
@@ -180,7 +125,7 @@ int joinThroughWext(const wificonnect::Options& options, wificonnect::Clock& clo
     std::unique_ptr<WiFiCardAdapter> adapter(new WiFiCardAdapterImp());
     progress.relayDeviceOutput();
     SupplicantFlags flags;
-    EngineScanWatch watch(clock);
+    EngineScanWatch watch(clock, runEndFlag());
     WextDriverReset reset;
     DeviceHooks hooks;
     hooks.flags = &flags;
@@ -188,6 +133,7 @@ int joinThroughWext(const wificonnect::Options& options, wificonnect::Clock& clo
     hooks.status = &status;
     hooks.scanWatch = &watch;
     hooks.driverReset = &reset;
+    hooks.stop = runEndFlag();
     SupplicantAdapters adapters(options);
     NetworkLeaver leaver(options, adapters, clock, progress, timing, hooks, kFailedJoinLeave);
     hooks.leaver = &leaver;
@@ -206,6 +152,7 @@ int runOnOneAdapter(const wificonnect::Options& options, wificonnect::Clock& clo
     progress.relayDeviceOutput();
     CommandHooks device(bounds, status, wpaAdapter);
     DeviceHooks hooks = device.hooks();
+    hooks.stop = runEndFlag();
     const Timing timing;
     if (options.command == Command::Scan) {
         return runScan(options, adapter.get(), clock, progress, out, timing, hooks);
@@ -268,11 +215,14 @@ static int runTool(int argc, char** argv) {
         return exitCodeOf(Status::Failed);
     }
 
+    // From here on every end of the run is one of ours: the network left,
+    // the consoles closed, the shell's exit code.
+    installRunEnds();
     DeviceOutputCatch caught;
     setTerminateFd(caught.errorsFd());
-    FdBuf resultsBuf(caught.resultsFd());
+    ResultsBuf resultsBuf(caught.resultsFd());
     std::ostream out(&resultsBuf);
-    FdBuf errorsBuf(caught.errorsFd());
+    ResultsBuf errorsBuf(caught.errorsFd());
     std::ostream err(&errorsBuf);
 
     SteadyClock clock;
@@ -296,7 +246,13 @@ static int runTool(int argc, char** argv) {
         code = runOnOneAdapter(options, clock, progress, keys, out, bounds, status);
     }
     out.flush();
-    return code;
+    // A signal, or the reader gone, ends the run with the shell's code for it
+    // (128 + the signal's number), but keep's stop by SIGINT or SIGTERM.
+    const int end = runEndedBy();
+    if (options.command == Command::Keep && isCleanStopOfKeep(end)) {
+        return code;
+    }
+    return exitCodeAfter(end, code);
 }
 
 int main(int argc, char** argv) {

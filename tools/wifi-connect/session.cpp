@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "psk.h"
+#include "run_ends.h"
 #include "status.h"
 #include "select.h"
 #include "text.h"
@@ -169,6 +170,8 @@ public:
     Outcome leave(LeaveOutcome& left);
     // The adapter reported the authentication done: from there a failed join leaves.
     bool isAuthenticated() const { return m_isAuthenticated; }
+    // The authentication was asked for: from there a stopped join leaves.
+    bool isAuthSent() const { return m_isAuthSent; }
     bool isStopped() const { return m_hooks.stop != nullptr && *m_hooks.stop != 0; }
 
 private:
@@ -238,6 +241,7 @@ private:
     std::vector<ScanFlags> m_known;  // flags of the access points the adapter lists
     bool m_isFlagFailureShown = false;
     bool m_isAuthenticated = false;
+    bool m_isAuthSent = false;
     bool m_isBeforeRead = false;  // the link before the leave
     LinkStatus m_before;
 };
@@ -249,6 +253,7 @@ void Session::bound() {
     Millis left = std::max(m_deadline - m_clock.now(), Millis(1));
     m_hooks.bounds->replyWithin(std::min(m_timing.replyWait, left));
     m_hooks.bounds->dhcpWithin(std::min(m_timing.dhcpRun, left));
+    m_hooks.bounds->stopWith(m_hooks.stop);
 }
 
 WiFiCmdResult Session::poll(const Call& recv, const std::function<void()>& onWait) {
@@ -821,6 +826,7 @@ Outcome Session::authenticate(JoinPlan& plan) {
         return timedOut("no time left to authenticate");
     }
     m_progress.say("authenticating (" + roadOf(plan) + ")...");
+    m_isAuthSent = true;
     Millis nextRestart = m_clock.now() + m_timing.restartEvery;
     Exchange auth =
         exchange([&] { return m_adapter->SendAuthCmd(&request); }, [&] { return m_adapter->RecvAuthRsp(); },
@@ -1103,6 +1109,17 @@ std::string Session::readRemains(LeaveOutcome& left) {
     return what;
 }
 
+// What ended the run before its own end (run_ends.h): the signal's number, 0 while nothing has.
+int endOf(const DeviceHooks& hooks) {
+    return hooks.stop != nullptr ? *hooks.stop : 0;
+}
+
+// A run that a signal or a reader gone ended fails with the words of that
+// end, whatever the step it cut short said.
+Outcome stoppedBy(int end) {
+    return failed(end == SIGPIPE ? runEndText(end) : "stopped by " + runEndText(end));
+}
+
 // `seconds`: when it failed, when not now.
 int finish(Progress& progress, std::ostream& out, bool json, const Outcome& outcome, double seconds = -1.0) {
     if (outcome.status == Status::Done) {
@@ -1134,9 +1151,13 @@ LeaveOutcome leaveNetwork(const Options& options, WiFiCardAdapter* adapter, Cloc
 
 int runLeave(const Options& options, WiFiCardAdapter* adapter, Clock& clock, Progress& progress,
              std::ostream& out, const Timing& timing, const DeviceHooks& hooks) {
-    LeaveOutcome left = leaveNetwork(options, adapter, clock, progress, timing, hooks);
+    // A signal does not cut the leave short: the leave is what a stop would
+    // do, and it has its bounds (--timeout, the adapter's own waits).
+    DeviceHooks unstopped = hooks;
+    unstopped.stop = nullptr;
+    LeaveOutcome left = leaveNetwork(options, adapter, clock, progress, timing, unstopped);
     if (left.status != Status::Done) {
-        return finish(progress, out, false, Outcome{left.status, left.reason});
+        return exitCodeAfter(endOf(hooks), finish(progress, out, false, Outcome{left.status, left.reason}));
     }
     if (left.wasAssociated) {
         out << "left \"" << escapeForTerminal(left.ssid) << "\" (" << formatMac(left.bssid) << ")\n";
@@ -1152,6 +1173,11 @@ int runLeave(const Options& options, WiFiCardAdapter* adapter, Clock& clock, Pro
         out << options.interfaceName << ": not associated, no address\n";
     }
     out.flush();
+    const int end = endOf(hooks);
+    if (end != 0) {
+        // Left all the same: the closing line says what ended the run.
+        return exitCodeAfter(end, finish(progress, out, false, stoppedBy(end)));
+    }
     return exitCodeOf(Status::Done);
 }
 
@@ -1236,10 +1262,20 @@ int runScan(const Options& options, WiFiCardAdapter* adapter, Clock& clock, Prog
     std::vector<WiFiScanCmdResult> records;
     for (unsigned round = 1; round <= options.repeat; ++round) {
         if (round > 1 && options.interval.count() > 0) {
-            clock.sleepFor(options.interval);
+            // In slices: a stop ends the pause.
+            const Millis until = clock.now() + options.interval;
+            for (Millis now = clock.now(); now < until && endOf(hooks) == 0; now = clock.now()) {
+                clock.sleepFor(std::min(timing.pollInterval, until - now));
+            }
+        }
+        if (endOf(hooks) != 0) {
+            break;
         }
         session.startDeadline(clock.now());
         Outcome outcome = session.scan(records);
+        if (endOf(hooks) != 0) {
+            break;
+        }
         if (outcome.status != Status::Done) {
             out.flush();
             return finish(progress, out, options.json, outcome);
@@ -1258,6 +1294,10 @@ int runScan(const Options& options, WiFiCardAdapter* adapter, Clock& clock, Prog
         }
         out.flush();
     }
+    const int end = endOf(hooks);
+    if (end != 0) {
+        return exitCodeAfter(end, finish(progress, out, options.json && end != SIGPIPE, stoppedBy(end)));
+    }
     return exitCodeOf(Status::Done);
 }
 
@@ -1270,6 +1310,7 @@ JoinResult joinOnce(const Options& options, WiFiCardAdapter* adapter, Millis fro
     Outcome outcome = session.join(keys, result.summary, result.config);
     result.status = outcome.status;
     result.reason = outcome.reason;
+    result.isAuthSent = session.isAuthSent();
     if (outcome.status != Status::Done) {
         result.summary.seconds = progress.seconds();
         // The supplicant would keep our block and try it again, the driver its
@@ -1281,9 +1322,30 @@ JoinResult joinOnce(const Options& options, WiFiCardAdapter* adapter, Millis fro
     return result;
 }
 
+namespace {
+
+// A join that a signal or a reader gone ended, at any step or once done,
+// leaves as a failed join does (the tool's leave, on a fresh adapter, within
+// its own bound) once it asked for the authentication; before that it
+// changed nothing. The exit code is the shell's for that end.
+int endJoin(const Options& options, WiFiCardAdapter* adapter, Progress& progress, std::ostream& out,
+            const DeviceHooks& hooks, const JoinResult& joined, int end) {
+    const double seconds = joined.status != Status::Done ? joined.summary.seconds : progress.seconds();
+    if (joined.isAuthSent && hooks.leaver != nullptr) {
+        progress.say(runEndText(end) + ": leaving what the join set up");
+        hooks.leaver->leave(adapter);
+    }
+    return exitCodeAfter(end, finish(progress, out, options.json && end != SIGPIPE, stoppedBy(end), seconds));
+}
+
+}  // namespace
+
 int runJoin(const Options& options, WiFiCardAdapter* adapter, Clock& clock, Progress& progress,
             KeySource& keys, std::ostream& out, const Timing& timing, const DeviceHooks& hooks) {
     JoinResult joined = joinOnce(options, adapter, progress.started(), clock, progress, keys, timing, hooks);
+    if (endOf(hooks) != 0) {
+        return endJoin(options, adapter, progress, out, hooks, joined, endOf(hooks));
+    }
     if (joined.status != Status::Done) {
         return finish(progress, out, options.json, Outcome{joined.status, joined.reason},
                       joined.summary.seconds);
@@ -1295,6 +1357,11 @@ int runJoin(const Options& options, WiFiCardAdapter* adapter, Clock& clock, Prog
         printJoinText(out, joined.summary, joined.config);
     }
     out.flush();
+    // The result's reader gone (or a signal as it was printed): nobody holds
+    // the connection now.
+    if (endOf(hooks) != 0) {
+        return endJoin(options, adapter, progress, out, hooks, joined, endOf(hooks));
+    }
     return exitCodeOf(Status::Done);
 }
 

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "run_ends.h"
 #include "text.h"
 
 namespace wificonnect {
@@ -79,8 +80,12 @@ bool readSecretLine(int fd, char* out, std::size_t capacity, std::size_t& length
     bool lineEnded = false;
     bool atEnd = false;
     while (!lineEnded && !atEnd && used < size) {
-        ssize_t n = read(fd, buffer + used, size - used);
-        if (n < 0 && errno == EINTR) {
+        ssize_t n = runEndedBy() == 0 ? read(fd, buffer + used, size - used) : -1;
+        if (n < 0 && runEndedBy() != 0) {
+            errno = EINTR;
+        }
+        // A signal that ends the run ends the read too (no SA_RESTART).
+        if (n < 0 && errno == EINTR && runEndedBy() == 0) {
             continue;
         }
         if (n < 0) {
@@ -167,12 +172,16 @@ bool SystemKeySource::readQuietly(const std::string& text, Secret& key, std::str
 
     g_savedTerminal = saved;
     g_terminalFd = m_inFd;
+    // Where the run's ends are handled (run_ends.h), a signal ends the read
+    // and the terminal comes back below, with the rest of the run's end;
+    // elsewhere the terminal is brought back as the signal kills.
+    const bool isOwnEnd = areRunEndsInstalled();
     struct sigaction previous[sizeof(kPromptSignals) / sizeof(kPromptSignals[0])];
     struct sigaction action;
     std::memset(&action, 0, sizeof(action));
     action.sa_handler = restoreTerminalAndDie;
     sigemptyset(&action.sa_mask);
-    for (std::size_t i = 0; i < sizeof(kPromptSignals) / sizeof(kPromptSignals[0]); ++i) {
+    for (std::size_t i = 0; !isOwnEnd && i < sizeof(kPromptSignals) / sizeof(kPromptSignals[0]); ++i) {
         sigaction(kPromptSignals[i], &action, &previous[i]);
     }
 
@@ -184,9 +193,13 @@ bool SystemKeySource::readQuietly(const std::string& text, Secret& key, std::str
         (void)ignored;
         ok = readKeyLine(m_inFd, key, why);
         tcsetattr(m_inFd, TCSAFLUSH, &saved);
+        if (!ok && runEndedBy() != 0) {
+            ignored = write(m_promptFd, "\n", 1);  // the closing line on a line of its own
+            (void)ignored;
+        }
     }
 
-    for (std::size_t i = 0; i < sizeof(kPromptSignals) / sizeof(kPromptSignals[0]); ++i) {
+    for (std::size_t i = 0; !isOwnEnd && i < sizeof(kPromptSignals) / sizeof(kPromptSignals[0]); ++i) {
         sigaction(kPromptSignals[i], &previous[i], nullptr);
     }
     g_terminalFd = -1;

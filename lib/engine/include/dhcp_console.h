@@ -2,6 +2,8 @@
 #ifndef DHCP_CONSOLE_H
 #define DHCP_CONSOLE_H
 
+#include <csignal>
+
 #include "Platform.h"
 
 class dhcp_console {
@@ -9,9 +11,11 @@ public:
     dhcp_console();
     ~dhcp_console();
 
-    // Runs the DHCP client for the interface until it holds a lease or the time
-    // bound passes. TRUE when a lease was obtained and applied. The address of
-    // the lease before is asked for again and, when it is given, left in place.
+    // Runs the DHCP client for the interface until it holds a lease, the time
+    // bound passes or the stop flag is set. TRUE when a lease was obtained and
+    // applied. The address of the lease before is asked for again and, when it
+    // is given, left in place. The client dies with the thread that calls this
+    // (PR_SET_PDEATHSIG): call it from one that lives as long as the run.
     BOOL renew();
 
     // The DHCP server of the interface's last lease, as recorded by the
@@ -36,6 +40,11 @@ public:
     static void setInterface(const char* ifname);
     static void setStateDirectory(const char* dir);
     static void setTimeoutMs(unsigned int milliseconds);
+    // A flag that a signal handler sets (NULL: none). A renewal under way
+    // looks at it every 100 ms at the longest and, once it is set, stops its
+    // client's process group (SIGTERM, SIGKILL after a second) and reaps it;
+    // a renewal asked for while it is set runs no client. Either fails.
+    static void setStopFlag(const volatile sig_atomic_t* flag);
 
 private:
     dhcp_console(const dhcp_console&) = delete;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <linux/close_range.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -34,6 +35,12 @@ std::string g_stateDir = WC_STATE_DIR;
 // udhcpc below gives up after 3 discovers 2 s apart and its request round;
 // this bound catches a client that hangs all the same.
 unsigned int g_timeoutMs = 12000;
+// Set by the caller's signal handler: the run under way ends.
+const volatile sig_atomic_t* g_stop = nullptr;
+// How long a stopped client has to go before it is killed outright; how
+// often a wait looks at the stop flag.
+const long long kStopGraceMs = 1000;
+const int kStopSliceMs = 100;
 
 // The script writes the lease of each interface to "lease.IFNAME" in the
 // folder that the variable names.
@@ -88,8 +95,20 @@ std::string pidRecordPath() {
 
 // Only async-signal-safe calls between fork and exec: the engine has threads.
 [[noreturn]] void runClient(const char* program, char* const argv[], char* const envp[], int reportFd,
-                            long maxFd) {
+                            long maxFd, pid_t parent) {
     setpgid(0, 0);  // its own group, so a kill also reaches the script it runs
+    // It dies with us whatever kills us: its own group keeps a terminal's
+    // signals from it. The parent may have gone before the call took.
+    if (prctl(PR_SET_PDEATHSIG, SIGTERM, 0, 0, 0) != 0 || getppid() != parent) {
+        _exit(127);
+    }
+    // An ignored signal stays ignored across exec: the caller may ignore
+    // SIGPIPE (a reader of its output gone), the client and its script do not.
+    struct sigaction byDefault;
+    memset(&byDefault, 0, sizeof(byDefault));
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    sigaction(SIGPIPE, &byDefault, nullptr);
     int null = open("/dev/null", O_RDONLY);
     if (null >= 0) {
         dup2(null, STDIN_FILENO);
@@ -149,6 +168,7 @@ bool startChild(const std::string& program, std::vector<std::string> args, std::
         maxFd = 65536;
     }
     std::fflush(nullptr);
+    const pid_t parent = getpid();
     *pid = fork();
     if (*pid < 0) {
         std::fprintf(stderr, "dhcp_console: fork: %s\n", std::strerror(errno));
@@ -158,7 +178,7 @@ bool startChild(const std::string& program, std::vector<std::string> args, std::
     }
     if (*pid == 0) {
         close(report[0]);
-        runClient(program.c_str(), argv.data(), envp.data(), report[1], maxFd);
+        runClient(program.c_str(), argv.data(), envp.data(), report[1], maxFd, parent);
     }
     setpgid(*pid, *pid);  // also here, so that the group exists before any kill
     close(report[1]);
@@ -173,11 +193,33 @@ bool startChild(const std::string& program, std::vector<std::string> args, std::
     return true;
 }
 
+bool isStopped() {
+    return g_stop != nullptr && *g_stop != 0;
+}
+
+// A stopped client's group is asked to go, then made to; reaped either way.
+void stopGroup(pid_t pid, int* status) {
+    kill(-pid, SIGTERM);
+    kill(pid, SIGTERM);
+    const long long deadline = nowMs() + kStopGraceMs;
+    while (nowMs() < deadline) {
+        pid_t done = waitpid(pid, status, WNOHANG);
+        if (done == pid || (done < 0 && errno != EINTR)) {
+            kill(-pid, SIGKILL);  // what the client left running in its group
+            return;
+        }
+        napMs(10);
+    }
+    kill(-pid, SIGKILL);
+    kill(pid, SIGKILL);
+    waitpid(pid, status, 0);
+}
+
 // Waits for a child of startChild(); at `deadline` (nowMs()) its whole group
-// is killed and the result is false. The child's end wakes the wait (its
-// pidfd), so that a lease is taken up at once; a kernel without pidfds has it
-// looked at every 20 ms.
-bool waitChild(pid_t pid, long long deadline, int* status) {
+// is killed and the result is false, as when `isStoppable` and the stop flag
+// is set. The child's end wakes the wait (its pidfd), so that a lease is
+// taken up at once; a kernel without pidfds has it looked at every 20 ms.
+bool waitChild(pid_t pid, long long deadline, int* status, bool isStoppable = false) {
     const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     bool isDone = true;
     for (;;) {
@@ -185,13 +227,21 @@ bool waitChild(pid_t pid, long long deadline, int* status) {
         if (done == pid || (done < 0 && errno != EINTR)) {
             break;
         }
-        const long long left = deadline - nowMs();
+        if (isStoppable && isStopped()) {
+            stopGroup(pid, status);
+            isDone = false;
+            break;
+        }
+        long long left = deadline - nowMs();
         if (left <= 0) {
             kill(-pid, SIGKILL);
             kill(pid, SIGKILL);
             waitpid(pid, status, 0);
             isDone = false;
             break;
+        }
+        if (isStoppable && left > kStopSliceMs) {
+            left = kStopSliceMs;
         }
         if (pidfd >= 0) {
             pollfd ended = {pidfd, POLLIN, 0};
@@ -410,9 +460,17 @@ void dhcp_console::setTimeoutMs(unsigned int milliseconds) {
     g_timeoutMs = milliseconds;
 }
 
+void dhcp_console::setStopFlag(const volatile sig_atomic_t* flag) {
+    g_stop = flag;
+}
+
 BOOL dhcp_console::renew() {
     // The bound covers the whole run, the client's start included.
     const long long deadline = nowMs() + g_timeoutMs;
+    if (isStopped()) {
+        std::fprintf(stderr, "dhcp_console: stopped before the client ran\n");
+        return FALSE;
+    }
 
     const std::string& ifname = interfaceName();
     const std::string leasePath = leaseRecordPath();
@@ -447,9 +505,17 @@ BOOL dhcp_console::renew() {
     }
     recordClient(pid);
     int status = 0;
-    const bool isDone = waitChild(pid, deadline, &status);
+    const bool isDone = waitChild(pid, deadline, &status, true);
     unlink(pidRecordPath().c_str());
 
+    if (!isDone && isStopped()) {
+        std::fprintf(stderr, "dhcp_console: %s on %s stopped with the run\n", g_client.c_str(),
+                     ifname.c_str());
+        if (!held.empty()) {
+            deconfigure();
+        }
+        return FALSE;
+    }
     if (!isDone) {
         std::fprintf(stderr, "dhcp_console: %s on %s stopped after %g s without a lease\n", g_client.c_str(),
                      ifname.c_str(), g_timeoutMs / 1000.0);
