@@ -335,10 +335,15 @@ private:
 };
 
 // The supplicant's scan flags: one set per read, the last one repeats.
+// What the device layer saw: the verdict, and of which adapter it was asked.
 class FakeVerdicts : public JoinVerdicts {
 public:
     JoinVerdict verdict = JoinVerdict::Unknown;
-    JoinVerdict last() override { return verdict; }
+    std::vector<WiFiCardAdapter*> asked;
+    JoinVerdict last(WiFiCardAdapter* adapter) override {
+        asked.push_back(adapter);
+        return verdict;
+    }
 };
 
 // Takes the passphrase as the supplicant adapter would, and keeps a copy for the test.
@@ -407,7 +412,7 @@ inline ScanFlags flagsLine(const std::string& ssid, UINT8 lastByte, const std::s
     return line;
 }
 
-// Keys from a script; records whether a prompt happened.
+// Keys from a script; records the prompts, the reads and the derivations.
 class FakeKeySource : public KeySource {
 public:
     std::string fileKey;
@@ -415,10 +420,13 @@ public:
     bool interactive = false;
     std::string promptedKey;
     int prompts = 0;
+    int reads = 0;
+    int derivations = 0;
     std::string lastPath;
     std::function<void()> onPrompt;  // the person typing
 
     bool fromFile(const std::string& path, WepKey& key, std::string& why) override {
+        ++reads;
         lastPath = path;
         if (fileFails) {
             why = "cannot open the key file " + path + ": No such file or directory";
@@ -436,6 +444,7 @@ public:
     }
     // The WPA passphrase: the same file and prompt, the same script.
     bool fromFile(const std::string& path, Passphrase& passphrase, std::string& why) override {
+        ++reads;
         lastPath = path;
         if (fileFails) {
             why = "cannot open the key file " + path + ": No such file or directory";
@@ -449,6 +458,11 @@ public:
             onPrompt();
         }
         return passphrase.assign(promptedKey.data(), promptedKey.size());
+    }
+    bool derive(const Passphrase& passphrase, const std::string& ssid, PreSharedKey& key,
+                std::string& why) override {
+        ++derivations;
+        return KeySource::derive(passphrase, ssid, key, why);
     }
 };
 

@@ -121,12 +121,12 @@ protected:
         SystemKeySource keys(-1, -1);
         SupplicantFlags flags;
         EngineWaitBounds bounds;
-        std::unique_ptr<AdapterVerdicts> verdicts(options.wext ? nullptr : new AdapterVerdicts(*wpaAdapter));
+        AdapterVerdicts verdicts;
         AdapterSaePasswords sae;
         DeviceHooks hooks;
         hooks.flags = &flags;
         hooks.bounds = &bounds;
-        hooks.verdicts = verdicts.get();
+        hooks.verdicts = &verdicts;
         hooks.sae = &sae;
         // As the tool's join: a failed join leaves on a fresh adapter.
         class Adapters : public AdapterSource {
@@ -259,7 +259,8 @@ TEST_F(StackTest, SharedKeyThatNeverAssociatesRestartsEveryFiveSecondsAndTimesOu
         ++restarts;
     }
     EXPECT_EQ(3u, restarts);
-    EXPECT_EQ(4, wcdouble::disassociateCalls()) << "before the first attempt and at each restart";
+    EXPECT_EQ(5, wcdouble::disassociateCalls())
+        << "before the first attempt, at each restart and by the reset after the failure";
     std::size_t shown = 0;
     std::string progress = m_err.str();
     for (std::size_t at = progress.find("restarting (every 5 s)"); at != std::string::npos;
@@ -268,6 +269,44 @@ TEST_F(StackTest, SharedKeyThatNeverAssociatesRestartsEveryFiveSecondsAndTimesOu
     }
     EXPECT_EQ(3u, shown);
     EXPECT_THAT(progress, HasSubstr("no association with \"Cafe\" within 16 s"));
+}
+
+// A join of the driver's road that fails before its authentication leaves
+// no ESSID and no WEP key in the driver (root would read the key there): the
+// driver is reset as leave --wext resets it. A join that failed before it set
+// anything writes nothing.
+TEST_F(StackTest, AFailedJoinOfTheDriversRoadTakesItsSettingsBack) {
+    wctest::writeFile(m_workDir.path() + "/key", "abcde\n", 0600);
+    const struct {
+        const char* name;
+        std::vector<const char*> args;
+        int setmodeResult;
+        int code;
+        bool isReset;
+    } cases[] = {
+        {"no association", {"join", "Cafe", "--wext", "--wep-key-file", "key", "--timeout", "3"}, 0, 3, true},
+        {"settings refused", {"join", "Cafe", "--wext", "--wep-key-file", "key"}, -1, 1, true},
+        {"open, no association", {"join", "weak one", "--wext", "--timeout", "3"}, 0, 3, true},
+        {"no such network", {"join", "absent", "--wext", "--wep-key-file", "key"}, 0, 1, false},
+    };
+    const std::vector<std::string> reset = {"disassociate", "essid ", "key off"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        wcdouble::resetWext();
+        wcdouble::wext().setmodeResult = c.setmodeResult;
+        m_err.str("");
+
+        EXPECT_EQ(c.code, run(c.args)) << m_err.str();
+
+        const std::vector<std::string>& requests = wcdouble::wext().requests;
+        if (c.isReset) {
+            ASSERT_GE(requests.size(), reset.size());
+            EXPECT_EQ(reset, std::vector<std::string>(requests.end() - 3, requests.end()));
+            EXPECT_THAT(m_err.str(), HasSubstr("resetting the driver (Wireless Extensions)"));
+        } else {
+            EXPECT_TRUE(requests.empty());
+        }
+    }
 }
 
 TEST_F(StackTest, NoLeaseEndsTheJoinWithExitCode1) {
