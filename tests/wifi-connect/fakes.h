@@ -412,6 +412,38 @@ inline ScanFlags flagsLine(const std::string& ssid, UINT8 lastByte, const std::s
     return line;
 }
 
+// A pipe's writer on the test's clock: it comes `writerAfter` into the first
+// wait (never when negative or past the bound), and then `writer` writes.
+// A wait without it moves the clock to its bound.
+class ScriptedInputWait : public InputWait {
+public:
+    explicit ScriptedInputWait(FakeClock& clock) : m_clock(clock) {}
+    Millis writerAfter{-1};
+    std::function<void()> writer;
+    std::vector<Millis> bounds;
+
+    bool readable(int, Millis bound) override {
+        bounds.push_back(bound);
+        if (m_isWritten) {
+            return true;
+        }
+        if (writerAfter < Millis(0) || writerAfter > bound) {
+            m_clock.advance(bound);
+            return false;
+        }
+        m_clock.advance(writerAfter);
+        if (writer) {
+            writer();
+        }
+        m_isWritten = true;
+        return true;
+    }
+
+private:
+    FakeClock& m_clock;
+    bool m_isWritten = false;
+};
+
 // Keys from a script; records the prompts, the reads and the derivations.
 class FakeKeySource : public KeySource {
 public:
