@@ -711,6 +711,44 @@ TEST_F(StackTest, KeepRenewsRejoinsAndLeaves) {
     EXPECT_EQ(0, wcdouble::dhcp().liveConsoles);
 }
 
+// keep hears the verdict of each join from that join's own adapter, through
+// the mapping join uses, and gives up with the words join would say.
+TEST_F(StackTest, KeepGivesUpWithTheSupplicantsVerdict) {
+    setScanResults(std::string(kHeading) + kStreet);
+    wctest::writeFile(m_workDir.path() + "/passphrase", "not the passphrase\n", 0600);
+    m_isKeyWrong = true;
+    class Adapters : public AdapterSource {
+    public:
+        std::unique_ptr<WiFiCardAdapter> make() override {
+            return std::unique_ptr<WiFiCardAdapter>(new WiFiCardAdapterSupplicantImp());
+        }
+    } adapters;
+    Options options;
+    options.command = Command::Keep;
+    options.ssid = "tb-wpa2";
+    options.hasPskFile = true;
+    options.pskFile = "passphrase";
+    Progress progress(m_clock, m_err);
+    SystemKeySource keys(-1, -1);
+    SupplicantFlags flags;
+    EngineWaitBounds bounds;
+    AdapterVerdicts verdicts;
+    AdapterSaePasswords sae;
+    KeepHooks hooks;
+    hooks.device.flags = &flags;
+    hooks.device.bounds = &bounds;
+    hooks.device.verdicts = &verdicts;
+    hooks.device.sae = &sae;
+
+    EXPECT_EQ(1, runKeep(options, adapters, m_clock, progress, keys, m_out, Timing(), KeepTiming(), hooks));
+
+    EXPECT_THAT(
+        m_out.str(),
+        HasSubstr("] gave up: authentication failed: \"tb-wpa2\" did not take the key (is the passphrase "
+                  "right?)\n"));
+    EXPECT_TRUE(m_blocks.networks().empty());
+}
+
 // --bssid pins the join to its access point; without it the block only
 // prefers the one chosen, and the supplicant may roam within the network.
 TEST_F(StackTest, AGivenBssidPinsTheJoinAndAChosenOneIsAPreference) {
