@@ -1789,6 +1789,60 @@ TEST_F(SessionTest, ALeaveOfTheDriversRoadResetsTheDriverAfterTheSupplicant) {
     }
 }
 
+// A --wext join that fails before its authentication takes back what it gave
+// the driver; one that has given nothing, one on the supplicant's road and
+// one that succeeds leave the driver alone.
+TEST_F(SessionTest, AFailedJoinOfTheDriversRoadResetsTheDriver) {
+    const struct {
+        const char* name;
+        std::vector<const char*> args;
+        void (*script)(FakeAdapter&);
+        int code;
+        bool isReset;
+    } cases[] = {
+        {"no association",
+         {"Cafe", "--wext", "--wep-key-file", "k", "--timeout", "4"},
+         [](FakeAdapter& a) { a.authPollsToAssociate = -1; },
+         3,
+         true},
+        {"the settings refused",
+         {"Cafe", "--wext", "--wep-key-file", "k"},
+         [](FakeAdapter& a) { a.authSendResult = WIFICMD_FAILED; },
+         1,
+         true},
+        {"no such network", {"Other", "--wext", "--wep-key-file", "k"}, [](FakeAdapter&) {}, 1, false},
+        {"the supplicant's road",
+         {"Cafe", "--wep-key-file", "k", "--timeout", "4"},
+         [](FakeAdapter& a) { a.authPollsToAssociate = -1; },
+         3,
+         false},
+        {"joined", {"Cafe", "--wext", "--wep-key-file", "k"}, [](FakeAdapter&) {}, 0, false},
+    };
+    keys.fileKey = "k4Z!q";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeAdapter caseAdapter{clock};
+        caseAdapter.scans = {{makeAP("Cafe", 1, 60, AuthType_WEP)}};
+        c.script(caseAdapter);
+        FakeDriverReset reset(caseAdapter);
+        DeviceHooks h = hooks();
+        h.driverReset = &reset;
+        std::vector<const char*> args = c.args;
+        args.insert(args.begin(), "join");
+        err.str("");
+        Progress progress(clock, err);
+
+        EXPECT_EQ(c.code, runJoin(parse(args), &caseAdapter, clock, progress, keys, out, Timing(), h))
+            << err.str();
+
+        const std::vector<std::string> steps = caseAdapter.steps();
+        EXPECT_EQ(c.isReset ? 1 : 0, std::count(steps.begin(), steps.end(), "driver reset"));
+        if (c.isReset) {
+            EXPECT_EQ("driver reset", steps.back()) << "the reset comes last";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace wificonnect
 
