@@ -355,10 +355,15 @@ private:
 };
 
 // The supplicant's scan flags: one set per read, the last one repeats.
+// What the device layer saw: the verdict, and of which adapter it was asked.
 class FakeVerdicts : public JoinVerdicts {
 public:
     JoinVerdict verdict = JoinVerdict::Unknown;
-    JoinVerdict last() override { return verdict; }
+    std::vector<WiFiCardAdapter*> asked;
+    JoinVerdict last(WiFiCardAdapter* adapter) override {
+        asked.push_back(adapter);
+        return verdict;
+    }
 };
 
 // Takes the passphrase as the supplicant adapter would, and keeps a copy for the test.
@@ -427,7 +432,39 @@ inline ScanFlags flagsLine(const std::string& ssid, UINT8 lastByte, const std::s
     return line;
 }
 
-// Keys from a script; records whether a prompt happened.
+// A pipe's writer on the test's clock: it comes `writerAfter` into the first
+// wait (never when negative or past the bound), and then `writer` writes.
+// A wait without it moves the clock to its bound.
+class ScriptedInputWait : public InputWait {
+public:
+    explicit ScriptedInputWait(FakeClock& clock) : m_clock(clock) {}
+    Millis writerAfter{-1};
+    std::function<void()> writer;
+    std::vector<Millis> bounds;
+
+    bool readable(int, Millis bound) override {
+        bounds.push_back(bound);
+        if (m_isWritten) {
+            return true;
+        }
+        if (writerAfter < Millis(0) || writerAfter > bound) {
+            m_clock.advance(bound);
+            return false;
+        }
+        m_clock.advance(writerAfter);
+        if (writer) {
+            writer();
+        }
+        m_isWritten = true;
+        return true;
+    }
+
+private:
+    FakeClock& m_clock;
+    bool m_isWritten = false;
+};
+
+// Keys from a script; records the prompts, the reads and the derivations.
 class FakeKeySource : public KeySource {
 public:
     std::string fileKey;
@@ -435,10 +472,13 @@ public:
     bool interactive = false;
     std::string promptedKey;
     int prompts = 0;
+    int reads = 0;
+    int derivations = 0;
     std::string lastPath;
     std::function<void()> onPrompt;  // the person typing
 
     bool fromFile(const std::string& path, WepKey& key, std::string& why) override {
+        ++reads;
         lastPath = path;
         if (fileFails) {
             why = "cannot open the key file " + path + ": No such file or directory";
@@ -456,6 +496,7 @@ public:
     }
     // The WPA passphrase: the same file and prompt, the same script.
     bool fromFile(const std::string& path, Passphrase& passphrase, std::string& why) override {
+        ++reads;
         lastPath = path;
         if (fileFails) {
             why = "cannot open the key file " + path + ": No such file or directory";
@@ -469,6 +510,11 @@ public:
             onPrompt();
         }
         return passphrase.assign(promptedKey.data(), promptedKey.size());
+    }
+    bool derive(const Passphrase& passphrase, const std::string& ssid, PreSharedKey& key,
+                std::string& why) override {
+        ++derivations;
+        return KeySource::derive(passphrase, ssid, key, why);
     }
 };
 

@@ -28,13 +28,15 @@ const Millis kNever{LLONG_MAX / 2};
 
 struct World : FakeClock {
     // From the start of the run.
-    std::vector<Window> apOff;     // off the air: missing from scans, no association, the link down
-    std::vector<Window> linkOff;   // the link down, the access point still there
-    std::vector<Window> assocOff;  // seen in scans, but no association comes
-    std::vector<Window> dhcpOff;   // no lease
-    UINT32 leaseSeconds = 3600;    // 0: the lease does not say
-    Millis signalAt = kNever;      // the first sleep past it brings the signal
-    int signalInJoin = 0;          // or the authentication of this join (1: the first) does
+    std::vector<Window> apOff;        // off the air: missing from scans, no association, the link down
+    std::vector<Window> linkOff;      // the link down, the access point still there
+    std::vector<Window> assocOff;     // seen in scans, but no association comes
+    std::vector<Window> dhcpOff;      // no lease
+    std::vector<Window> authFails;    // the supplicant ends each authentication with a verdict
+    std::vector<Window> authRefused;  // the adapter refuses the authentication's settings
+    UINT32 leaseSeconds = 3600;       // 0: the lease does not say
+    Millis signalAt = kNever;         // the first sleep past it brings the signal
+    int signalInJoin = 0;             // or the authentication of this join (1: the first) does
 
     int signalNumber = SIGTERM;  // the signal that comes: SIGINT or SIGTERM are keep's clean stop
     volatile std::sig_atomic_t stop = 0;
@@ -93,7 +95,12 @@ public:
                                       request->m_WPAPSKKey + sizeof(request->m_WPAPSKKey));
         return FakeAdapter::SendSetWPAPSKKeyCmd(request);
     }
+    WiFiCmdResult SendAuthCmd(WiFiAuthCmdRequest* request) override {
+        authSendResult = m_world.within(m_world.authRefused) ? WIFICMD_FAILED : WIFICMD_SUCCESS;
+        return FakeAdapter::SendAuthCmd(request);
+    }
     WiFiCmdResult RecvAuthRsp() override {
+        authVerdict = m_world.within(m_world.authFails) ? WIFICMD_FAILED : WIFICMD_SUCCESS;
         if (static_cast<int>(m_join) == m_world.signalInJoin) {
             m_world.signal();
         }
@@ -177,7 +184,12 @@ struct KeepRun {
         options.command = Command::Keep;
         options.ssid = "Cafe";
         options.json = json;
+        options.hasPskFile = !pskFile.empty();
+        options.pskFile = pskFile;
         KeepHooks hooks;
+        hooks.device.flags = flags;
+        hooks.device.sae = sae;
+        hooks.device.verdicts = verdicts;
         hooks.device.stop = &world.stop;
         hooks.device.leaver = failedJoinLeaver;
         hooks.link = &link;
@@ -214,6 +226,10 @@ struct KeepRun {
     Leaver* failedJoinLeaver = nullptr;
     FixedJitter jitter;
     FakeKeySource keys;
+    std::string pskFile;  // --psk-file, when given
+    FlagReader* flags = nullptr;
+    SaePasswords* sae = nullptr;
+    JoinVerdicts* verdicts = nullptr;
     std::ostringstream out;
     std::ostringstream err;
 };
@@ -407,6 +423,102 @@ TEST(KeepTest, KeyIsTakenOnceForTheWholeRun) {
     ASSERT_EQ(2u, run.world.pskSends.size());
     EXPECT_EQ(run.world.pskSends[0], run.world.pskSends[1]);
     EXPECT_NE(std::vector<UINT8>(32, 0), run.world.pskSends[0]);
+}
+
+// The key is read once, at the start, and derived once: every rejoin hands
+// the adapter the same key from memory. The passphrase itself goes again only
+// to a network that may take it (WPA3-SAE).
+TEST(KeepTest, TheKeyIsReadAndDerivedOnceForTheWholeRun) {
+    const struct {
+        const char* name;
+        const char* pskFile;
+        const char* flags;
+        int reads;
+        int prompts;
+        bool isPassphraseKept;
+    } cases[] = {
+        {"typed, WPA2", "", "[WPA2-PSK-CCMP][ESS]", 0, 1, false},
+        {"a file, WPA2", "p", "[WPA2-PSK-CCMP][ESS]", 1, 0, false},
+        {"standard input, WPA2/WPA3", "-", "[WPA2-PSK+SAE-CCMP][ESS]", 1, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeepRun run;
+        run.adapters.auth = AuthType_WPA_PSK;
+        run.keys.interactive = true;
+        run.keys.promptedKey = run.keys.fileKey = "correct horse battery";
+        run.pskFile = c.pskFile;
+        FakeFlagReader flags;
+        flags.reads = {{flagsLine("Cafe", 3, c.flags)}};
+        run.flags = &flags;
+        FakeSaePasswords sae;
+        run.sae = &sae;
+        run.world.linkOff = {{s(5), s(6)}, {s(10), s(11)}};
+        run.world.signalAt = s(15);
+
+        ASSERT_EQ(0, run.keep());
+
+        const std::vector<std::string> events = run.eventNames();
+        EXPECT_GE(std::count(events.begin(), events.end(), "rejoined"), 2);
+        EXPECT_EQ(c.reads, run.keys.reads);
+        EXPECT_EQ(c.prompts, run.keys.prompts);
+        EXPECT_EQ(1, run.keys.derivations);
+        const std::vector<std::vector<UINT8>>& keys = run.world.pskSends;
+        ASSERT_EQ(run.world.joins.size(), keys.size());
+        EXPECT_EQ(static_cast<std::ptrdiff_t>(keys.size()), std::count(keys.begin(), keys.end(), keys[0]));
+        EXPECT_EQ(c.isPassphraseKept ? static_cast<int>(keys.size()) : 1, sae.gives);
+        EXPECT_EQ("correct horse battery", sae.given);
+    }
+}
+
+// keep says what join says: the device layer's verdict of each join, through
+// the tool's one mapping, in its gave-up line and in its joining-again lines.
+TEST(KeepTest, AFailedJoinSaysWhatTheDeviceLayerSaw) {
+    const struct {
+        JoinVerdict verdict;
+        bool isRefused;  // the settings, at once
+        std::string reason;
+    } cases[] = {
+        {JoinVerdict::WrongKey, false,
+         "authentication failed: \"Cafe\" did not take the key (is the passphrase right?)"},
+        {JoinVerdict::NotFound, false,
+         "\"Cafe\" could not be reached: the supplicant no longer finds it (out of range or switched off?)"},
+        {JoinVerdict::SettingsRefused, true, "the supplicant refused the network settings for \"Cafe\""},
+        {JoinVerdict::SupplicantGone, false,
+         "the supplicant went away during the join (control socket /var/run/wpa_supplicant/eth1)"},
+        {JoinVerdict::Unknown, false, "authentication failed: WIFICMD_FAILED"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        for (bool isFirst : {true, false}) {
+            SCOPED_TRACE(isFirst ? "the first join" : "a rejoin");
+            KeepRun run;
+            run.adapters.auth = AuthType_WPA_PSK;
+            run.keys.fileKey = "correct horse battery";
+            run.pskFile = "p";
+            FakeVerdicts verdicts;
+            verdicts.verdict = c.verdict;
+            run.verdicts = &verdicts;
+            const Window failing = isFirst ? Window{s(0), s(1000)} : Window{s(5), s(7)};
+            (c.isRefused ? run.world.authRefused : run.world.authFails) = {failing};
+            run.world.linkOff = {{s(5), s(6)}};
+            run.world.signalAt = s(12);
+
+            const int code = run.keep(false);
+
+            if (isFirst) {
+                EXPECT_EQ(1, code);
+                EXPECT_THAT(run.out.str(), ::testing::EndsWith("s] gave up: " + c.reason + "\n"));
+            } else {
+                EXPECT_EQ(0, code);
+                EXPECT_THAT(run.err.str(),
+                            ::testing::HasSubstr("joining again failed: " + c.reason + "; next try in"));
+                EXPECT_THAT(run.out.str(), ::testing::HasSubstr("rejoined \"Cafe\""));
+            }
+            EXPECT_FALSE(verdicts.asked.empty());
+            EXPECT_EQ(0, std::count(verdicts.asked.begin(), verdicts.asked.end(), nullptr));
+        }
+    }
 }
 
 // A stop in the middle of a join leaves through the tool's own leave: on a

@@ -126,12 +126,12 @@ protected:
         SystemKeySource keys(-1, -1);
         SupplicantFlags flags;
         EngineWaitBounds bounds;
-        std::unique_ptr<AdapterVerdicts> verdicts(options.wext ? nullptr : new AdapterVerdicts(*wpaAdapter));
+        AdapterVerdicts verdicts;
         AdapterSaePasswords sae;
         DeviceHooks hooks;
         hooks.flags = &flags;
         hooks.bounds = &bounds;
-        hooks.verdicts = verdicts.get();
+        hooks.verdicts = &verdicts;
         hooks.sae = &sae;
         hooks.stop = &m_stop;
         // As the tool's join: a failed join leaves on a fresh adapter.
@@ -270,7 +270,8 @@ TEST_F(StackTest, SharedKeyThatNeverAssociatesRestartsEveryFiveSecondsAndTimesOu
         ++restarts;
     }
     EXPECT_EQ(3u, restarts);
-    EXPECT_EQ(4, wcdouble::disassociateCalls()) << "before the first attempt and at each restart";
+    EXPECT_EQ(5, wcdouble::disassociateCalls())
+        << "before the first attempt, at each restart and by the reset after the failure";
     std::size_t shown = 0;
     std::string progress = m_err.str();
     for (std::size_t at = progress.find("restarting (every 5 s)"); at != std::string::npos;
@@ -279,6 +280,44 @@ TEST_F(StackTest, SharedKeyThatNeverAssociatesRestartsEveryFiveSecondsAndTimesOu
     }
     EXPECT_EQ(3u, shown);
     EXPECT_THAT(progress, HasSubstr("no association with \"Cafe\" within 16 s"));
+}
+
+// A join of the driver's road that fails before its authentication leaves
+// no ESSID and no WEP key in the driver (root would read the key there): the
+// driver is reset as leave --wext resets it. A join that failed before it set
+// anything writes nothing.
+TEST_F(StackTest, AFailedJoinOfTheDriversRoadTakesItsSettingsBack) {
+    wctest::writeFile(m_workDir.path() + "/key", "abcde\n", 0600);
+    const struct {
+        const char* name;
+        std::vector<const char*> args;
+        int setmodeResult;
+        int code;
+        bool isReset;
+    } cases[] = {
+        {"no association", {"join", "Cafe", "--wext", "--wep-key-file", "key", "--timeout", "3"}, 0, 3, true},
+        {"settings refused", {"join", "Cafe", "--wext", "--wep-key-file", "key"}, -1, 1, true},
+        {"open, no association", {"join", "weak one", "--wext", "--timeout", "3"}, 0, 3, true},
+        {"no such network", {"join", "absent", "--wext", "--wep-key-file", "key"}, 0, 1, false},
+    };
+    const std::vector<std::string> reset = {"disassociate", "essid ", "key off"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        wcdouble::resetWext();
+        wcdouble::wext().setmodeResult = c.setmodeResult;
+        m_err.str("");
+
+        EXPECT_EQ(c.code, run(c.args)) << m_err.str();
+
+        const std::vector<std::string>& requests = wcdouble::wext().requests;
+        if (c.isReset) {
+            ASSERT_GE(requests.size(), reset.size());
+            EXPECT_EQ(reset, std::vector<std::string>(requests.end() - 3, requests.end()));
+            EXPECT_THAT(m_err.str(), HasSubstr("resetting the driver (Wireless Extensions)"));
+        } else {
+            EXPECT_TRUE(requests.empty());
+        }
+    }
 }
 
 TEST_F(StackTest, NoLeaseEndsTheJoinWithExitCode1) {
@@ -894,6 +933,44 @@ TEST_F(StackTest, KeepRenewsRejoinsAndLeaves) {
     EXPECT_EQ(2, std::count(commands.begin(), commands.end(), "SCAN"));
     EXPECT_EQ(0, wcdouble::wext().liveConsoles);
     EXPECT_EQ(0, wcdouble::dhcp().liveConsoles);
+}
+
+// keep hears the verdict of each join from that join's own adapter, through
+// the mapping join uses, and gives up with the words join would say.
+TEST_F(StackTest, KeepGivesUpWithTheSupplicantsVerdict) {
+    setScanResults(std::string(kHeading) + kStreet);
+    wctest::writeFile(m_workDir.path() + "/passphrase", "not the passphrase\n", 0600);
+    m_isKeyWrong = true;
+    class Adapters : public AdapterSource {
+    public:
+        std::unique_ptr<WiFiCardAdapter> make() override {
+            return std::unique_ptr<WiFiCardAdapter>(new WiFiCardAdapterSupplicantImp());
+        }
+    } adapters;
+    Options options;
+    options.command = Command::Keep;
+    options.ssid = "tb-wpa2";
+    options.hasPskFile = true;
+    options.pskFile = "passphrase";
+    Progress progress(m_clock, m_err);
+    SystemKeySource keys(-1, -1);
+    SupplicantFlags flags;
+    EngineWaitBounds bounds;
+    AdapterVerdicts verdicts;
+    AdapterSaePasswords sae;
+    KeepHooks hooks;
+    hooks.device.flags = &flags;
+    hooks.device.bounds = &bounds;
+    hooks.device.verdicts = &verdicts;
+    hooks.device.sae = &sae;
+
+    EXPECT_EQ(1, runKeep(options, adapters, m_clock, progress, keys, m_out, Timing(), KeepTiming(), hooks));
+
+    EXPECT_THAT(
+        m_out.str(),
+        HasSubstr("] gave up: authentication failed: \"tb-wpa2\" did not take the key (is the passphrase "
+                  "right?)\n"));
+    EXPECT_TRUE(m_blocks.networks().empty());
 }
 
 // --bssid pins the join to its access point; without it the block only

@@ -68,14 +68,11 @@ private:
     wpa_console m_console;
 };
 
-// What the supplicant adapter's last join saw.
+// What the supplicant adapter's last join saw, through the tool's one
+// mapping, for `join` and each of keep's joins alike; nothing for another adapter.
 class AdapterVerdicts : public JoinVerdicts {
 public:
-    explicit AdapterVerdicts(const WiFiCardAdapterSupplicantImp& adapter) : m_adapter(adapter) {}
-    JoinVerdict last() override;
-
-private:
-    const WiFiCardAdapterSupplicantImp& m_adapter;
+    JoinVerdict last(WiFiCardAdapter* adapter) override;
 };
 
 // The passphrase for WPA3-SAE, to the supplicant adapter (any other takes none).

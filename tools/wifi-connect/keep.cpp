@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ostream>
 
 #include "run_ends.h"
@@ -423,12 +424,16 @@ bool HeldKeys::fromFile(const std::string& path, WepKey& key, std::string& why) 
 }
 
 bool HeldKeys::fromFile(const std::string& path, Passphrase& passphrase, std::string& why) {
+    if (m_isPassphraseDropped) {
+        passphrase.wipe();
+        return true;
+    }
     return hand(m_passphrase, passphrase, why,
                 [&](Passphrase& held) { return m_source.fromFile(path, held, why); });
 }
 
 bool HeldKeys::canPrompt() {
-    return m_isSealed ? !m_wepKey.empty() || !m_passphrase.empty() : m_source.canPrompt();
+    return m_isSealed ? !m_wepKey.empty() || !m_passphrase.empty() || m_hasKey : m_source.canPrompt();
 }
 
 bool HeldKeys::prompt(const std::string& text, WepKey& key, std::string& why) {
@@ -436,8 +441,32 @@ bool HeldKeys::prompt(const std::string& text, WepKey& key, std::string& why) {
 }
 
 bool HeldKeys::prompt(const std::string& text, Passphrase& passphrase, std::string& why) {
+    if (m_isPassphraseDropped) {
+        passphrase.wipe();
+        return true;
+    }
     return hand(m_passphrase, passphrase, why,
                 [&](Passphrase& held) { return m_source.prompt(text, held, why); });
+}
+
+// Every join is of the one network: the first key serves them all.
+bool HeldKeys::derive(const Passphrase& passphrase, const std::string& ssid, PreSharedKey& key,
+                      std::string& why) {
+    if (!m_hasKey) {
+        if (!m_source.derive(passphrase, ssid, m_key, why)) {
+            return false;
+        }
+        m_hasKey = true;
+    }
+    std::memcpy(key.data(), m_key.data(), PreSharedKey::kLength);
+    return true;
+}
+
+void HeldKeys::handedOver(bool isPassphraseNeeded) {
+    if (!isPassphraseNeeded && m_hasKey) {
+        m_passphrase.wipe();
+        m_isPassphraseDropped = true;
+    }
 }
 
 }  // namespace wificonnect

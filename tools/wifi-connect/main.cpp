@@ -47,10 +47,10 @@ private:
 };
 
 // What a join, scan or leave reaches beside its adapter: the supplicant's
-// flags, the link, the SAE passphrase's way in. Keep makes a fresh adapter for
-// each join and has no `adapter` here (the adapters wait for their scans
-// themselves); the other commands run on one adapter and also hear its
-// verdicts and wait on its events.
+// flags, the link, the SAE passphrase's way in, the verdicts of the join's
+// adapter. Keep makes a fresh adapter for each join and has no `adapter` here
+// (the adapters wait for their scans themselves); the other commands run on
+// one adapter and also wait on its events.
 class CommandHooks {
 public:
     CommandHooks(wificonnect::EngineWaitBounds& bounds, wificonnect::DeviceStatusSources& status,
@@ -59,14 +59,13 @@ public:
         m_hooks.bounds = &bounds;
         m_hooks.status = &status;
         m_hooks.sae = &m_sae;
+        m_hooks.verdicts = &m_verdicts;
         if (adapter != nullptr) {
             // Between polls the tool waits on the supplicant's events, through
             // the adapter, which then looks once a poll instead of sleeping.
             adapter->SetEventDriven(TRUE);
             m_events.reset(new wificonnect::AdapterEvents(*adapter));
-            m_verdicts.reset(new wificonnect::AdapterVerdicts(*adapter));
             m_hooks.events = m_events.get();
-            m_hooks.verdicts = m_verdicts.get();
         }
     }
     CommandHooks(const CommandHooks&) = delete;
@@ -78,7 +77,7 @@ private:
     wificonnect::SupplicantFlags m_flags;
     wificonnect::AdapterSaePasswords m_sae;
     std::unique_ptr<wificonnect::AdapterEvents> m_events;
-    std::unique_ptr<wificonnect::AdapterVerdicts> m_verdicts;
+    wificonnect::AdapterVerdicts m_verdicts;
     wificonnect::DeviceHooks m_hooks;
 };
 
@@ -230,7 +229,12 @@ static int runTool(int argc, char** argv) {
     progress.setDeviceOutput(caught.file());
     // Also when an exception ends the run: what the device said before it is shown.
     RelayAtTheEnd relay(progress);
-    SystemKeySource keys(STDIN_FILENO, caught.errorsFd());
+    // A key file that is a pipe gives its line within the join's --timeout.
+    ReadBound keyBound;
+    keyBound.clock = &clock;
+    keyBound.from = progress.started();
+    keyBound.within = options.timeout;
+    SystemKeySource keys(STDIN_FILENO, caught.errorsFd(), keyBound);
     EngineWaitBounds bounds;
     DeviceStatusSources status;
 

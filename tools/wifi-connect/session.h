@@ -129,7 +129,8 @@ enum class JoinVerdict {
 class JoinVerdicts {
 public:
     virtual ~JoinVerdicts() = default;
-    virtual JoinVerdict last() = 0;
+    // Of the last join on `adapter`: each of keep's joins has an adapter of its own.
+    virtual JoinVerdict last(WiFiCardAdapter* adapter) = 0;
 };
 
 // Gives the network up: the supplicant without our blocks, the station
