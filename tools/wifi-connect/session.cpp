@@ -227,7 +227,7 @@ private:
     bool m_isFlagFailureShown = false;
     bool m_isAuthenticated = false;
     bool m_isAuthSent = false;
-    bool m_isDriverSet = false;  // the driver's road gave the driver a setting
+    bool m_isDriverSet = false;   // the driver's road gave the driver a setting
     bool m_isBeforeRead = false;  // the link before the leave
     LinkStatus m_before;
 };
