@@ -6,9 +6,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -49,10 +52,21 @@ public:
 
 const char kHeading[] = "bssid / frequency / signal level / flags / ssid\n";
 
+// Where the stand-in signal notes the run's end, and which end it is.
+volatile std::sig_atomic_t* g_stopToSet = nullptr;
+std::atomic<int> g_signalToNote{0};  // lock-free: a signal handler may read it
+
 class StackTest : public ::testing::Test {
 protected:
     void SetUp() override {
         wcdouble::resetAdapterSeams();
+        m_testThread = pthread_self();
+        g_stopToSet = &m_stop;
+        struct sigaction noting;
+        std::memset(&noting, 0, sizeof(noting));
+        noting.sa_handler = noteSignal;
+        sigemptyset(&noting.sa_mask);
+        sigaction(SIGUSR2, &noting, &m_usr2Before);
         m_supplicant.reset(new wctest::FakeSupplicant(m_socketDir.path()));
         wctest::FakeSupplicant* supplicant = m_supplicant.get();
         m_blocks.setEventSink([supplicant](const std::string& event) { supplicant->sendEvent(event); });
@@ -78,10 +92,7 @@ protected:
                         }
                     }
                 }
-                if (!m_signalAtCommand.empty() && m_stop == 0 &&
-                    command.compare(0, m_signalAtCommand.size(), m_signalAtCommand) == 0) {
-                    m_stop = m_signal;  // the tool's handler, as the supplicant takes the command
-                }
+                signalIfAt(command);
                 if (command == "STATUS" && ++m_statuses == 3 && m_isFreezing) {
                     supplicant->setFrozen(true);
                 }
@@ -102,7 +113,28 @@ protected:
         Logger::Close();
         m_supplicant.reset();
         wpa_console::setControlDirectory(nullptr);
+        sigaction(SIGUSR2, &m_usr2Before, nullptr);
     }
+
+    // The run's end comes as a signal does: to the tool's thread, in the
+    // middle of whatever it is doing, when the supplicant takes the command.
+    void signalAt(const std::string& command, int signal) {
+        std::lock_guard<std::mutex> lock(m_signalMutex);
+        m_signalAtCommand = command;
+        m_signal = signal;
+        m_isSignalled = false;
+    }
+    void signalIfAt(const std::string& command) {
+        std::lock_guard<std::mutex> lock(m_signalMutex);
+        if (m_signalAtCommand.empty() || m_isSignalled ||
+            command.compare(0, m_signalAtCommand.size(), m_signalAtCommand) != 0) {
+            return;
+        }
+        m_isSignalled = true;
+        g_signalToNote = m_signal;
+        pthread_kill(m_testThread, SIGUSR2);
+    }
+    static void noteSignal(int) { *g_stopToSet = g_signalToNote.load(); }
 
     // With `isEventDriven` the tool waits on the adapter's events between polls, as it does on a device.
     // --wext takes WiFiCardAdapterImp, the driver's road, with what the tool gives it.
@@ -179,8 +211,12 @@ protected:
     // The run's end, as the tool's signal handler notes it (run_ends.h), set
     // when the supplicant takes m_signalAtCommand.
     volatile std::sig_atomic_t m_stop = 0;
+    std::mutex m_signalMutex;
     std::string m_signalAtCommand;
     int m_signal = 0;
+    bool m_isSignalled = false;
+    pthread_t m_testThread;
+    struct sigaction m_usr2Before;
     std::unique_ptr<wctest::FakeSupplicant> m_supplicant;
     EngineClock m_clock;
     std::ostringstream m_out;
@@ -673,8 +709,7 @@ TEST_F(StackTest, ASignalAtAnyStepOfAJoinLeavesNothingOfOurs) {
             m_blocks.associateAtStatus(2);
         }
         m_stop = 0;
-        m_signal = c.signal;
-        m_signalAtCommand = c.step == Scanning ? "SCAN" : c.step == Authenticating ? "SELECT_NETWORK" : "";
+        signalAt(c.step == Scanning ? "SCAN" : c.step == Authenticating ? "SELECT_NETWORK" : "", c.signal);
         wcdouble::dhcp().renewResult = true;
         wcdouble::dhcp().hangs = true;  // no lease would come before the bound
         wcdouble::dhcp().onRenew = [this, &c] {
@@ -708,7 +743,7 @@ TEST_F(StackTest, ASignalAtAnyStepOfAJoinLeavesNothingOfOurs) {
     }
     wcdouble::dhcp().hangs = false;
     wcdouble::dhcp().onRenew = nullptr;
-    m_signalAtCommand.clear();
+    signalAt("", 0);
     m_stop = 0;
 }
 
@@ -721,8 +756,7 @@ TEST_F(StackTest, ASignalDuringALeaveLetsItFinish) {
         const int system = m_blocks.add({{"ssid", "\"office\""}, {"id_str", "\"system\""}}, false);
         m_blocks.add({{"ssid", "\"tb-wpa2\""}, {"id_str", "\"WiFiCardAdapter+ 0\""}});
         m_stop = 0;
-        m_signal = signal;
-        m_signalAtCommand = "LIST_NETWORKS";
+        signalAt("LIST_NETWORKS", signal);
         const int releases = wcdouble::dhcp().releaseCalls;
         m_err.str("");
 
@@ -735,7 +769,7 @@ TEST_F(StackTest, ASignalDuringALeaveLetsItFinish) {
         EXPECT_EQ(releases + 1, wcdouble::dhcp().releaseCalls);
         EXPECT_THAT(m_err.str(), HasSubstr("stopped by " + runEndText(signal)));
     }
-    m_signalAtCommand.clear();
+    signalAt("", 0);
     m_stop = 0;
 }
 
@@ -775,8 +809,7 @@ TEST_F(StackTest, KeepLeavesOnAHangUpAndOnItsReaderGone) {
         m_blocks.clear();
         const int system = m_blocks.add({{"ssid", "\"office\""}, {"id_str", "\"system\""}});
         m_stop = 0;
-        m_signal = SIGHUP;
-        m_signalAtCommand = c.isHangUp ? "SELECT_NETWORK" : "";
+        signalAt(c.isHangUp ? "SELECT_NETWORK" : "", SIGHUP);
         m_isAssociating = !c.isHangUp;
         wcdouble::wext().isAssociated = !c.isHangUp;
         const int releases = wcdouble::dhcp().releaseCalls;
@@ -847,7 +880,7 @@ TEST_F(StackTest, KeepLeavesOnAHangUpAndOnItsReaderGone) {
         }
         EXPECT_EQ(0, wcdouble::dhcp().liveConsoles);
     }
-    m_signalAtCommand.clear();
+    signalAt("", 0);
     m_stop = 0;
     m_isAssociating = false;
     wcdouble::wext().isAssociated = false;
