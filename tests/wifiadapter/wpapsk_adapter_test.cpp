@@ -1628,6 +1628,16 @@ TEST_F(WPAPSKAdapterTest, AStoppedSupplicantRefusesTheScanAfterOneWait) {
     m_supplicant->setFrozen(false);
     ASSERT_TRUE(m_supplicant->waitForCommands(1, std::chrono::seconds(2)));
     EXPECT_THAT(m_supplicant->commands(), ElementsAre("ATTACH"));
+
+    // A first scan that may be the supplicant's last asks for its age first:
+    // unanswered, that is the one wait.
+    WiFiCardAdapterSupplicantImp reusing;
+    reusing.SetScanReuse(4);
+    m_supplicant->setFrozen(true);
+    EXPECT_EQ(WIFICMD_FAILED, reusing.SendScanCmd(nullptr));
+    m_supplicant->setFrozen(false);
+    ASSERT_TRUE(m_supplicant->waitForCommands(2, std::chrono::seconds(2)));
+    EXPECT_THAT(m_supplicant->commands(), ElementsAre("ATTACH", "BSS RANGE=ALL MASK=0x200"));
     wpa_console::setReplyTimeout(5000);
     EXPECT_EQ(WIFICMD_SUCCESS, adapter().SendScanCmd(nullptr)) << "and the next scan once it runs again";
 }

@@ -72,10 +72,17 @@ void SupplicantScan::enter(State state, const char* why) {
 // caller allows it for its first scan: a caller scans again because the last
 // one missed a network.
 WiFiCmdResult SupplicantScan::start() {
-    if (!m_hasScanned && m_reuseSeconds > 0 && isLastScanYoung()) {
+    const Youth youth = !m_hasScanned && m_reuseSeconds > 0 ? lastScanYouth() : Youth_Old;
+    if (youth == Youth_Young) {
         m_hasScanned = TRUE;
         enter(State_Reused, "the supplicant's last scan ended moments ago");
         return WIFICMD_SUCCESS;
+    }
+    // That look waited its bound on a supplicant that does not answer: the
+    // request would wait it again.
+    if (youth == Youth_Unanswered) {
+        Logger::Write(LOG_FILE, "the supplicant does not answer: no scan \n");
+        return WIFICMD_FAILED;
     }
     // Before the request, so that the scan's end is not missed. Without the
     // events the results are read after a second; a supplicant that did not
@@ -309,11 +316,12 @@ BOOL SupplicantScan::readElement(KnownAP* pKnown) {
 
 // The youngest of its access points ("age=", seconds since a scan last saw
 // it, in a BSS reply of the ages alone) was seen at most that long ago.
-BOOL SupplicantScan::isLastScanYoung() {
+SupplicantScan::Youth SupplicantScan::lastScanYouth() {
     std::vector<char> reply(BSS_REPLY_SIZE, '\0');
-    if (m_gateway.ask("BSS RANGE=ALL MASK=0x200", reply.data(), reply.size()) !=
-        SupplicantGateway::Answer_OK) {
-        return FALSE;
+    const SupplicantGateway::Answer answer =
+        m_gateway.ask("BSS RANGE=ALL MASK=0x200", reply.data(), reply.size());
+    if (answer != SupplicantGateway::Answer_OK) {
+        return answer == SupplicantGateway::Answer_None ? Youth_Unanswered : Youth_Old;
     }
     long youngest = -1;
     LineReader lines(reply.data());
@@ -327,7 +335,7 @@ BOOL SupplicantScan::isLastScanYoung() {
         const long age = std::stol(std::string(digits));
         youngest = youngest < 0 ? age : std::min(youngest, age);
     }
-    return youngest >= 0 && youngest <= static_cast<long>(m_reuseSeconds) ? TRUE : FALSE;
+    return youngest >= 0 && youngest <= static_cast<long>(m_reuseSeconds) ? Youth_Young : Youth_Old;
 }
 
 unsigned SupplicantScan::offeredBy(const UINT8 bssid[6]) const {

@@ -73,8 +73,11 @@ private:
         supplicant_text::WPAElement m_element;
     };
 
+    // Whether the supplicant's last scan can stand for a new one.
+    enum Youth { Youth_Young, Youth_Old, Youth_Unanswered };
+
     void enter(State state, const char* why);
-    BOOL isLastScanYoung();
+    Youth lastScanYouth();
     void listScan(const char* reply);
     void learnAuthTypes(const char* reply);
     BOOL learnAuthType(const supplicant_text::ScanLine& scan, BOOL isAnswering);
