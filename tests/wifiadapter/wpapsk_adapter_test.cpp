@@ -1636,9 +1636,12 @@ TEST_F(WPAPSKAdapterTest, AStoppedSupplicantRefusesTheScanAfterOneWait) {
     m_supplicant->setFrozen(true);
     EXPECT_EQ(WIFICMD_FAILED, reusing.SendScanCmd(nullptr));
     m_supplicant->setFrozen(false);
-    ASSERT_TRUE(m_supplicant->waitForCommands(2, std::chrono::seconds(2)));
-    EXPECT_THAT(m_supplicant->commands(), ElementsAre("ATTACH", "BSS RANGE=ALL MASK=0x200"));
+    // Answered in turn: once the PING is, everything queued before it was read.
     wpa_console::setReplyTimeout(5000);
+    wpa_console console;
+    char pong[16];
+    ASSERT_FALSE(console.execute("PING", pong, sizeof(pong)));
+    EXPECT_THAT(m_supplicant->commands(), ElementsAre("ATTACH", "BSS RANGE=ALL MASK=0x200", "PING"));
     EXPECT_EQ(WIFICMD_SUCCESS, adapter().SendScanCmd(nullptr)) << "and the next scan once it runs again";
 }
 
