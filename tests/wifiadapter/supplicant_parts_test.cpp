@@ -11,6 +11,7 @@
 #include "NetworkBlockSettings.h"
 #include "SupplicantJoin.h"
 #include "SupplicantText.h"
+#include "WEPKeyText.h"
 
 namespace {
 
@@ -203,20 +204,33 @@ TEST(NetworkBlockSettingsTest, EachKindTellsTheSupplicantWhatItNeeds) {
     }
 }
 
-TEST(NetworkBlockSettingsTest, AWEPKeyHasOneOfWEPsLengths) {
-    const UINT8 key[33] = "0123456789abcdefghijklmnopqrstu";
-    UINT8 sixteen[33] = {};
-    memcpy(sixteen, key, 16);
-    UINT8 seven[33] = {};
-    memcpy(seven, key, 7);
+// The engine's key request read as the faithful adapter reads it: a text of
+// 10 or 26 hexadecimal digits is its bytes, whatever the size kind says.
+TEST(WEPKeyTextTest, AKeyRequestBecomesItsBytes) {
     const struct {
         UINT8 kind;
-        const UINT8* key;
-        std::size_t length;
-    } cases[] = {{0, key, 5}, {1, key, 13}, {2, sixteen, 16}, {2, seven, 0}, {2, key, 0}, {3, key, 0}};
+        const char* text;
+        std::string bytes;
+        bool isWEPLength;
+    } cases[] = {
+        {0, "Kp7#q", "Kp7#q", true},
+        {1, "Kp7#qKp7#qKp7", "Kp7#qKp7#qKp7", true},
+        {2, "d1e2f3a4b5c6d7e8f9000a1b2c",
+         std::string("\xd1\xe2\xf3\xa4\xb5\xc6\xd7\xe8\xf9\x00\x0a\x1b\x2c", 13), true},
+        {0, "0011223344", std::string("\x00\x11\x22\x33\x44", 5), true},
+        {2, "sixteen-chars-ok", "sixteen-chars-ok", true},
+        {2, "seven77", "seven77", false},
+        {2, "d1e2f3a4b5c6d7e8f9000a1b2g", "d1e2f3a4b5c6d7e8f9000a1b2g", false},  // not hexadecimal
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.kind));
-        EXPECT_EQ(c.length, supplicant_block::wepKeyLength(c.kind, c.key, 32));
+        SCOPED_TRACE(c.text);
+        WiFiSetWEPKeyCmdRequest request = {};
+        request.m_KeySize = c.kind;
+        memcpy(request.m_WEPKey, c.text, strlen(c.text));
+        UINT8 key[WEP_KEY_TEXT_MAX + 1];
+        const UINT32 length = wepKeyBytes(request, key);
+        EXPECT_EQ(c.bytes, std::string(reinterpret_cast<const char*>(key), length));
+        EXPECT_EQ(c.isWEPLength, supplicant_block::isWEPKeyLength(length));
     }
 }
 

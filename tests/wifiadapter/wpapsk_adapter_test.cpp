@@ -572,7 +572,7 @@ TEST_F(WPAPSKAdapterTest, EveryKindOfNetworkIsABlockWithItsOwnSettings) {
         UINT8 bssid;  // 0: the ad hoc cell
         bool isHidden;
         bool isAdHoc;
-        UINT8 keySize;  // 0: 5 bytes, 1: 13; 9: no key
+        UINT8 keySize;  // 0: 5 bytes, 1: 13, 2: 26 hexadecimal digits; 9: no key
         std::vector<std::string> settings;
     } cases[] = {
         {"open",
@@ -641,8 +641,13 @@ TEST_F(WPAPSKAdapterTest, EveryKindOfNetworkIsABlockWithItsOwnSettings) {
         if (c.keySize != 9) {
             WiFiSetWEPKeyCmdRequest wep = {};
             wep.m_KeySize = c.keySize;
-            memcpy(wep.m_WEPKey, c.keySize == 0 ? reinterpret_cast<const UINT8*>("Kp7#q") : KEY13,
-                   c.keySize == 0 ? 5 : 13);
+            const char* const hexText = "00112233445566778899aabbcc";
+            if (c.keySize == 2) {
+                memcpy(wep.m_WEPKey, hexText, strlen(hexText));
+            } else {
+                memcpy(wep.m_WEPKey, c.keySize == 0 ? reinterpret_cast<const UINT8*>("Kp7#q") : KEY13,
+                       c.keySize == 0 ? 5 : 13);
+            }
             ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendSetWEPKeyCmd(&wep));
             ASSERT_EQ(WIFICMD_SUCCESS, adapter().RecvSetWEPKeyRsp());
         }

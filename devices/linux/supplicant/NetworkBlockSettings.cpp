@@ -83,23 +83,8 @@ SecretFields secretFields(const Request& request) {
     return fields;
 }
 
-std::size_t wepKeyLength(UINT8 keySizeKind, const UINT8* key, std::size_t keyCapacity) {
-    std::size_t length = 0;
-    switch (keySizeKind) {
-        case 0:
-            length = KeySizeValue_40_64bit_ASCII;
-            break;
-        case 1:
-            length = KeySizeValue_104_128bit_ASCII;
-            break;
-        case 2:
-            length = strnlen(reinterpret_cast<const char*>(key), keyCapacity);
-            break;
-        default:
-            return 0;
-    }
-    // The lengths a WEP key has: 40, 104 and 128 bits.
-    return length == 5 || length == 13 || length == 16 ? length : 0;
+bool isWEPKeyLength(std::size_t length) {
+    return length == 5 || length == 13 || length == 16;
 }
 
 }  // namespace supplicant_block

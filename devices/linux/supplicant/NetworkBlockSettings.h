@@ -63,9 +63,8 @@ struct SecretFields {
 };
 SecretFields secretFields(const Request& request);
 
-// The WEP key's length for the engine's key-size kind (0: 40-bit, 1:
-// 104-bit, 2: the text's own length); 0 when that is no length WEP has.
-std::size_t wepKeyLength(UINT8 keySizeKind, const UINT8* key, std::size_t keyCapacity);
+// The lengths a WEP key has: 40, 104 and 128 bits.
+bool isWEPKeyLength(std::size_t length);
 
 }  // namespace supplicant_block
 

@@ -99,7 +99,7 @@ bool NetworkBlocks::readWasFree() {
 
 bool NetworkBlocks::add(const std::vector<supplicant_block::Setting>& settings,
                         const supplicant_block::SecretFields& fields, const AdapterSecrets& secrets,
-                        std::size_t wepKeyLength) {
+                        const UINT8* wepKey, std::size_t wepKeyLength) {
     char reply[SHORT_REPLY_SIZE];
     int id = -1;
     if (m_gateway.ask("ADD_NETWORK", reply, sizeof(reply)) != SupplicantGateway::Answer_OK ||
@@ -118,7 +118,7 @@ bool NetworkBlocks::add(const std::vector<supplicant_block::Setting>& settings,
     if (!m_gateway.setNetwork(id, "id_str", supplicant_text::ownIdStr({}, m_wasFree).c_str())) {
         return false;
     }
-    if (fields.isWEPKey && !m_gateway.setSecret(id, "wep_key0", secrets.wepKey().m_WEPKey, wepKeyLength)) {
+    if (fields.isWEPKey && !m_gateway.setSecret(id, "wep_key0", wepKey, wepKeyLength)) {
         return false;
     }
     if (fields.isPSK && !m_gateway.setSecret(id, "psk", secrets.key(), secrets.keyLength())) {

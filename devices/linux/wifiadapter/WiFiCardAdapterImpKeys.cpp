@@ -4,35 +4,10 @@
 #include <cstring>
 
 #include "AdapterConstants.h"
-#include "HexDigit.h"
+#include "WEPKeyText.h"
 #include "Logger.h"
 #include "trace_log_adapter.h"
 #include "wext_console_class.h"
-
-namespace {
-
-const UINT32 WEP_KEY_TEXT_MAX = 32;
-
-// A key text of 10 or 26 hexadecimal digits becomes its 5 or 13 bytes, in
-// place; no ASCII WEP key has such a length, so the text alone tells. Returns
-// the number of bytes, or 0 when the text is no hexadecimal key.
-UINT32 convertHexKey(UINT8* key, UINT32 length) {
-    if (length != KeySizeValue_40_64bit_HEX && length != KeySizeValue_104_128bit_HEX) {
-        return 0;
-    }
-    for (UINT32 i = 0; i < length; i++) {
-        if (HexDigitValue(static_cast<char>(key[i])) < 0) {
-            return 0;
-        }
-    }
-    for (UINT32 i = 0; i < length / 2; i++) {
-        key[i] = static_cast<UINT8>(HexDigitValue(static_cast<char>(key[2 * i])) * 16 +
-                                    HexDigitValue(static_cast<char>(key[2 * i + 1])));
-    }
-    return length / 2;
-}
-
-}  // namespace
 
 WiFiCmdResult WiFiCardAdapterImp::SendSetWEPKeyCmd(WiFiSetWEPKeyCmdRequest* pSetWEPKeyRq) {
     const WiFiCmdResult admitted = m_command.admit(Executing_ReceiveWEPKeyCmd);
@@ -80,24 +55,13 @@ WiFiCmdResult WiFiCardAdapterImp::setWEPKey(WiFiSetWEPKeyCmdRequest* pSetWEPKeyC
     memcpy(key, pSetWEPKeyCmd->m_WEPKey, sizeof(key));
     key[WEP_KEY_TEXT_MAX] = 0;
 
-    UINT32 keyLength;
-    switch (pSetWEPKeyCmd->m_KeySize) {
-        case 0:
-            keyLength = KeySizeValue_40_64bit_ASCII;
-            break;
-        case 1:
-            keyLength = KeySizeValue_104_128bit_ASCII;
-            break;
-        default:
-            keyLength = static_cast<UINT32>(strnlen(reinterpret_cast<const char*>(key), WEP_KEY_TEXT_MAX));
-            break;
-    }
+    const UINT32 keyLength = wepKindLength(pSetWEPKeyCmd->m_KeySize, key);
     Logger::Write(LOG_FILE, "KeyLength: %d \n", static_cast<int>(keyLength));
     Logger::Write(LOG_FILE, "keyIndex: %d \n", pSetWEPKeyCmd->m_KeyIndex);
 
     // The engine's size kind may not match the text: a hexadecimal key of kind 0
     // would otherwise go out as its first five digits.
-    UINT32 appliedLength = convertHexKey(
+    UINT32 appliedLength = convertHexWEPKey(
         key, static_cast<UINT32>(strnlen(reinterpret_cast<const char*>(key), WEP_KEY_TEXT_MAX)));
     if (appliedLength != 0) {
         Logger::Write(LOG_FILE, "Hexadecimal key of %d bytes \n", static_cast<int>(appliedLength));

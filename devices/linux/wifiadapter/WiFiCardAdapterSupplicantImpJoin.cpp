@@ -6,6 +6,7 @@
 #include "EngineNames.h"
 #include "EngineTime.h"
 #include "IPConfigCommand.h"
+#include "WEPKeyText.h"
 #include "Logger.h"
 #include "WiFiCardAdapterSupplicantImp.h"
 #include "trace_log_adapter.h"
@@ -90,22 +91,27 @@ WiFiCmdResult WiFiCardAdapterSupplicantImp::startJoin(const WiFiAuthCmdRequest& 
     }
     block.ssid = reinterpret_cast<const UINT8*>(name);
     block.ssidLength = length;
-    const std::size_t wepLength = block.kind == supplicant_block::Kind_WEP
-                                      ? supplicant_block::wepKeyLength(m_secrets.wepKey().m_KeySize,
-                                                                       m_secrets.wepKey().m_WEPKey, SSID_MAX)
-                                      : 0;
+    // The key as the faithful adapter reads the engine's request; the
+    // supplicant takes the lengths WEP has.
+    UINT8 wepKey[WEP_KEY_TEXT_MAX + 1];
+    const UINT32 wepLength =
+        block.kind == supplicant_block::Kind_WEP ? wepKeyBytes(m_secrets.wepKey(), wepKey) : 0;
     if (block.kind == supplicant_block::Kind_WEP) {
         Logger::Write(LOG_FILE, "KeyLength: %d \n", static_cast<int>(wepLength));
-        if (!m_secrets.hasWEPKey() || wepLength == 0) {
+        if (!m_secrets.hasWEPKey() || !supplicant_block::isWEPKeyLength(wepLength)) {
+            explicit_bzero(wepKey, sizeof(wepKey));
             Logger::Write(LOG_FILE, "no WEP key of a WEP length: SendSetWEPKeyCmd must come first \n");
             return WIFICMD_FAILED;
         }
     }
     m_join.prepare(block.wpa.isPasswordUsed);
-    if (!m_blocks.prepare() ||
-        !m_blocks.add(supplicant_block::settingsOf(block), supplicant_block::secretFields(block), m_secrets,
-                      wepLength) ||
-        !m_blocks.select(m_join.events())) {
+    const bool isSelected =
+        m_blocks.prepare() &&
+        m_blocks.add(supplicant_block::settingsOf(block), supplicant_block::secretFields(block), m_secrets,
+                     wepKey, wepLength) &&
+        m_blocks.select(m_join.events());
+    explicit_bzero(wepKey, sizeof(wepKey));
+    if (!isSelected) {
         return m_join.failSetup();
     }
     m_join.start(GET_SECONDS());
