@@ -5,7 +5,6 @@
 # by test.sh; its scenarios use test.sh's helpers.
 
 README=/etc/testbed/README.md
-DEBIAN_UNIT=/etc/testbed/wpa_supplicant@.service
 GUIDE=/tmp/sc/guide
 TESTER_HOME=/home/tester
 ROOT_LOG=/var/log/wifi-connect/data/log.txt
@@ -105,7 +104,7 @@ mode_of() { stat -c %a "$1" 2>/dev/null; }
 scenario_guide_supplicant() {
     blocks=$(guide_blocks)
     echo "--- the guide: $blocks sh blocks in README.md's section \"On a device\""
-    [ "$blocks" -ge 7 ] || problem "the guide has $blocks sh blocks, 7 expected"
+    [ "$blocks" -ge 6 ] || problem "the guide has $blocks sh blocks, 6 expected"
     run_guide device-config "wpa_supplicant-wlan0.conf <<"
     run_guide device-supplicant "wpa_supplicant -B"
     wait_for 50 test -S /run/wpa_supplicant/wlan0 || problem "no control socket /run/wpa_supplicant/wlan0"
@@ -118,8 +117,8 @@ scenario_guide_supplicant() {
     [ -n "$pid" ] || problem "no wpa_supplicant runs for wlan0"
     group=$(stat -c %G /run/wpa_supplicant/wlan0 2>/dev/null)
     [ "$group" = netdev ] || problem "the control socket's group is '$group', not netdev"
-    run_guide device-disconnect "wpa_cli -i wlan0 disconnect"
-    grep -qx OK "$OUT" || problem "the supplicant did not answer OK to disconnect"
+    # As a device has it: nobody tells the supplicant to disconnect.
+    [ -z "$(guide_block "wpa_cli -i wlan0 disconnect")" ] || problem "the guide still tells the supplicant to disconnect"
     verdict device-supplicant "pid $pid: '$started' (Debian's unit: '$unit'), socket group $group"
 }
 
@@ -233,8 +232,12 @@ scenario_guide_leave() {
     [ "$(network_line "$FOREIGN")" = "$FOREIGN_LINE" ] ||
         problem "the foreign block changed: '$(network_line "$FOREIGN")', was '$FOREIGN_LINE'"
     [ "$(wpa_cli -i wlan0 get_network "$FOREIGN" id_str)" = '"system"' ] || problem "the foreign block lost its id_str"
+    # As found before the join: free to connect, with no enabled block of its own, so idle.
     state=$(wpa_cli -i wlan0 status | sed -n 's/^wpa_state=//p')
-    [ "$state" = DISCONNECTED ] || problem "the supplicant is $state"
+    case "$state" in
+    DISCONNECTED | INACTIVE | SCANNING) ;;
+    *) problem "the supplicant is $state" ;;
+    esac
     ! dhcp_client_runs wlan0 || problem "a DHCP client still runs for wlan0"
     [ ! -e /var/run/wifi-connect/lease ] || problem "the lease record stays"
     verdict device-leave "blocks of ours before: $before, after: none; foreign block $FOREIGN as it was; the supplicant $state"

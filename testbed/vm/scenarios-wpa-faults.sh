@@ -152,7 +152,8 @@ scenario_wpa2_no_dhcp() {
 # join (a wrong passphrase's: the supplicant's verdict on it comes 4 s after
 # its first try, which shows in its log). wifi-connect ends within MAX-MS of
 # the fault with a reason that names the supplicant; once the supplicant
-# runs again (started anew, or continued), no block of ours is with it.
+# runs again (started anew, or continued), no block of ours is with it and it
+# is idle, as it was before the join.
 scenario_supplicant_fault() { # NAME SIGNAL MAX-MS
     name=$1
     signal=$2
@@ -173,8 +174,8 @@ scenario_supplicant_fault() { # NAME SIGNAL MAX-MS
     wait "$faulter" 2>/dev/null
     fault_ms=$(cat "/tmp/sc/$name-fault" 2>/dev/null)
     if [ "$signal" = KILL ]; then
-        start_supplicant && wait_for 50 test -S /run/wpa_supplicant/eth1 && [ "$(wpa_cli -i eth1 disconnect)" = OK ] ||
-            problem "the supplicant did not start again"
+        # Started again as the device starts it, with nobody's help afterwards.
+        start_supplicant && wait_for 50 test -S /run/wpa_supplicant/eth1 || problem "the supplicant did not start again"
     else
         kill -CONT "$pid"
     fi
@@ -188,7 +189,13 @@ scenario_supplicant_fault() { # NAME SIGNAL MAX-MS
     expect_reason supplicant "the reason does not name the supplicant"
     check_no_blame
     check_nothing_left "once it runs again"
-    wpa_cli -i eth1 status | grep -qx 'wpa_state=DISCONNECTED' || problem "the supplicant is $(wpa_cli -i eth1 status | sed -n 's/^wpa_state=//p'), not DISCONNECTED"
+    # As found before the join: free to connect, with no block, so idle.
+    state=$(wpa_cli -i eth1 status | sed -n 's/^wpa_state=//p')
+    case "$state" in
+    DISCONNECTED | INACTIVE | SCANNING) ;;
+    *) problem "the supplicant is $state, not idle" ;;
+    esac
+    ! is_associated || problem "still associated with $(associated_bssid)"
     station_reset
     verdict "$name" "fault at ${fault_ms:-?} ms, exit code $RC at $MS ms: ${last#wifi-connect: }"
 }
