@@ -96,10 +96,6 @@ private:
     WiFiCmdResult setSSID(UCHAR* pSSID, ULONG SSIDLen);
     int getMediaConnect();
 
-    WiFiCmdResult renewIPAddress();
-    BOOL pingGateWay();
-    WiFiCmdResult getConnectedIPParameters();
-
     BOOL m_isConnected;
     WiFiIPConfig m_IPConfig;
     BOOL m_isNeedAuth;

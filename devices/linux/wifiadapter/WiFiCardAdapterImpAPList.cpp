@@ -7,9 +7,11 @@
 #include <streambuf>
 #include <string>
 
+#include "APListAging.h"
 #include "AdapterConstants.h"
 #include "AdapterLog.h"
 #include "Logger.h"
+#include "SignalPercent.h"
 #include "scanEntry.h"
 #include "trace_log_adapter.h"
 
@@ -21,12 +23,6 @@ public:
     ReplyBuffer(char* text, std::size_t length) { setg(text, text, text + length); }
 };
 
-bool sameKey(const WiFiCardAdapterImp::adapterAP& a, const WiFiCardAdapterImp::adapterAP& b) {
-    return strncmp(reinterpret_cast<const char*>(a.m_SSID), reinterpret_cast<const char*>(b.m_SSID),
-                   sizeof(a.m_SSID)) == 0 &&
-           memcmp(a.m_BSSID, b.m_BSSID, sizeof(a.m_BSSID)) == 0;
-}
-
 // The list stores the scan entry's signal byte as it came; it is a dBm value.
 LONG signalOf(const WiFiCardAdapterImp::adapterAP& ap) {
     return static_cast<INT8>(ap.m_RSSI);
@@ -36,20 +32,7 @@ LONG signalOf(const WiFiCardAdapterImp::adapterAP& ap) {
 
 UINT8 WiFiCardAdapterImp::calcPercentRSSI(LONG rssi) {
     Logger::Write(LOG_FILE, adapter_log::RSSI, static_cast<int>(rssi));
-    // Clamped before the arithmetic: -100 dBm and below give 1 %, -45 and above 100 %.
-    LONG v;
-    if (rssi <= -100) {
-        v = 1;
-    } else if (rssi >= -45) {
-        v = 55;
-    } else {
-        v = rssi + 100;
-    }
-    LONG percent = v * 100 / 55;
-    if (percent >= 100) {
-        percent = 100;
-    }
-    return static_cast<UINT8>(percent);
+    return signalPercent(rssi);
 }
 
 // The list across scans: this scan's lines read, the access points seen
@@ -114,73 +97,44 @@ void WiFiCardAdapterImp::readAPLines(char* apList, unsigned char numItems, Vecto
 // The access points seen again are refreshed; the others age by a scan.
 void WiFiCardAdapterImp::refreshAPList(VectorLite<adapterAP>& seen) {
     Logger::Write(LOG_FILE, adapter_log::AP_STEP_REFRESH);
-    const UINT32 knownCount = m_adapterAPList.Size();
-    for (UINT32 i = 0; i < knownCount; i++) {
-        adapterAP& entry = m_adapterAPList[i];
-        BOOL isFound = FALSE;
-        for (UINT32 j = 0; j < seen.Size(); j++) {
-            const adapterAP& record = seen[j];
-            if (!sameKey(entry, record)) {
-                continue;
-            }
+    ap_list_aging::refreshListed(
+        m_adapterAPList, seen, &adapterAP::m_FictCount, [this](adapterAP& entry, const adapterAP& record) {
             entry.m_RSSI = calcPercentRSSI(signalOf(record));
             entry.m_IsAuthenticated = record.m_IsAuthenticated;
             entry.m_IsInfrastructure = TRUE;
             Logger::Write(LOG_FILE, adapter_log::AP_SEEN_AGAIN, reinterpret_cast<const char*>(entry.m_SSID));
-            entry.m_FictCount = 0;
-            isFound = TRUE;
-        }
-        if (!isFound) {
-            entry.m_FictCount++;
-        }
-    }
+        });
 }
 
 // The access points seen for the first time, in line order.
 void WiFiCardAdapterImp::appendNewAPs(VectorLite<adapterAP>& seen) {
     Logger::Write(LOG_FILE, adapter_log::AP_STEP_APPEND);
     Logger::Write(LOG_FILE, adapter_log::AP_SEEN_COUNT, static_cast<int>(seen.Size()));
-    for (UINT32 j = 0; j < seen.Size(); j++) {
-        const adapterAP& record = seen[j];
-        BOOL isFound = FALSE;
-        for (UINT32 i = 0; i < m_adapterAPList.Size(); i++) {
-            if (sameKey(m_adapterAPList[i], record)) {
-                isFound = TRUE;
-            }
-        }
-        if (isFound) {
-            continue;
-        }
+    ap_list_aging::appendNew(m_adapterAPList, seen, &adapterAP::m_FictCount, [this](const adapterAP& record) {
         Logger::Write(LOG_FILE, adapter_log::AP_ADDED, reinterpret_cast<const char*>(record.m_SSID));
         adapterAP newFoundAP;
         memset(&newFoundAP, 0, sizeof(newFoundAP));
-        newFoundAP.m_FictCount = 0;
         memcpy(newFoundAP.m_BSSID, record.m_BSSID, sizeof(newFoundAP.m_BSSID));
         newFoundAP.m_SSIDLength = record.m_SSIDLength;
         memcpy(newFoundAP.m_SSID, record.m_SSID, sizeof(newFoundAP.m_SSID));
         newFoundAP.m_IsAuthenticated = record.m_IsAuthenticated;
         newFoundAP.m_IsInfrastructure = TRUE;
         newFoundAP.m_RSSI = calcPercentRSSI(signalOf(record));
-        m_adapterAPList.Append(newFoundAP);
-    }
+        return newFoundAP;
+    });
 }
 
-// The entries missed in two scans in a row go. The walk restarts after every
-// removal; the log shows it.
+// The entries missed too often go. The walk restarts after every removal;
+// the log shows it.
 void WiFiCardAdapterImp::dropMissedAPs() {
     Logger::Write(LOG_FILE, adapter_log::AP_STEP_DROP);
-    UINT32 i = 0;
-    while (i < m_adapterAPList.Size()) {
-        adapterAP& entry = m_adapterAPList[i];
-        Logger::Write(LOG_FILE, adapter_log::AP_DROP_LOOK, reinterpret_cast<const char*>(entry.m_SSID));
-        Logger::Write(LOG_FILE, adapter_log::AP_DROP_AT, static_cast<int>(i),
-                      static_cast<int>(m_adapterAPList.Size()));
-        if (entry.m_FictCount >= 2) {
+    ap_list_aging::dropMissed(
+        m_adapterAPList, &adapterAP::m_FictCount,
+        [](const adapterAP& entry, UINT32 i, UINT32 size) {
+            Logger::Write(LOG_FILE, adapter_log::AP_DROP_LOOK, reinterpret_cast<const char*>(entry.m_SSID));
+            Logger::Write(LOG_FILE, adapter_log::AP_DROP_AT, static_cast<int>(i), static_cast<int>(size));
+        },
+        [](const adapterAP& entry) {
             Logger::Write(LOG_FILE, adapter_log::AP_DROPPED, reinterpret_cast<const char*>(entry.m_SSID));
-            m_adapterAPList.Remove(i);
-            i = 0;
-        } else {
-            i++;
-        }
-    }
+        });
 }

@@ -1,13 +1,16 @@
 // WiFiCardAdapterImp: the IP configuration command: the DHCP lease and the record handed out.
 #include "WiFiCardAdapterImp.h"
 
-#include <cstring>
-
-#include "AdapterConstants.h"
 #include "EngineTime.h"
-#include "InterfaceIPConfig.h"
-#include "Logger.h"
+#include "IPConfigCommand.h"
 #include "trace_log_adapter.h"
+
+namespace {
+
+const ip_config_command::TraceNames IP_CONFIG_TRACE = {"WiFiCardAdapterImp::renewIPAddress",
+                                                       "WiFiCardAdapterImp::pingGateWay"};
+
+}  // namespace
 
 WiFiCmdResult WiFiCardAdapterImp::SendIPConfigCmd(WiFiIPConfig* /*pIPConfig*/) {
     const WiFiCmdResult admitted = m_command.admit(Executing_ReceiveGetIPConfig);
@@ -38,52 +41,20 @@ WiFiCmdResult WiFiCardAdapterImp::RecvIPConfigRsp(WiFiIPConfig** ppIPConfig, BOO
         return WIFICMD_WAIT;
     }
 
-    const WiFiCmdResult connectResult = renewIPAddress();
-    Logger::Write(LOG_FILE, "connectResult: %d \n", static_cast<int>(connectResult));
-    if (connectResult != WIFICMD_SUCCESS) {
-        // Left pending, nothing could ever end it: no scan, join or retry
-        // would be accepted again.
-        m_command.end();
-        return WIFICMD_FAILED;
-    }
-    BOOL isGatewayReached = TRUE;
-    if (m_isInfrastructure) {
-        isGatewayReached = pingGateWay();
-    }
-    if (!isGatewayReached) {
+    const WiFiCmdResult result = ip_config_command::run(m_dhcpConsole, m_isInfrastructure, IP_CONFIG_TRACE,
+                                                        ip_config_command::systemSources(), m_IPConfig);
+    if (result == WIFICMD_WAIT) {
         return WIFICMD_WAIT;
     }
-    getConnectedIPParameters();
+    // A failed renewal ends it too: left pending, nothing could ever end it,
+    // and no scan, join or retry would be accepted again.
+    m_command.end();
+    if (result != WIFICMD_SUCCESS) {
+        return WIFICMD_FAILED;
+    }
     if (ppIPConfig != nullptr) {
         *ppIPConfig = &m_IPConfig;
     }
     m_isConnected = TRUE;
-    m_command.end();
     return WIFICMD_SUCCESS;
-}
-
-WiFiCmdResult WiFiCardAdapterImp::renewIPAddress() {
-    trace_log_adapter trace("WiFiCardAdapterImp::renewIPAddress");
-    // Reporting success without a lease would hand the engine a dead connection.
-    return m_dhcpConsole.renew() ? WIFICMD_SUCCESS : WIFICMD_FAILED;
-}
-
-BOOL WiFiCardAdapterImp::pingGateWay() {
-    trace_log_adapter trace("WiFiCardAdapterImp::pingGateWay");
-    return TRUE;
-}
-
-WiFiCmdResult WiFiCardAdapterImp::getConnectedIPParameters() {
-    memset(&m_IPConfig, 0, sizeof(m_IPConfig));
-    m_IPConfig.m_IsDHCP = TRUE;
-    const char* interfaceName = EngineInterfaceName();
-    const bool hasAddress = readInterfaceAddresses(interfaceName, m_IPConfig.m_IPAddress, m_IPConfig.m_SubNet,
-                                                   m_IPConfig.m_BroadCastIP);
-    readDefaultGateway(IPCONFIG_ROUTE_FILE, interfaceName, m_IPConfig.m_DefaultGatewayIP);
-    readNameServer(IPCONFIG_RESOLV_FILE, m_IPConfig.m_DnsIP);
-    UINT8 server[4] = {0, 0, 0, 0};
-    if (dhcp_console::leaseServer(server)) {
-        memcpy(m_IPConfig.m_DHCPIP, server, sizeof(server));
-    }
-    return hasAddress ? WIFICMD_SUCCESS : WIFICMD_FAILED;
 }

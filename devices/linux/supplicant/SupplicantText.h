@@ -16,13 +16,18 @@ namespace supplicant_text {
 // process) still finds and removes them.
 constexpr const char* NETWORK_TAG = "\"WiFiCardAdapter\"";
 
-// The id_str of our block while it is selected: the tag, then the ids of the
-// other blocks that were enabled before (selecting ours disabled them), so
-// that whoever removes it enables them again: "\"WiFiCardAdapter 0 3\"".
-std::string ownIdStr(const std::vector<int>& enabledOthers);
+// The id_str of our block: the tag, a '+' when the supplicant was free to
+// connect by itself before our join (so that whoever removes the block tells
+// it to reconnect), then, while the block is selected, the ids of the other
+// blocks that were enabled before (selecting ours disabled them), so that
+// whoever removes it enables them again: "\"WiFiCardAdapter+ 0 3\"".
+// The block outlives the process that joined; this is how a later leave
+// knows what was found.
+std::string ownIdStr(const std::vector<int>& enabledOthers, bool wasFree = false);
 // Whether an id_str (as GET_NETWORK answers it) is one of ours; the ids it
-// carries are added to *pEnabledOthers. A list cut short keeps what it read.
-bool readOwnIdStr(const char* value, std::vector<int>* pEnabledOthers);
+// carries are added to *pEnabledOthers, and *pWasFree (when given) is set
+// when it carries the '+'. A list cut short keeps what it read.
+bool readOwnIdStr(const char* value, std::vector<int>* pEnabledOthers, bool* pWasFree = nullptr);
 
 // Replies of the supplicant that carry text: ids, network lists, states.
 constexpr std::size_t SHORT_REPLY_SIZE = 256;
@@ -34,6 +39,10 @@ void appendHex(std::string& text, const UINT8* bytes, std::size_t length);
 std::string bssidText(const UINT8 bssid[6]);
 
 bool isZeroBSSID(const UINT8 bssid[6]);
+
+// "aa:bb:cc:dd:ee:ff" at the start of `text` (either case); false, leaving
+// *bssid as it was, when the text does not start with one.
+bool readBSSID(const char* text, UINT8 bssid[6]);
 
 // A network id as the supplicant writes it: decimal digits, maybe a newline.
 bool readNetworkId(const char* text, int* pId);
@@ -53,6 +62,11 @@ private:
 // The value of "key=" on a line of its own, or "" when there is none: the
 // fields of "STATUS" ("wpa_state=COMPLETED").
 std::string valueOf(const std::string& reply, const std::string& key);
+
+// Whether a "wpa_state" is the supplicant's connected one.
+inline bool isCompleted(const std::string& wpaState) {
+    return wpaState == "COMPLETED";
+}
 
 // One access point's line of "SCAN_RESULTS":
 //   bssid <TAB> frequency <TAB> signal level <TAB> flags <TAB> ssid
@@ -87,11 +101,14 @@ struct Event {
     enum Kind {
         Other,
         Connected,        // "CTRL-EVENT-CONNECTED - Connection to BSSID completed [id=N id_str=...]"
+        Disconnected,     // "CTRL-EVENT-DISCONNECTED bssid=... reason=N"
         TempDisabled,     // "CTRL-EVENT-SSID-TEMP-DISABLED id=N ssid=... reason=WRONG_KEY|CONN_FAILED|..."
         AssocReject,      // "CTRL-EVENT-ASSOC-REJECT bssid=... status_code=N[ timeout]"
         AuthReject,       // "CTRL-EVENT-AUTH-REJECT BSSID auth_type=... status_code=N"
         NetworkNotFound,  // "CTRL-EVENT-NETWORK-NOT-FOUND": no enabled network in the last scan
         ScanStarted,      // "CTRL-EVENT-SCAN-STARTED"
+        ScanResults,      // "CTRL-EVENT-SCAN-RESULTS": the scan ended, its results are in
+        ScanFailed,       // "CTRL-EVENT-SCAN-FAILED"
         Attempt,          // "Trying to associate with ...", "SME: Trying to authenticate with ..."
         Terminating,      // "CTRL-EVENT-TERMINATING"
     };
@@ -104,6 +121,8 @@ struct Event {
     int authType;
     int authTransaction;
     int statusCode;
+    UINT8 bssid[6];  // Connected's and Disconnected's access point, when hasBssid
+    bool hasBssid;
 };
 Event readEvent(const char* text);
 

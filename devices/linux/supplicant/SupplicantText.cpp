@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "HexDigit.h"
+#include "WpaEvents.h"
 
 namespace supplicant_text {
 
@@ -73,8 +74,11 @@ bool hasWord(const char* text, const char* word) {
 
 }  // namespace
 
-std::string ownIdStr(const std::vector<int>& enabledOthers) {
+std::string ownIdStr(const std::vector<int>& enabledOthers, bool wasFree) {
     std::string text(NETWORK_TAG, strlen(NETWORK_TAG) - 1);
+    if (wasFree) {
+        text += '+';
+    }
     for (int id : enabledOthers) {
         text += ' ';
         text += std::to_string(id);
@@ -82,12 +86,14 @@ std::string ownIdStr(const std::vector<int>& enabledOthers) {
     return text + '"';
 }
 
-bool readOwnIdStr(const char* value, std::vector<int>* pEnabledOthers) {
+bool readOwnIdStr(const char* value, std::vector<int>* pEnabledOthers, bool* pWasFree) {
     const std::size_t tagLength = strlen(NETWORK_TAG) - 1;
     if (strncmp(value, NETWORK_TAG, tagLength) != 0) {
         return false;
     }
     const char* at = value + tagLength;
+    const bool wasFree = *at == '+';
+    at += wasFree ? 1 : 0;
     std::vector<int> ids;
     while (*at == ' ') {
         const char* end = nullptr;
@@ -102,6 +108,24 @@ bool readOwnIdStr(const char* value, std::vector<int>* pEnabledOthers) {
         return false;
     }
     pEnabledOthers->insert(pEnabledOthers->end(), ids.begin(), ids.end());
+    if (pWasFree != nullptr) {
+        *pWasFree = wasFree;
+    }
+    return true;
+}
+
+bool readBSSID(const char* text, UINT8 bssid[6]) {
+    UINT8 bytes[6];
+    for (int i = 0; i < 6; i++) {
+        const char* at = text + 3 * i;
+        const int high = HexDigitValue(at[0]);
+        const int low = high < 0 ? -1 : HexDigitValue(at[1]);
+        if (low < 0 || (i < 5 && at[2] != ':')) {
+            return false;
+        }
+        bytes[i] = static_cast<UINT8>(high * 16 + low);
+    }
+    memcpy(bssid, bytes, 6);
     return true;
 }
 
@@ -175,34 +199,46 @@ std::vector<NetworkLine> readNetworkList(const char* reply) {
 }
 
 Event readEvent(const char* text) {
-    Event event = {Event::Other, -1, "", false, -1, -1, -1};
+    Event event = {Event::Other, -1, "", false, -1, -1, -1, {0, 0, 0, 0, 0, 0}, false};
     const char* end = nullptr;
-    if (startsWith(text, "CTRL-EVENT-CONNECTED ")) {
+    if (isWpaEvent(text, WPA_EVENT_CONNECTED)) {
         const char* id = strstr(text, " completed [id=");
         if (id != nullptr) {
             event.kind = Event::Connected;
             event.id = idAt(id + strlen(" completed [id="), &end);
+            const char* to = strstr(text, "Connection to ");
+            event.hasBssid = to != nullptr && readBSSID(to + strlen("Connection to "), event.bssid);
         }
-    } else if (startsWith(text, "CTRL-EVENT-SSID-TEMP-DISABLED id=")) {
-        event.kind = Event::TempDisabled;
-        event.id = idAt(text + strlen("CTRL-EVENT-SSID-TEMP-DISABLED id="), &end);
+    } else if (isWpaEvent(text, WPA_EVENT_DISCONNECTED)) {
+        event.kind = Event::Disconnected;
+        const std::string bssid = lastValueOf(text, " bssid=");
+        event.hasBssid = readBSSID(bssid.c_str(), event.bssid);
         event.reason = lastValueOf(text, " reason=");
-    } else if (startsWith(text, "CTRL-EVENT-ASSOC-REJECT ")) {
+    } else if (isWpaEvent(text, WPA_EVENT_TEMP_DISABLED) &&
+               startsWith(text + strlen(WPA_EVENT_TEMP_DISABLED), "id=")) {
+        event.kind = Event::TempDisabled;
+        event.id = idAt(text + strlen(WPA_EVENT_TEMP_DISABLED) + 3, &end);
+        event.reason = lastValueOf(text, " reason=");
+    } else if (isWpaEvent(text, WPA_EVENT_ASSOC_REJECT)) {
         event.kind = Event::AssocReject;
         event.isTimeout = hasWord(text, "timeout");
-    } else if (startsWith(text, "CTRL-EVENT-AUTH-REJECT ")) {
+    } else if (isWpaEvent(text, WPA_EVENT_AUTH_REJECT)) {
         event.kind = Event::AuthReject;
         event.authType = idAt(lastValueOf(text, " auth_type=").c_str(), &end);
         event.authTransaction = idAt(lastValueOf(text, " auth_transaction=").c_str(), &end);
         event.statusCode = idAt(lastValueOf(text, " status_code=").c_str(), &end);
-    } else if (startsWith(text, "CTRL-EVENT-NETWORK-NOT-FOUND")) {
+    } else if (isWpaEvent(text, WPA_EVENT_NETWORK_NOT_FOUND)) {
         event.kind = Event::NetworkNotFound;
-    } else if (startsWith(text, "CTRL-EVENT-SCAN-STARTED")) {
+    } else if (isWpaEvent(text, WPA_EVENT_SCAN_STARTED)) {
         event.kind = Event::ScanStarted;
-    } else if (startsWith(text, "Trying to associate with ") ||
-               startsWith(text, "SME: Trying to authenticate with ")) {
+    } else if (isWpaEvent(text, WPA_EVENT_SCAN_RESULTS)) {
+        event.kind = Event::ScanResults;
+    } else if (isWpaEvent(text, WPA_EVENT_SCAN_FAILED)) {
+        event.kind = Event::ScanFailed;
+    } else if (isWpaEvent(text, WPA_EVENT_TRYING_ASSOCIATE) ||
+               isWpaEvent(text, WPA_EVENT_TRYING_AUTHENTICATE)) {
         event.kind = Event::Attempt;
-    } else if (startsWith(text, "CTRL-EVENT-TERMINATING")) {
+    } else if (isWpaEvent(text, WPA_EVENT_TERMINATING)) {
         event.kind = Event::Terminating;
     }
     return event;

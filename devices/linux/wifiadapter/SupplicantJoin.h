@@ -1,0 +1,119 @@
+// A join through the supplicant, from the selection of our block to its
+// end: its events, its verdicts and the supplicant's silence. What an event
+// means for the join is decided by readJoinEvent, a pure function of the
+// parsed event and what the join has seen so far; the class around it asks,
+// listens and keeps the state.
+#ifndef SUPPLICANTJOIN_H
+#define SUPPLICANTJOIN_H
+
+#include <string>
+
+#include "Platform.h"
+#include "SupplicantEvents.h"
+#include "SupplicantText.h"
+#include "WiFiEngineTypes.h"
+
+class NetworkBlocks;
+class SupplicantGateway;
+
+// What a join through the supplicant came to, beyond the engine's result
+// codes: how the last one ended, or what the one under way has met so far.
+struct JoinVerdicts {
+    enum JoinVerdict {
+        JoinVerdict_None,
+        JoinVerdict_Joined,
+        JoinVerdict_WrongKey,             // the 4-way handshake failed: not the network's key
+        JoinVerdict_NotFound,             // the supplicant's scans do not find the network
+        JoinVerdict_NoAnswer,             // its access point does not answer authentication or association
+        JoinVerdict_Refused,              // its access point refused authentication or association
+        JoinVerdict_Disabled,             // the supplicant gave up on it for a reason not seen
+        JoinVerdict_SettingsRefused,      // the supplicant refused the network block's settings
+        JoinVerdict_NetworkLost,          // the supplicant no longer holds the network block
+        JoinVerdict_SupplicantGone,       // the supplicant stopped: its socket does not answer
+        JoinVerdict_SupplicantRestarted,  // the supplicant restarted, without the network block
+        JoinVerdict_SupplicantSilent,     // the supplicant stopped answering
+        JoinVerdict_NeedsPassword,        // only SAE offered: the key cannot join it, SetSAEPassword can
+        JoinVerdict_NotOffered,           // the access point offers nothing the secrets at hand can join
+        JoinVerdict_WrongPassword,        // the SAE exchange failed: not the network's password
+        JoinVerdict_SharedKeyRefused,     // shared-key authentication refused: not the network's WEP key
+    };
+    static const char* verdictText(JoinVerdict verdict);
+};
+
+// What the join has heard so far.
+struct JoinFacts {
+    int networkId;
+    bool isSAEUsed;      // the block proves the SAE password
+    bool isConnected;    // the supplicant reported our block's connection
+    UINT8 bssid[6];      // with whom, the last time it said
+    bool isScanSeen;     // a scan started since the last "not found"
+    int scansNotFound;   // such scans that did not find the network, with no attempt between them
+    bool isRefusalSeen;  // the access point turned an attempt down
+    bool isPasswordRefused;
+    bool isSharedKeyRefused;
+    JoinVerdicts::JoinVerdict verdict;
+};
+JoinFacts freshJoinFacts(int networkId, bool isSAEUsed);
+// One event of the supplicant read into the facts: true when it ends the
+// join, with facts.verdict saying why. A connection to another access point
+// of the same block (a roam) is a connection like the first.
+bool readJoinEvent(const supplicant_text::Event& event, JoinFacts* pFacts);
+
+class SupplicantJoin : public JoinVerdicts {
+public:
+    enum State {
+        State_Idle,     // none under way
+        State_Waiting,  // our block selected; waiting for the connection
+        State_Silent,   // the supplicant stopped answering in the middle of it
+        State_Joined,   // connected
+        State_Failed,   // ended otherwise; the verdict says why
+    };
+
+    SupplicantJoin(SupplicantGateway& gateway, NetworkBlocks& blocks);
+
+    // Before the blocks are written: a fresh verdict; the events connection
+    // the selection attaches.
+    void prepare(bool isSAEUsed);
+    SupplicantEvents& events() { return m_events; }
+    // Our block is selected: the wait begins.
+    void start(UINT32 now);
+    // One poll: WIFICMD_WAIT while under way. `isEventDriven`: the caller
+    // waits on the events between polls, so a poll looks once.
+    WiFiCmdResult poll(BOOL isEventDriven);
+    // A command that sets up the join failed (refused, or not answered), or
+    // the request cannot be joined at all.
+    WiFiCmdResult failSetup();
+    WiFiCmdResult refuse(JoinVerdict verdict);
+    // The engine went on to something else: what is left of the join goes.
+    void leave(const char* why);
+
+    BOOL isPending() const { return m_state == State_Waiting || m_state == State_Silent; }
+    State state() const { return m_state; }
+    JoinVerdict verdict() const { return m_facts.verdict; }
+    static const char* nameOf(State state);
+
+private:
+    void enter(State state, const char* why);
+    WiFiCmdResult fail(JoinVerdict verdict);
+    WiFiCmdResult joined();
+    bool lookAtJoin(WiFiCmdResult* pResult);
+    bool checkNetwork(WiFiCmdResult* pResult);
+    WiFiCmdResult restartIfDue();
+    WiFiCmdResult missedPoll();
+    WiFiCmdResult pollSilent();
+    bool readEvents();
+    JoinVerdict whyNoAnswer();
+    JoinVerdict whyGone();
+
+    SupplicantGateway& m_gateway;
+    NetworkBlocks& m_blocks;
+    SupplicantEvents m_events;
+    State m_state;
+    JoinFacts m_facts;
+    UINT32 m_startTime;
+    int m_missedPolls;            // in State_Silent: polls in a row without an answer
+    unsigned long m_heardAtMiss;  // the events connection's count when it stopped answering
+    std::string m_lastState;      // the supplicant's state last logged
+};
+
+#endif

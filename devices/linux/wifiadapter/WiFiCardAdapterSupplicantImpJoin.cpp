@@ -1,0 +1,281 @@
+// WiFiCardAdapterSupplicantImp: authentication through the supplicant, the
+// IP configuration, and leaving a network.
+#include <cstring>
+
+#include "AdapterConstants.h"
+#include "EngineNames.h"
+#include "EngineTime.h"
+#include "IPConfigCommand.h"
+#include "Logger.h"
+#include "WiFiCardAdapterSupplicantImp.h"
+#include "trace_log_adapter.h"
+#include "wpa_console.h"
+
+namespace {
+
+// How long the supplicant may go on reporting the access point it was told to leave.
+const UINT32 DEAUTH_WAIT_SECONDS = 3;
+
+const char* caseOf(const WiFiAuthCmdRequest& request) {
+    switch (request.m_SecurityType) {
+        case SecurityType_WPA2_PSK:
+            return "case: SecurityType_WPA2_PSK \n";
+        case SecurityType_WPA_PSK:
+            return "case: SecurityType_WPA_PSK \n";
+        case SecurityType_Shared_WEP:
+            return "case: SecurityType_Shared_WEP \n";
+        case SecurityType_Both:
+            return request.m_EncType != EncryptionType_None ? "case: SecurityType_Both (WEP) \n"
+                                                            : "case: SecurityType_Both (WEP disabled) \n";
+        default:
+            return request.m_EncType != EncryptionType_None ? "case: SecurityType_Open (WEP) \n"
+                                                            : "case: SecurityType_Open (WEP disabled) \n";
+    }
+}
+
+}  // namespace
+
+// A pre-shared key, an SAE password and a WEP key serve the one
+// authentication that follows them, whatever its kind.
+WiFiCmdResult WiFiCardAdapterSupplicantImp::SendAuthCmd(WiFiAuthCmdRequest* pAuthCmdRq) {
+    const WiFiCmdResult admitted = admit(Executing_ReceiveAuthCmd);
+    if (admitted != WIFICMD_SUCCESS) {
+        return admitted;
+    }
+    if (pAuthCmdRq == nullptr) {
+        m_secrets.wipe();
+        return WIFICMD_FAILED;
+    }
+    trace_log_adapter trace("WiFiCardAdapterSupplicantImp::SendAuthCmd");
+    WiFiAuthCmdRequest request;
+    memcpy(&request, pAuthCmdRq, sizeof(request));
+    Logger::Write(LOG_FILE, "m_startAuthTime = %d \n", static_cast<int>(GET_SECONDS()));
+    Logger::Write(LOG_FILE, caseOf(request));
+    m_isInfrastructure = request.m_NetworkType == WirelessNetworkType_Infrastructure ? TRUE : FALSE;
+    m_isConnected = FALSE;
+    const WiFiCmdResult result = startJoin(request);
+    m_secrets.wipe();
+    return m_command.afterSend(Executing_ReceiveAuthCmd, result);
+}
+
+WiFiCmdResult WiFiCardAdapterSupplicantImp::RecvAuthRsp() {
+    if (!m_command.isPending(Executing_ReceiveAuthCmd)) {
+        return WIFICMD_FAILED;
+    }
+    return m_command.afterRecv(m_join.poll(m_isEventDriven), FALSE);
+}
+
+// The block's settings from the request, our block written and selected.
+WiFiCmdResult WiFiCardAdapterSupplicantImp::startJoin(const WiFiAuthCmdRequest& request) {
+    supplicant_block::Request block;
+    const WiFiCmdResult decided = blockRequestOf(request, &block);
+    if (decided != WIFICMD_SUCCESS) {
+        return decided;
+    }
+    CHAR name[SSID_MAX + 1];
+    memset(name, 0, sizeof(name));
+    UINT32 length = 0;
+    if (request.m_isHidden) {
+        memcpy(name, request.m_SSID, SSID_MAX);
+        length = static_cast<UINT32>(strnlen(name, SSID_MAX));
+    } else {
+        length = m_scan.nameOf(request.m_BSSID, name);
+    }
+    Logger::Write(LOG_FILE, "setSSID: %s, length: %d \n", name, static_cast<int>(length));
+    if (length == 0) {
+        Logger::Write(LOG_FILE, "BSSID %s is not among the scan results \n",
+                      supplicant_text::bssidText(request.m_BSSID).c_str());
+        return WIFICMD_FAILED;
+    }
+    block.ssid = reinterpret_cast<const UINT8*>(name);
+    block.ssidLength = length;
+    const std::size_t wepLength = block.kind == supplicant_block::Kind_WEP
+                                      ? supplicant_block::wepKeyLength(m_secrets.wepKey().m_KeySize,
+                                                                       m_secrets.wepKey().m_WEPKey, SSID_MAX)
+                                      : 0;
+    if (block.kind == supplicant_block::Kind_WEP) {
+        Logger::Write(LOG_FILE, "KeyLength: %d \n", static_cast<int>(wepLength));
+        if (!m_secrets.hasWEPKey() || wepLength == 0) {
+            Logger::Write(LOG_FILE, "no WEP key of a WEP length: SendSetWEPKeyCmd must come first \n");
+            return WIFICMD_FAILED;
+        }
+    }
+    m_join.prepare(block.wpa.isPasswordUsed);
+    if (!m_blocks.prepare() ||
+        !m_blocks.add(supplicant_block::settingsOf(block), supplicant_block::secretFields(block), m_secrets,
+                      wepLength) ||
+        !m_blocks.select(m_join.events())) {
+        return m_join.failSetup();
+    }
+    m_join.start(GET_SECONDS());
+    return WIFICMD_SUCCESS;
+}
+
+// The kind of block: WPA by the request's security; open requests of a
+// network that offers OWE go to its OWE side, which the Wireless Extensions
+// never could; WEP by the encryption, as the faithful adapter reads it.
+WiFiCmdResult WiFiCardAdapterSupplicantImp::blockRequestOf(const WiFiAuthCmdRequest& request,
+                                                           supplicant_block::Request* pBlock) {
+    *pBlock = supplicant_block::Request();
+    pBlock->kind = supplicant_block::Kind_Open;
+    memcpy(pBlock->bssid, request.m_BSSID, 6);
+    pBlock->isBSSIDLocked = m_isBSSIDLocked != FALSE;
+    pBlock->isHidden = request.m_isHidden != FALSE;
+    pBlock->isAdHoc = request.m_NetworkType == WirelessNetworkType_AdHoc;
+    pBlock->frequency = pBlock->isAdHoc ? m_scan.frequencyOf(request.m_BSSID) : 0;
+    pBlock->wpa.ieee80211w = "0";
+    switch (request.m_SecurityType) {
+        case SecurityType_WPA_EAP:
+        case SecurityType_WPA2_EAP:
+            Logger::Write(LOG_FILE, "802.1X networks are not joined \n");
+            return WIFICMD_NOT_SUPPORTED;
+        case SecurityType_WPA_PSK:
+        case SecurityType_WPA2_PSK:
+            return wpaSettingsOf(request, false, pBlock);
+        case SecurityType_Shared_WEP:
+            pBlock->kind = supplicant_block::Kind_WEP;
+            pBlock->wepAuth = supplicant_block::WEPAuth_Shared;
+            return WIFICMD_SUCCESS;
+        default:
+            break;
+    }
+    if (request.m_EncType != EncryptionType_None) {
+        pBlock->kind = supplicant_block::Kind_WEP;
+        pBlock->wepAuth = request.m_SecurityType == SecurityType_Both ? supplicant_block::WEPAuth_Either
+                                                                      : supplicant_block::WEPAuth_Open;
+        return WIFICMD_SUCCESS;
+    }
+    if (!pBlock->isAdHoc && (m_scan.offeredBy(request.m_BSSID) & supplicant_text::KEY_MGMT_OWES) != 0) {
+        return wpaSettingsOf(request, true, pBlock);
+    }
+    return WIFICMD_SUCCESS;
+}
+
+// What the block asks of the access point, from what it offers and the
+// secrets at hand; a refusal, with the verdict, when that cannot join it.
+WiFiCmdResult WiFiCardAdapterSupplicantImp::wpaSettingsOf(const WiFiAuthCmdRequest& request, bool isOpen,
+                                                          supplicant_block::Request* pBlock) {
+    const supplicant_text::JoinChoice choice = supplicant_text::chooseJoinSettings(
+        m_scan.offeredBy(request.m_BSSID), isOpen, m_secrets.hasKey() != FALSE,
+        m_secrets.hasPassword() != FALSE, &pBlock->wpa);
+    pBlock->kind = isOpen ? supplicant_block::Kind_OWE : supplicant_block::Kind_WPA;
+    pBlock->isWPA1Allowed = request.m_SecurityType == SecurityType_WPA_PSK;
+    switch (choice) {
+        case supplicant_text::JoinChoice_OK:
+            Logger::Write(LOG_FILE, "key_mgmt %s, ieee80211w %s \n", pBlock->wpa.keyMgmt.c_str(),
+                          pBlock->wpa.ieee80211w);
+            return WIFICMD_SUCCESS;
+        case supplicant_text::JoinChoice_NoSecret:
+            Logger::Write(LOG_FILE, "no pre-shared key: SendSetWPAPSKKeyCmd must come first \n");
+            return WIFICMD_FAILED;
+        case supplicant_text::JoinChoice_NeedsPassword:
+            return m_join.refuse(JoinVerdict_NeedsPassword);
+        default:
+            return m_join.refuse(JoinVerdict_NotOffered);
+    }
+}
+
+// ---- The IP configuration ----
+
+WiFiCmdResult WiFiCardAdapterSupplicantImp::SendIPConfigCmd(WiFiIPConfig* /*pIPConfig*/) {
+    const WiFiCmdResult admitted = admit(Executing_ReceiveGetIPConfig);
+    if (admitted != WIFICMD_SUCCESS) {
+        return admitted;
+    }
+    trace_log_adapter trace("WiFiCardAdapterSupplicantImp::SendIPConfigCmd");
+    m_command.start(Executing_ReceiveGetIPConfig);
+    return WIFICMD_SUCCESS;
+}
+
+// A failed renewal ends the command: the engine may scan, join or ask again.
+WiFiCmdResult WiFiCardAdapterSupplicantImp::RecvIPConfigRsp(WiFiIPConfig** ppIPConfig, BOOL /*isNeedAuth*/) {
+    if (!m_command.isPending(Executing_ReceiveGetIPConfig)) {
+        return WIFICMD_FAILED;
+    }
+    trace_log_adapter trace("WiFiCardAdapterSupplicantImp::RecvIPConfigRsp");
+    static const ip_config_command::TraceNames names = {"WiFiCardAdapterSupplicantImp::renewIPAddress",
+                                                        "WiFiCardAdapterSupplicantImp::pingGateWay"};
+    const WiFiCmdResult result = ip_config_command::run(m_dhcpConsole, m_isInfrastructure, names,
+                                                        ip_config_command::systemSources(), m_IPConfig);
+    if (result == WIFICMD_WAIT) {
+        return result;
+    }
+    m_command.end();
+    if (result != WIFICMD_SUCCESS) {
+        return result;
+    }
+    if (ppIPConfig != nullptr) {
+        *ppIPConfig = &m_IPConfig;
+    }
+    m_isConnected = TRUE;
+    return WIFICMD_SUCCESS;
+}
+
+// ---- Leaving ----
+
+WiFiCmdResult WiFiCardAdapterSupplicantImp::SendDeauthCmd(UINT8* /*pConnectedBSSID*/) {
+    const WiFiCmdResult admitted = admit(Executing_ReceiveDeauthCmd);
+    if (admitted != WIFICMD_SUCCESS) {
+        return admitted;
+    }
+    trace_log_adapter trace("WiFiCardAdapterSupplicantImp::SendDeauthCmd");
+    readLeftBSSID();
+    m_isLeftWhole = m_blocks.removeOwn() >= 0 ? TRUE : FALSE;
+    if (!m_isLeftWhole) {
+        Logger::Write(LOG_FILE, "the supplicant did not answer: our blocks may be left \n");
+    }
+    if (!dhcp_console::release()) {
+        Logger::Write(LOG_FILE, "the address was not given up \n");
+        m_isLeftWhole = FALSE;
+    }
+    m_isConnected = FALSE;
+    m_startDeauthTime = GET_SECONDS();
+    m_command.start(Executing_ReceiveDeauthCmd);
+    return WIFICMD_SUCCESS;
+}
+
+// The access point of ours the supplicant is with, if it is with one.
+void WiFiCardAdapterSupplicantImp::readLeftBSSID() {
+    memset(m_leftBSSID, 0, sizeof(m_leftBSSID));
+    char reply[WPA_CONSOLE_REPLY_SIZE];
+    if (m_gateway.ask("STATUS", reply, sizeof(reply)) != SupplicantGateway::Answer_OK ||
+        !supplicant_text::isCompleted(supplicant_text::valueOf(reply, "wpa_state"))) {
+        return;
+    }
+    std::vector<int> ignored;
+    if (supplicant_text::readOwnIdStr(supplicant_text::valueOf(reply, "id_str").c_str(), &ignored) ||
+        supplicant_text::readOwnIdStr(("\"" + supplicant_text::valueOf(reply, "id_str") + "\"").c_str(),
+                                      &ignored)) {
+        supplicant_text::readBSSID(supplicant_text::valueOf(reply, "bssid").c_str(), m_leftBSSID);
+    }
+}
+
+// Done once the supplicant is no longer with the access point of ours that
+// it left (going back to a network of its own is the expected end); failed
+// when it still is after a few seconds, or when a step of the leave failed.
+WiFiCmdResult WiFiCardAdapterSupplicantImp::RecvDeauthRsp() {
+    if (!m_command.isPending(Executing_ReceiveDeauthCmd)) {
+        return WIFICMD_FAILED;
+    }
+    if (!supplicant_text::isZeroBSSID(m_leftBSSID)) {
+        char reply[WPA_CONSOLE_REPLY_SIZE];
+        UINT8 bssid[6] = {0, 0, 0, 0, 0, 0};
+        const bool isStill =
+            m_gateway.ask("STATUS", reply, sizeof(reply)) == SupplicantGateway::Answer_OK &&
+            supplicant_text::isCompleted(supplicant_text::valueOf(reply, "wpa_state")) &&
+            supplicant_text::readBSSID(supplicant_text::valueOf(reply, "bssid").c_str(), bssid) &&
+            memcmp(bssid, m_leftBSSID, 6) == 0 && supplicant_text::valueOf(reply, "id_str").empty();
+        if (isStill && static_cast<UINT32>(GET_SECONDS() - m_startDeauthTime) <= DEAUTH_WAIT_SECONDS) {
+            return WIFICMD_WAIT;
+        }
+        if (isStill) {
+            trace_log_adapter trace("WiFiCardAdapterSupplicantImp::RecvDeauthRsp");
+            Logger::Write(LOG_FILE, "the supplicant is still with the access point after %d s \n",
+                          static_cast<int>(DEAUTH_WAIT_SECONDS));
+            m_command.end();
+            return WIFICMD_FAILED;
+        }
+    }
+    m_command.end();
+    return m_isLeftWhole ? WIFICMD_SUCCESS : WIFICMD_FAILED;
+}
