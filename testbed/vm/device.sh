@@ -215,7 +215,8 @@ scenario_guide_status() {
 network_line() { wpa_cli -i wlan0 list_networks | awk -F '\t' -v id="$1" '$1 == id'; } # ID
 our_blocks() {
     for id in $(wpa_cli -i wlan0 list_networks | awk -F '\t' '$1 ~ /^[0-9]+$/ { print $1 }'); do
-        [ "$(wpa_cli -i wlan0 get_network "$id" id_str)" = '"WiFiCardAdapter"' ] && echo "$id"
+        # The adapter's tag, with what it keeps of the supplicant's state after it.
+        wpa_cli -i wlan0 get_network "$id" id_str | grep -q '^"WiFiCardAdapter' && echo "$id"
     done
 }
 
@@ -246,7 +247,7 @@ scenario_guide_leave() {
 # --- The log in its place, never in the caller's folder.
 scenario_log_place() {
     [ -s "$ROOT_LOG" ] || problem "root's runs left no $ROOT_LOG"
-    grep -q 'WiFiCardAdapterWPAPSKImp::SendDeauthCmd begin' "$ROOT_LOG" 2>/dev/null || problem "the leave is not in $ROOT_LOG"
+    grep -Eq 'WiFiCardAdapter(WPAPSK|Supplicant)Imp::SendDeauthCmd begin' "$ROOT_LOG" 2>/dev/null || problem "the leave is not in $ROOT_LOG"
     [ "$(mode_of /var/log/wifi-connect)" = 700 ] || problem "/var/log/wifi-connect has mode $(mode_of /var/log/wifi-connect)"
     [ "$(mode_of "$ROOT_LOG")" = 600 ] || problem "$ROOT_LOG has mode $(mode_of "$ROOT_LOG")"
 
@@ -257,14 +258,14 @@ scenario_log_place() {
     (cd "$dir/work" && "$WC" --interface wlan0 --log-dir ../logs scan </dev/null >"$dir/stdout" 2>"$dir/stderr")
     rc=$?
     [ "$rc" -eq 0 ] || problem "--log-dir: exit code $rc: $(tail -n 1 "$dir/stderr")"
-    grep -Eq 'WiFiCardAdapter(WPAPSK)?Imp::RecvScanRsp begin' "$dir/logs/data/log.txt" 2>/dev/null || problem "no log in $dir/logs/data"
+    grep -Eq 'WiFiCardAdapter(WPAPSK|Supplicant)?Imp::RecvScanRsp begin' "$dir/logs/data/log.txt" 2>/dev/null || problem "no log in $dir/logs/data"
     [ "$(mode_of "$dir/logs")" = 700 ] || problem "--log-dir made its folder with mode $(mode_of "$dir/logs")"
     nothing_left_in "$dir/work"
 
     as_tester device-log-user --interface wlan0 scan
     [ "$RC" -eq 0 ] || problem "scan as a user: exit code $RC"
     user_log=$TESTER_HOME/.local/state/wifi-connect/data/log.txt
-    grep -Eq 'WiFiCardAdapter(WPAPSK)?Imp::RecvScanRsp begin' "$user_log" 2>/dev/null || problem "no log in $user_log"
+    grep -Eq 'WiFiCardAdapter(WPAPSK|Supplicant)?Imp::RecvScanRsp begin' "$user_log" 2>/dev/null || problem "no log in $user_log"
     for d in .local .local/state .local/state/wifi-connect; do
         [ "$(mode_of "$TESTER_HOME/$d")" = 700 ] || problem "~/$d has mode $(mode_of "$TESTER_HOME/$d")"
     done

@@ -201,7 +201,7 @@ scenario_join() {
 # "connectResult: 0" on the Wireless Extensions' road (--wext); on the default
 # road the supplicant class's own line.
 JOIN_DONE_WEXT='connectResult: 0'
-JOIN_DONE_SUPPLICANT='connectResult: 0|join of network [0-9]+ done'
+JOIN_DONE_SUPPLICANT='join of network [0-9]+ done'
 expect_join_log() { # THE JOIN'S ARGUMENTS
     case " $* " in
     *" --wext "*) grep -qE "$JOIN_DONE_WEXT" "$LOG" 2>/dev/null || problem "no '$JOIN_DONE_WEXT' in the log" ;;
