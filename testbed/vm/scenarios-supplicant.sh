@@ -185,7 +185,6 @@ roam_up() {
     else
         echo "TESTBED a scan does not see both access points of $ROAM_SSID"
     fi
-    ap brctl show 2>/dev/null | sed 's/^/  | /'
 }
 roam_down() {
     for conf in $ROAM_CONFS; do
