@@ -12,7 +12,7 @@
 #include "FakeSupplicant.h"
 #include "Logger.h"
 #include "TestDoubles.h"
-#include "WiFiCardAdapterWPAPSKImp.h"
+#include "WiFiCardAdapterSupplicantImp.h"
 #include "wpa_console.h"
 
 namespace {
@@ -103,7 +103,7 @@ bool scan(WiFiCardAdapter& adapter, benchmark::State* pState) {
 void BM_FirstScan(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        std::unique_ptr<WiFiCardAdapterWPAPSKImp> adapter(new WiFiCardAdapterWPAPSKImp());
+        std::unique_ptr<WiFiCardAdapterSupplicantImp> adapter(new WiFiCardAdapterSupplicantImp());
         state.ResumeTiming();
         if (!scan(*adapter, &state)) {
             state.SkipWithError("the scan did not list the street with its elements");
@@ -118,7 +118,7 @@ BENCHMARK(BM_FirstScan)->Unit(benchmark::kMicrosecond);
 
 // The same adapter again, the flags unchanged: no element is read.
 void BM_ScanAgain(benchmark::State& state) {
-    WiFiCardAdapterWPAPSKImp adapter;
+    WiFiCardAdapterSupplicantImp adapter;
     if (!scan(adapter, nullptr)) {
         state.SkipWithError("the first scan failed");
         return;

@@ -25,8 +25,8 @@ set(WC_INSTALL_CMAKEDIR "${WC_INSTALL_LIBDIR}/cmake/${WC_PACKAGE}")
 # the pkg-config file and the package stage (scripts/test.d/50-packages.sh,
 # through the file written below) take it from here.
 set(WC_PACKAGE_LIBRARIES
-    WiFiCardAdapterSupplicantImp supplicant_control supplicant_text WiFiCardAdapterImp wext_console_class HttpResponseImp HttpImp
-    UpdaterProxyImp ThreadImp engine_disassociate engine_app FileStreamImp engine_http engine_updater engine_dhcp
+    WiFiCardAdapterWPAPSKImp WiFiCardAdapterSupplicantImp supplicant_control supplicant_text WiFiCardAdapterImp
+    wext_console_class HttpResponseImp HttpImp UpdaterProxyImp ThreadImp engine_disassociate engine_app FileStreamImp engine_http engine_updater engine_dhcp
     engine_wpa engine_scan engine_time engine_log)
 # The interface targets exported with them: the engine services under one
 # name, and the headers the engine hands us.

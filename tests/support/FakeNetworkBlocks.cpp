@@ -117,6 +117,13 @@ void FakeNetworkBlocks::associate() {
     send(events);
 }
 
+void FakeNetworkBlocks::connectOwn(int id) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_currentId = id;
+    m_state = "COMPLETED";
+    m_isDisconnected = false;
+}
+
 void FakeNetworkBlocks::associateAtStatus(int status) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_statusesToAssociation = status;
@@ -172,6 +179,9 @@ std::string FakeNetworkBlocks::status() const {
                 continue;
             }
             auto bssid = network.fields.find("bssid");
+            if (bssid == network.fields.end()) {
+                bssid = network.fields.find("bssid_hint");
+            }
             auto ssid = network.fields.find("ssid");
             out << "bssid=" << (bssid != network.fields.end() ? bssid->second : "02:00:00:00:00:00") << "\n"
                 << "freq=2412\n"
@@ -252,6 +262,12 @@ std::string FakeNetworkBlocks::replyLocked(const std::string& command, std::vect
         m_isDisconnected = true;
         m_currentId = -1;
         m_state = "DISCONNECTED";
+        return "OK\n";
+    }
+    // Free to connect again; nothing is in range here, so it scans.
+    if (verb == "RECONNECT") {
+        m_isDisconnected = false;
+        m_state = "SCANNING";
         return "OK\n";
     }
 

@@ -13,7 +13,7 @@ namespace wctest {
 
 // Answers ADD_NETWORK, SET_NETWORK, GET_NETWORK, SELECT_NETWORK,
 // ENABLE_NETWORK, DISABLE_NETWORK, REMOVE_NETWORK, LIST_NETWORKS (with
-// LAST_ID=, cut at a whole line past 4 KiB), DISCONNECT and STATUS in the
+// LAST_ID=, cut at a whole line past 4 KiB), DISCONNECT, RECONNECT and STATUS in the
 // formats of wpa_supplicant 2.10. Nothing happens on its own: after
 // SELECT_NETWORK the state stays SCANNING until the test calls associate()
 // or rejectKey(), which also send the supplicant's events to the sink.
@@ -47,6 +47,9 @@ public:
     int add(const std::map<std::string, std::string>& fields, bool isEnabled = true);
     // A supplicant that restarted with nothing configured.
     void clear();
+    // The supplicant on a network of its own configuration, by itself, as a
+    // device's supplicant is once it has started: free to connect, connected.
+    void connectOwn(int id);
 
     // The selected network reaches COMPLETED, now or in the reply to the
     // `status`-th STATUS from now.

@@ -68,6 +68,14 @@ TEST(CliTest, BadCommandLinesAreRefusedWithAReason) {
         {{"status", "a"}, "unexpected argument \"a\""},
         {{"leave", "a"}, "unexpected argument \"a\""},
         {{"keep", "a", "--psk-file", "p", "--wep-key-file", "k"}, "--psk-file is for WPA networks"},
+        // keep rejoins through the supplicant that the driver's road needs kept off.
+        {{"keep", "a", "--wext"}, "--wext is not an option of keep"},
+        {{"join", "a", "--wext", "--psk-file", "p"},
+         "--wext joins open and WEP networks through the Wireless Extensions; --psk-file is for WPA ones"},
+        {{"join", "a", "--psk-file", "-", "--wext"}, "--psk-file is for WPA ones"},
+        {{"join", "a", "--wext=yes"}, "--wext takes no value"},
+        {{"scan", "--wext"}, "--wext is not an option of scan"},
+        {{"status", "--wext"}, "--wext is not an option of status"},
     };
     for (const Case& c : cases) {
         std::string line;
@@ -184,13 +192,15 @@ TEST(CliTest, EachOptionBelongsToTheCommandsOfTheTable) {
         {"--shared", nullptr, kForJoin},
         {"--psk-file", "p", kForJoin},
         {"--dhcp-script", "/s", kForJoin | kForLeave},
+        {"--wext", nullptr, kForJoinOnce | kForLeave},
     };
     const struct {
         const char* name;
         unsigned set;
         Command command;
     } commands[] = {{"scan", kForScan, Command::Scan},
-                    {"join", kForJoin, Command::Join},
+                    {"join", kForJoin | kForJoinOnce, Command::Join},
+                    {"keep", kForJoin, Command::Keep},
                     {"status", kForStatus, Command::Status},
                     {"leave", kForLeave, Command::Leave}};
     for (const Case& c : cases) {
@@ -198,7 +208,7 @@ TEST(CliTest, EachOptionBelongsToTheCommandsOfTheTable) {
         for (const auto& command : commands) {
             SCOPED_TRACE(std::string(command.name) + " " + c.option);
             std::vector<const char*> args = {command.name};
-            if (command.command == Command::Join) {
+            if (command.command == Command::Join || command.command == Command::Keep) {
                 args.push_back("Net");
             }
             args.push_back(c.option);
@@ -257,6 +267,71 @@ TEST(CliTest, EveryOptionOfTheTableHasAHelpLineACommandAndARefusal) {
         EXPECT_THAT(error, StartsWith(name + " "));
         EXPECT_GT(error.size(), name.size() + 1) << "a refusal says why";
         EXPECT_THAT(error, Not(HasSubstr("is not an option of")));
+    }
+}
+
+TEST(CliTest, TheDriversRoadIsAskedForOnAJoinOrALeave) {
+    Options options;
+    std::string error;
+    ASSERT_TRUE(
+        parse({"join", "Cafe", "--wext", "--wep-key-file", "k", "--shared", "--hidden"}, options, error))
+        << error;
+    EXPECT_TRUE(options.wext && options.hasKeyFile && options.shared && options.hidden);
+    ASSERT_TRUE(parse({"--wext", "leave"}, options, error)) << error;
+    EXPECT_EQ(Command::Leave, options.command);
+    EXPECT_TRUE(options.wext);
+    ASSERT_TRUE(parse({"join", "Cafe"}, options, error)) << error;
+    EXPECT_FALSE(options.wext) << "the supplicant's road unless asked";
+}
+
+// The synopsis names, for each command, every option of the table that it
+// takes; those of every command are named once, after it.
+TEST(CliTest, TheSynopsisFollowsTheOptionTable) {
+    std::ostringstream usage;
+    printUsage(usage, "/log");
+    const std::string help = usage.str();
+    const std::string synopsis = help.substr(0, help.find("\n\n"));
+    // A command's lines: its own, and those that go on from it.
+    auto linesOf = [&synopsis](const std::string& command) {
+        const std::string lead = "  wifi-connect [--interface NAME] " + command + " ";
+        std::string::size_type at = synopsis.find(lead);
+        EXPECT_NE(std::string::npos, at) << command;
+        std::string text;
+        while (at != std::string::npos && at < synopsis.size()) {
+            const std::string::size_type end = synopsis.find('\n', at);
+            const std::string line = synopsis.substr(at, end - at);
+            if (!text.empty() && line.compare(0, 15, std::string(15, ' ')) != 0) {
+                break;
+            }
+            text += line + " ";
+            at = end == std::string::npos ? end : end + 1;
+        }
+        return text;
+    };
+    const std::string everyCommand = synopsis.substr(synopsis.find("Every command also takes"));
+    const struct {
+        const char* name;
+        unsigned set;
+    } commands[] = {
+        {"scan", kForScan}, {"join", kForJoin | kForJoinOnce}, {"status", kForStatus}, {"leave", kForLeave}};
+    for (const std::string& name : optionNames()) {
+        SCOPED_TRACE(name);
+        const unsigned taken = commandsOfOption(name);
+        if (name == "--interface") {
+            continue;
+        }
+        if (taken == kForAll) {
+            EXPECT_THAT(everyCommand, HasSubstr(name));
+            continue;
+        }
+        for (const auto& command : commands) {
+            EXPECT_EQ((taken & command.set) != 0, linesOf(command.name).find("[" + name) != std::string::npos)
+                << command.name;
+        }
+        // keep takes join's options but those for a join alone, which its line names.
+        const std::string keep = linesOf("keep");
+        EXPECT_EQ((taken & kForJoinOnce) != 0 && (taken & kForJoin) == 0,
+                  keep.find("but " + name) != std::string::npos);
     }
 }
 

@@ -2,6 +2,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include "prerequisites.h"
 
 namespace wificonnect {
@@ -54,6 +58,121 @@ TEST(PrerequisitesTest, TheFirstMissingOneIsNamed) {
             EXPECT_EQ(std::string::npos, line.find('\n')) << "one line";
         }
     }
+}
+
+const char kListHeading[] = "network id / ssid / bssid / flags\n";
+
+// The supplicant's replies by command; a command it has no reply for gets
+// none, but for a page past the first list, which is empty as the
+// supplicant's is past its last block.
+class FakeSupplicantQuery : public SupplicantQuery {
+public:
+    std::map<std::string, std::string> replies;
+    std::vector<std::string> asked;
+    bool ask(const std::string& command, std::string& reply) override {
+        asked.push_back(command);
+        auto found = replies.find(command);
+        if (found == replies.end()) {
+            const bool isLaterPage = command.rfind("LIST_NETWORKS LAST_ID=", 0) == 0;
+            if (isLaterPage && replies.count("LIST_NETWORKS") != 0) {
+                reply = kListHeading;
+                return true;
+            }
+            return false;
+        }
+        reply = found->second;
+        return true;
+    }
+};
+
+// --wext needs the supplicant off the interface: its state and its blocks,
+// each, decide; the line names only the commands that would take it off.
+TEST(PrerequisitesTest, TheWextRoadNeedsTheSupplicantOffTheInterface) {
+    const std::string disconnect = "\"wpa_cli -i wlan0 disconnect\"";
+    const std::string disable = "\"wpa_cli -i wlan0 disable_network all\"";
+    const std::string none = std::string(kListHeading);
+    const std::string disabledOnly =
+        none + "0\thome\tany\t[DISABLED]\n1\tp2p\tany\t[DISABLED][P2P-PERSISTENT]\n";
+    const std::string oneEnabled = none + "0\thome\tany\t[DISABLED]\n1\twork\tany\t\n";
+    const std::string tempDisabled = none + "0\thome\tany\t[TEMP-DISABLED]\n2\twork\tany\t[CURRENT]\n";
+    struct Case {
+        const char* state;     // nullptr: no supplicant answers
+        const char* networks;  // nullptr: LIST_NETWORKS gets no reply
+        const char* seen;      // what the line says it found; nullptr: the road is free
+        bool needsDisconnect;
+        bool needsDisable;
+    } cases[] = {
+        {nullptr, nullptr, nullptr, false, false},
+        {"DISCONNECTED", none.c_str(), nullptr, false, false},
+        {"DISCONNECTED", disabledOnly.c_str(), nullptr, false, false},
+        {"INTERFACE_DISABLED", none.c_str(), nullptr, false, false},
+        {"DISCONNECTED", oneEnabled.c_str(), "(the supplicant is DISCONNECTED, 1 network enabled)", false,
+         true},
+        {"DISCONNECTED", tempDisabled.c_str(), "(the supplicant is DISCONNECTED, 2 networks enabled)", false,
+         true},
+        {"INTERFACE_DISABLED", oneEnabled.c_str(), "1 network enabled", false, true},
+        {"DISCONNECTED", nullptr, "its networks could not be listed", false, true},
+        {"COMPLETED", oneEnabled.c_str(), "(the supplicant is COMPLETED, 1 network enabled)", true, true},
+        {"COMPLETED", none.c_str(), "(the supplicant is COMPLETED)", true, false},
+        // Without blocks it still scans and drops an association the driver makes.
+        {"INACTIVE", none.c_str(), "(the supplicant is INACTIVE)", true, false},
+        {"SCANNING", disabledOnly.c_str(), "(the supplicant is SCANNING)", true, false},
+        {"", none.c_str(), "in a state it does not tell", true, false},
+    };
+    for (const Case& c : cases) {
+        FakeSupplicantQuery supplicant;
+        if (c.state != nullptr) {
+            supplicant.replies["STATUS"] =
+                std::string("bssid=02:00:00:00:03:00\nwpa_state=") + c.state + "\nkey_mgmt=NONE\n";
+        }
+        if (c.networks != nullptr) {
+            supplicant.replies["LIST_NETWORKS"] = c.networks;
+        }
+        const std::string line = supplicantInTheWay(supplicant, "wlan0", "/var/run/wpa_supplicant");
+        SCOPED_TRACE(std::string(c.state ? c.state : "no supplicant") + " / " +
+                     (c.networks ? c.networks : "no list"));
+        if (c.seen == nullptr) {
+            EXPECT_EQ("", line);
+            continue;
+        }
+        EXPECT_THAT(line, ::testing::StartsWith("--wext needs the supplicant off the interface "));
+        EXPECT_THAT(line, HasSubstr(c.seen));
+        EXPECT_EQ(c.needsDisconnect, line.find(disconnect) != std::string::npos) << line;
+        EXPECT_EQ(c.needsDisable, line.find(disable) != std::string::npos) << line;
+        EXPECT_THAT(line, ::testing::EndsWith(" first"));
+        EXPECT_EQ(std::string::npos, line.find('\n')) << "one line";
+    }
+}
+
+// A long list comes in pages, each after the last id of the one before; an
+// enabled block on a later page counts. A page that does not go on ends the read.
+TEST(PrerequisitesTest, EveryPageOfTheSupplicantsNetworksIsRead) {
+    FakeSupplicantQuery supplicant;
+    supplicant.replies["STATUS"] = "wpa_state=DISCONNECTED\n";
+    supplicant.replies["LIST_NETWORKS"] = std::string(kListHeading) + "0\ta\tany\t[DISABLED]\n";
+    supplicant.replies["LIST_NETWORKS LAST_ID=0"] = std::string(kListHeading) + "7\tb\tany\t\n";
+    supplicant.replies["LIST_NETWORKS LAST_ID=7"] = std::string(kListHeading) + "7\tb\tany\t\n";
+
+    EXPECT_THAT(supplicantInTheWay(supplicant, "wlan0", "/var/run/wpa_supplicant"),
+                HasSubstr("1 network enabled"));
+    EXPECT_EQ((std::vector<std::string>{"STATUS", "LIST_NETWORKS", "LIST_NETWORKS LAST_ID=0",
+                                        "LIST_NETWORKS LAST_ID=7"}),
+              supplicant.asked);
+}
+
+// The commands work as printed: another control folder is named, and a name
+// the shell would split or expand is quoted.
+TEST(PrerequisitesTest, TheWextCommandsNameTheControlFolderAndQuoteForTheShell) {
+    FakeSupplicantQuery supplicant;
+    supplicant.replies["STATUS"] = "wpa_state=COMPLETED\n";
+    supplicant.replies["LIST_NETWORKS"] = kListHeading;
+
+    EXPECT_THAT(supplicantInTheWay(supplicant, "wlan0", "/var/run/wpa_supplicant"),
+                HasSubstr("run \"wpa_cli -i wlan0 disconnect\" first"));
+    EXPECT_THAT(supplicantInTheWay(supplicant, "wl$0", "/tmp/my ctl"),
+                HasSubstr("run \"wpa_cli -p '/tmp/my ctl' -i 'wl$0' disconnect\" first"));
+    EXPECT_THAT(supplicantInTheWay(supplicant, "it's", "/run/w"),
+                HasSubstr("\"wpa_cli -p /run/w -i 'it'\\''s' disconnect\""));
 }
 
 }  // namespace

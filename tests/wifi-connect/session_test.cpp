@@ -1101,6 +1101,130 @@ TEST_F(NeighbourhoodTest, AFailedWPAJoinSaysWhatTheDeviceLayerSaw) {
     }
 }
 
+// Open and WEP joins go through the supplicant too: its verdicts end them
+// as they end a WPA join. On the driver's road there are none to hear.
+TEST_F(NeighbourhoodTest, AnOpenOrWepJoinSaysWhatTheSupplicantSaw) {
+    const struct {
+        std::vector<const char*> args;
+        JoinVerdict verdict;
+        std::string reason;
+    } cases[] = {
+        {{"tb-wep40", "--shared", "--wep-key-file", "k"},
+         JoinVerdict::SharedKeyRefused,
+         "authentication failed: \"tb-wep40\" did not take the WEP key (shared-key authentication refused: "
+         "is "
+         "the WEP key right?)"},
+        {{"tb-wep40", "--wep-key-file", "k"},
+         JoinVerdict::SharedKeyRefused,
+         "\"tb-wep40\" did not take the WEP key (shared-key authentication refused"},
+        {{"tb-open"},
+         JoinVerdict::NotFound,
+         "\"tb-open\" could not be reached: the supplicant no longer finds it (out of range or switched "
+         "off?)"},
+        {{"tb-open"},
+         JoinVerdict::NoAnswer,
+         "\"tb-open\" could not be reached: its access point does not answer"},
+        {{"tb-wep40", "--wep-key-file", "k"},
+         JoinVerdict::SupplicantRestarted,
+         "the supplicant restarted during the join and lost its network (control socket "
+         "/var/run/wpa_supplicant/eth1)"},
+        {{"tb-adhoc"}, JoinVerdict::SupplicantSilent, "the supplicant stopped answering during the join"},
+        {{"tb-wep40", "--wext", "--shared", "--wep-key-file", "k"},
+         JoinVerdict::SharedKeyRefused,
+         "authentication failed: WIFICMD_FAILED"},
+        {{"tb-open", "--wext"}, JoinVerdict::NotFound, "authentication failed: WIFICMD_FAILED"},
+    };
+    keys.fileKey = "k4Z!q";
+    adapter.authVerdict = WIFICMD_FAILED;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        err.str("");
+        verdicts.verdict = c.verdict;
+        const bool wext = std::find(c.args.begin(), c.args.end(), std::string("--wext")) != c.args.end();
+        EXPECT_EQ(1, join(c.args));
+        EXPECT_THAT(lastLine(), HasSubstr(": " + c.reason));
+        EXPECT_EQ(c.verdict == JoinVerdict::SharedKeyRefused && !wext ? 1 : 0,
+                  countOf("is the WEP key right?"))
+            << "only a refused shared key blames the key";
+        EXPECT_EQ(0, countOf("passphrase"));
+    }
+
+    // A key that opens no traffic on an open-system association shows only at DHCP.
+    FakeAdapter silent(clock);
+    silent.scans = adapter.scans;
+    silent.ipResult = WIFICMD_FAILED;
+    verdicts.verdict = JoinVerdict::Unknown;
+    err.str("");
+    Progress progress(clock, err);
+    EXPECT_EQ(1, runJoin(parse({"join", "tb-wep40", "--wep-key-file", "k"}), &silent, clock, progress, keys,
+                         out, Timing(), hooks()));
+    EXPECT_THAT(lastLine(),
+                HasSubstr("no IP address: \"tb-wep40\" gave no DHCP lease (is the WEP key right?)"));
+}
+
+// --wext takes the driver's road, which knows open and WEP networks only;
+// a hidden join there is answered without its association being seen.
+TEST_F(NeighbourhoodTest, TheDriversRoadJoinsOpenAndWepNetworksOnly) {
+    adapter.scans[0].push_back(makeAP("tb-owe", 9, 20, AuthType_WEP));
+    adapter.scans[0].push_back(makeAP("tb-owe-pair", 10, 20));
+    flags.reads[0].push_back(flagsLine("tb-owe", 9, "[WPA2-OWE-CCMP][ESS]"));
+    flags.reads[0].push_back(flagsLine("tb-owe-pair", 10, "[OWE-TRANS-OPEN][ESS]"));
+    const struct {
+        const char* ssid;
+        const char* label;
+    } refused[] = {{"tb-wpa2", "a WPA2-PSK"},
+                   {"tb-sae", "a WPA3-SAE"},
+                   {"tb-owe", "an OWE"},
+                   {"tb-owe-pair", "an open/OWE"},
+                   {"\xd0\x9e\xd0\xb1\xd1\x89\xd0\xb0\xd0\xb3\xd0\xb0", "a WPA/WPA2-PSK"}};
+    keys.interactive = true;
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.ssid);
+        FakeAdapter caseAdapter(clock);
+        caseAdapter.scans = adapter.scans;
+        std::ostringstream caseErr;
+        Progress progress(clock, caseErr);
+        EXPECT_EQ(1, runJoin(parse({"join", r.ssid, "--wext"}), &caseAdapter, clock, progress, keys, out,
+                             Timing(), hooks()));
+        EXPECT_THAT(caseErr.str(),
+                    HasSubstr(std::string(" is ") + r.label +
+                              " network, which only the supplicant joins: --wext is for open and "
+                              "WEP networks, join it without --wext"));
+        EXPECT_EQ(0, caseAdapter.authSends);
+        EXPECT_EQ(0, keys.prompts);
+    }
+
+    keys.fileKey = "k4Z!q";
+    ASSERT_EQ(0, join({"tb-wep40", "--wext", "--wep-key-file", "k"})) << err.str();
+    EXPECT_EQ(SecurityType_Both, adapter.authRequest.m_SecurityType);
+    EXPECT_THAT(out.str(), HasSubstr("joined \"tb-wep40\" (02:00:00:00:00:04), wep, in"));
+
+    // A hidden join: the nameless OWE network is no stand-in on the driver's road.
+    const struct {
+        bool wext;
+        UINT8 chosen;
+        const char* said;
+    } hidden[] = {{true, 9, "authenticated (a hidden network's association is not checked)"},
+                  {false, 10, "associated\n"}};
+    for (const auto& h : hidden) {
+        SCOPED_TRACE(h.wext ? "--wext" : "the supplicant's road");
+        FakeAdapter caseAdapter(clock);
+        caseAdapter.scans = {{makeAP("", 10, 99, AuthType_WEP), makeAP("", 9, 20)}};
+        flags.reads = {{flagsLine("", 10, "[WPA2-OWE-CCMP][ESS]"), flagsLine("", 9, "[ESS]")}};
+        flags.count = 0;
+        std::ostringstream caseErr;
+        Progress progress(clock, caseErr);
+        std::vector<const char*> args = {"join", "Secret", "--hidden"};
+        if (h.wext) {
+            args.push_back("--wext");
+        }
+        EXPECT_EQ(0, runJoin(parse(args), &caseAdapter, clock, progress, keys, out, Timing(), hooks()))
+            << caseErr.str();
+        EXPECT_EQ(h.chosen, caseAdapter.authRequest.m_BSSID[5]);
+        EXPECT_THAT(caseErr.str(), HasSubstr("] " + std::string(h.said)));
+    }
+}
+
 TEST_F(NeighbourhoodTest, AWepJoinWithoutSharedLetsTheDriverTakeEitherAlgorithm) {
     keys.fileKey = "k4Z!q";
     ASSERT_EQ(0, join({"tb-wep40", "--wep-key-file", "k"})) << err.str();
@@ -1147,14 +1271,21 @@ TEST_F(SessionTest, TheTimeoutBoundsTheWaitsInsideTheDeviceLayer) {
          3600,
          "no IP configuration within 4 s: no DHCP lease came",
          400},
-        {"hidden join, no DHCP answer",
-         {"join", "Nowhere", "--hidden", "--timeout", "4"},
+        // The driver's road does not see whether a hidden network is there at all.
+        {"hidden join through the driver, no DHCP answer",
+         {"join", "Nowhere", "--hidden", "--wext", "--timeout", "4"},
          false,
          true,
          4000,
          "no IP configuration within 4 s: no DHCP lease came: the hidden network may be out of range or its "
          "name "
          "wrong"},
+        {"hidden join, no DHCP answer",
+         {"join", "Nowhere", "--hidden", "--timeout", "4"},
+         false,
+         true,
+         4000,
+         "no IP configuration within 4 s: no DHCP lease came\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1193,16 +1324,26 @@ TEST_F(SessionTest, TheTimeoutBoundsTheWaitsInsideTheDeviceLayer) {
     }
 }
 
+// The driver's road answers a hidden join after a fixed second; the
+// supplicant's waits for the association as for any other.
 TEST_F(SessionTest, AHiddenJoinIsNotStartedWhenItsSecondOfAuthenticationWouldPassTheBound) {
     adapter.scans = {{makeAP("Other", 1, 60)}};
     adapter.scanWaitPolls = 12;  // each scan takes 1.2 s
     Millis start = clock.now();
 
-    EXPECT_EQ(3, join({"Secret", "--hidden", "--timeout", "4"}));
+    EXPECT_EQ(3, join({"Secret", "--hidden", "--wext", "--timeout", "4"}));
 
     EXPECT_LE((clock.now() - start).count(), 4000);
     EXPECT_EQ(0, adapter.authSends);
     EXPECT_THAT(lastLine(), HasSubstr("no time left to authenticate"));
+
+    FakeAdapter supplicants(clock);
+    supplicants.scans = adapter.scans;
+    supplicants.scanWaitPolls = 12;
+    Progress progress(clock, err);
+    runJoin(parse({"join", "Secret", "--hidden", "--timeout", "4"}), &supplicants, clock, progress, keys, out,
+            Timing(), hooks());
+    EXPECT_EQ(1, supplicants.authSends);
 }
 
 TEST_F(SessionTest, WithTimeToSpareTheDeviceLayerKeepsItsOwnWaits) {
@@ -1219,11 +1360,16 @@ TEST_F(SessionTest, AJoinThatGetsNoLeaseNamesTheDhcpStepAndForAHiddenNetworkWhy)
         const char* reason;
     } cases[] = {
         {{"Cafe"}, "no IP address: \"Cafe\" gave no DHCP lease: WIFICMD_FAILED"},
-        {{"Nowhere", "--hidden"},
+        {{"Nowhere", "--hidden", "--wext"},
          "no IP address: no DHCP lease from the hidden network \"Nowhere\": the hidden network may be out of "
          "range "
          "or its name wrong"},
+        // The supplicant's road has seen the association.
+        {{"Nowhere", "--hidden"}, "no IP address: \"Nowhere\" gave no DHCP lease: WIFICMD_FAILED"},
+        {{"Cafe", "--wep-key-file", "k"},
+         "no IP address: \"Cafe\" gave no DHCP lease (is the WEP key right?): WIFICMD_FAILED"},
     };
+    keys.fileKey = "k4Z!q";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0]);
         FakeAdapter caseAdapter(clock);
@@ -1319,6 +1465,166 @@ TEST_F(SessionTest, ALeaveGoesThroughTheAdapterAndSaysWhatRemains) {
             EXPECT_EQ("", out.str());
         }
         EXPECT_THAT(leaveBounds.replies, Not(::testing::IsEmpty())) << "every wait inside is bounded";
+    }
+}
+
+// The link on a network of that name and with that address, if any ("" for none).
+FakeStatusSources::State linkOn(const std::string& ssid, UINT8 bssidByte, const std::string& address) {
+    FakeStatusSources::State state = linkState(false, false);
+    if (!ssid.empty()) {
+        const UINT8 bssid[6] = {2, 0, 0, 0, 9, bssidByte};
+        std::memcpy(state.driver.bssid, bssid, 6);
+        std::memcpy(state.driver.essid, ssid.data(), ssid.size());
+        state.driver.essidLength = static_cast<int>(ssid.size());
+        state.driver.isAssociated = true;
+        state.reply = "wpa_state=COMPLETED\n";
+    }
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (std::sscanf(address.c_str(), "%u.%u.%u.%u", &a, &b, &c, &d) == 4) {
+        state.ip.hasAddress = true;
+        const UINT8 bytes[4] = {static_cast<UINT8>(a), static_cast<UINT8>(b), static_cast<UINT8>(c),
+                                static_cast<UINT8>(d)};
+        std::memcpy(state.ip.address, bytes, 4);
+    }
+    return state;
+}
+
+// A leave is about our network: the supplicant may go back to a network of
+// its own afterwards, and that network may give the interface an address.
+// What remains is an association with the network left, or an address that
+// nothing but our network gave: held with no network at all, or the one held
+// before the leave.
+TEST_F(SessionTest, ALeaveEndsOnceOurNetworkIsGoneWhateverTheSupplicantJoinsAfter) {
+    struct Case {
+        const char* name;
+        FakeStatusSources::State before;
+        FakeStatusSources::State after;
+        int code;
+        const char* said;  // on stdout when done, else the closing line
+    } cases[] = {
+        {"back on its own network, with its own address", linkOn("ours", 1, "198.18.12.148"),
+         linkOn("home", 2, "10.0.0.7"), 0,
+         "left \"ours\" (02:00:00:00:09:01)\n"
+         "wlan0: on the supplicant's own network \"home\" (02:00:00:00:09:02), address 10.0.0.7\n"},
+        {"back on its own network, no address yet", linkOn("ours", 1, "198.18.12.148"), linkOn("home", 2, ""),
+         0,
+         "left \"ours\" (02:00:00:00:09:01)\n"
+         "wlan0: on the supplicant's own network \"home\" (02:00:00:00:09:02), no address\n"},
+        {"nothing left before, its own network after", linkOn("", 0, ""), linkOn("home", 2, "10.0.0.7"), 0,
+         "left nothing: wlan0 was not associated\n"
+         "wlan0: on the supplicant's own network \"home\" (02:00:00:00:09:02), address 10.0.0.7\n"},
+        {"our network under another access point", linkOn("ours", 1, ""), linkOn("ours", 3, ""), 1,
+         "wlan0 is still associated with \"ours\" (02:00:00:00:09:03)"},
+        {"its own network, but our address kept", linkOn("ours", 1, "198.18.12.148"),
+         linkOn("home", 2, "198.18.12.148"), 1, "wlan0 still holds 198.18.12.148 from before the leave"},
+        {"no network, an address all the same", linkOn("ours", 1, "198.18.12.148"), linkOn("", 0, "10.0.0.7"),
+         1, "wlan0 still holds 10.0.0.7"},
+        {"our network and our address", linkOn("ours", 1, "198.18.12.148"),
+         linkOn("ours", 1, "198.18.12.148"), 1,
+         "wlan0 is still associated with \"ours\" (02:00:00:00:09:01) and still holds 198.18.12.148"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeAdapter leaving{clock};
+        FakeStatusSources link;
+        link.states = {c.before, c.after};
+        DeviceHooks h;
+        h.status = &link;
+        out.str("");
+        err.str("");
+        Progress progress(clock, err);
+
+        EXPECT_EQ(c.code, runLeave(parse({"--interface", "wlan0", "leave"}), &leaving, clock, progress, out,
+                                   Timing(), h));
+
+        if (c.code == 0) {
+            EXPECT_EQ(c.said, out.str());
+        } else {
+            EXPECT_THAT(lastLine(), HasSubstr(c.said));
+            EXPECT_EQ("", out.str());
+        }
+    }
+}
+
+class FakeDriverReset : public DriverReset {
+public:
+    explicit FakeDriverReset(FakeAdapter& adapter) : m_adapter(adapter) {}
+    std::vector<std::string> refused;
+    std::vector<std::string> reset() override {
+        m_adapter.calls.push_back("driver reset");
+        return refused;
+    }
+
+private:
+    FakeAdapter& m_adapter;
+};
+
+// leave --wext: the supplicant's leave, then the driver's settings of the
+// road, each step whatever became of the one before; a refused one fails it.
+TEST_F(SessionTest, ALeaveOfTheDriversRoadResetsTheDriverAfterTheSupplicant) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> args;
+        std::vector<std::string> refused;
+        int deauthWaitPolls;
+        int code;
+        bool isReset;
+        const char* said;  // the closing line, when it fails
+    } cases[] = {
+        {"every step taken", {"leave", "--wext"}, {}, 1, 0, true, ""},
+        {"without --wext the driver is the supplicant's", {"leave"}, {"to clear the ESSID"}, 1, 0, false, ""},
+        {"the ESSID kept",
+         {"leave", "--wext"},
+         {"to clear the ESSID"},
+         1,
+         1,
+         true,
+         "failed after 0.1 s: the driver refused to clear the ESSID"},
+        {"two steps refused",
+         {"leave", "--wext"},
+         {"to drop the association", "to turn the WEP key off"},
+         1,
+         1,
+         true,
+         "the driver refused to drop the association, to turn the WEP key off"},
+        {"the supplicant's leave runs out of time",
+         {"leave", "--wext", "--timeout", "1"},
+         {"to turn the WEP key off"},
+         -1,
+         3,
+         true,
+         "the driver still reported the association after 1 s; the driver refused to turn the WEP key off"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeAdapter leaving{clock};
+        leaving.deauthWaitPolls = c.deauthWaitPolls;
+        FakeDriverReset reset(leaving);
+        reset.refused = c.refused;
+        FakeStatusSources link;
+        link.states = {linkState(true, true), linkState(false, false)};
+        DeviceHooks h;
+        h.status = &link;
+        h.driverReset = &reset;
+        out.str("");
+        err.str("");
+        Progress progress(clock, err);
+
+        EXPECT_EQ(c.code, runLeave(parse(c.args), &leaving, clock, progress, out, Timing(), h));
+
+        const std::vector<std::string> steps = leaving.steps();
+        const auto at = std::find(steps.begin(), steps.end(), "driver reset");
+        EXPECT_EQ(c.isReset, at != steps.end());
+        if (c.isReset) {
+            EXPECT_EQ(1, std::count(steps.begin(), steps.end(), "driver reset"));
+            EXPECT_EQ((std::vector<std::string>{"SendDeauthCmd", "RecvDeauthRsp", "driver reset"}), steps)
+                << "after the supplicant's leave";
+        }
+        if (c.code == 0) {
+            EXPECT_THAT(out.str(), HasSubstr("not associated, no address"));
+        } else {
+            EXPECT_THAT(lastLine(), HasSubstr(c.said));
+        }
     }
 }
 

@@ -53,7 +53,10 @@ TEST(SupplicantTextTest, EventsAreReadByTheirKindIdAndReason) {
          "", false},
         {"CTRL-EVENT-TERMINATING", Event::Terminating, -1, "", false},
         {"CTRL-EVENT-CONNECTED - Connection to 02:00:00:00:03:00 completed", Event::Other, -1, "", false},
-        {"CTRL-EVENT-SCAN-RESULTS ", Event::Other, -1, "", false},
+        {"CTRL-EVENT-SCAN-RESULTS ", Event::ScanResults, -1, "", false},
+        {"CTRL-EVENT-SCAN-FAILED ret=-16", Event::ScanFailed, -1, "", false},
+        {"CTRL-EVENT-DISCONNECTED bssid=02:00:00:00:03:00 reason=3 locally_generated=1", Event::Disconnected,
+         -1, "3", false},
         {"", Event::Other, -1, "", false},
     };
     for (const auto& c : cases) {
@@ -64,6 +67,13 @@ TEST(SupplicantTextTest, EventsAreReadByTheirKindIdAndReason) {
         EXPECT_EQ(c.reason, event.reason);
         EXPECT_EQ(c.isTimeout, event.isTimeout);
     }
+    // Whom a connection or a loss is with: a roam is told apart by it.
+    const Event connected =
+        readEvent("CTRL-EVENT-CONNECTED - Connection to 02:00:00:00:03:0A completed [id=1 id_str=]");
+    const UINT8 roamedTo[6] = {2, 0, 0, 0, 3, 0x0a};
+    EXPECT_TRUE(connected.hasBssid);
+    EXPECT_EQ(0, memcmp(roamedTo, connected.bssid, 6));
+    EXPECT_FALSE(readEvent("CTRL-EVENT-DISCONNECTED bssid=02:00:00:00:03 reason=3").hasBssid);
     const Event refused =
         readEvent("CTRL-EVENT-AUTH-REJECT 02:00:00:00:03:02 auth_type=3 auth_transaction=2 status_code=15");
     EXPECT_EQ(3, refused.authType);

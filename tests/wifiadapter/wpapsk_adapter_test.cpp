@@ -312,12 +312,12 @@ TEST_F(WPAPSKAdapterTest, AWPA2JoinAddsSelectsAndReadsBackTheNetworkWithTheKeyOn
     WiFiAuthCmdRequest request = authRequest(SecurityType_WPA2_PSK, 1, "engine-name");
     ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendAuthCmd(&request));
     EXPECT_THAT(commandsSince(mark),
-                ElementsAre("LIST_NETWORKS", "ADD_NETWORK", "SET_NETWORK 0 ssid d094d0bed0bc",
-                            "SET_NETWORK 0 bssid 02:00:00:00:00:01", "SET_NETWORK 0 key_mgmt WPA-PSK",
+                ElementsAre("LIST_NETWORKS", "STATUS", "ADD_NETWORK", "SET_NETWORK 0 ssid d094d0bed0bc",
+                            "SET_NETWORK 0 bssid_hint 02:00:00:00:00:01", "SET_NETWORK 0 key_mgmt WPA-PSK",
                             "SET_NETWORK 0 ieee80211w 1", "SET_NETWORK 0 proto RSN",
                             std::string("SET_NETWORK 0 id_str ") + TAG,
                             std::string("SET_NETWORK 0 psk ") + KEY_HEX, "ATTACH", "SELECT_NETWORK 0"));
-    EXPECT_EQ(1, wcdouble::disassociateCalls()) << "the driver must drop what the Wireless Extensions set";
+    EXPECT_EQ(0, wcdouble::disassociateCalls()) << "nothing is written to the driver: the supplicant owns it";
     EXPECT_TRUE(wcdouble::wext().ssids.empty());
     EXPECT_TRUE(wcdouble::wext().keys.empty());
 
@@ -370,7 +370,7 @@ TEST_F(WPAPSKAdapterTest, TheRequestDecidesProtocolNameAndHiddenScan) {
          false,
          2,
          "",
-         {"bssid 02:00:00:00:00:02", "key_mgmt WPA-PSK", "ieee80211w 1", "proto WPA RSN"},
+         {"bssid_hint 02:00:00:00:00:02", "key_mgmt WPA-PSK", "ieee80211w 1", "proto WPA RSN"},
          "63616665"},
         {"hidden, by the request's 32-byte name",
          SecurityType_WPA2_PSK,
@@ -379,8 +379,8 @@ TEST_F(WPAPSKAdapterTest, TheRequestDecidesProtocolNameAndHiddenScan) {
          "\xd0\xa1\xd0\xba\xd1\x80\xd1\x8b\xd1\x82\xd0\xb0\xd1\x8f \xd1\x81\xd0\xb5\xd1\x82\xd1\x8c "
          "\xe2\x98\x95 2.4G",
          // Not in the scan: every key management a pre-shared key serves.
-         {"bssid 02:00:00:00:00:0b", "key_mgmt WPA-PSK WPA-PSK-SHA256 FT-PSK", "ieee80211w 1", "proto RSN",
-          "scan_ssid 1"},
+         {"bssid_hint 02:00:00:00:00:0b", "key_mgmt WPA-PSK WPA-PSK-SHA256 FT-PSK", "ieee80211w 1",
+          "proto RSN", "scan_ssid 1"},
          "d0a1d0bad180d18bd182d0b0d18f20d181d0b5d182d18c20e2989520322e3447"},
     };
     scan(NEIGHBOURHOOD);
@@ -428,7 +428,7 @@ TEST_F(WPAPSKAdapterTest, TheBlockTakesWhatTheAccessPointOffersThatTheSecretsCan
         const char* keyMgmt;  // nullptr: refused at once
         const char* ieee80211w;
         bool isBSSIDSet;
-        WiFiCardAdapterWPAPSKImp::JoinVerdict refusal;
+        WiFiCardAdapterSupplicantImp::JoinVerdict refusal;
     } cases[] = {
         {"WPA2-PSK", 1, SecurityType_WPA2_PSK, Both, "WPA-PSK", "1", true, {}},
         {"transition, with the password", 5, SecurityType_WPA2_PSK, Both, "WPA-PSK SAE", "1", true, {}},
@@ -440,9 +440,9 @@ TEST_F(WPAPSKAdapterTest, TheBlockTakesWhatTheAccessPointOffersThatTheSecretsCan
         {"OWE, asked open", 0x0c, SecurityType_Open, None, "OWE", "2", true, {}},
         {"an OWE pair's open side, asked open", 0x0d, SecurityType_Open, None, "OWE", "2", false, {}},
         {"SAE only, the key alone", 4, SecurityType_WPA2_PSK, Key, nullptr, nullptr, false,
-         WiFiCardAdapterWPAPSKImp::JoinVerdict_NeedsPassword},
+         WiFiCardAdapterSupplicantImp::JoinVerdict_NeedsPassword},
         {"802.1X", 3, SecurityType_WPA2_PSK, Both, nullptr, nullptr, false,
-         WiFiCardAdapterWPAPSKImp::JoinVerdict_NotOffered},
+         WiFiCardAdapterSupplicantImp::JoinVerdict_NotOffered},
     };
     // OWE needs no secret: the engine joins it as an open network.
     const std::vector<WiFiScanCmdResult> results = scan(NEIGHBOURHOOD + OWE_CAFES);
@@ -479,7 +479,7 @@ TEST_F(WPAPSKAdapterTest, TheBlockTakesWhatTheAccessPointOffersThatTheSecretsCan
         }
         EXPECT_EQ(c.keyMgmt, fields["key_mgmt"]);
         EXPECT_EQ(c.ieee80211w, fields["ieee80211w"]);
-        EXPECT_EQ(c.isBSSIDSet, fields.count("bssid") == 1);
+        EXPECT_EQ(c.isBSSIDSet, fields.count("bssid_hint") == 1);
         const bool isKeyUsed = std::string(c.keyMgmt).find("PSK") != std::string::npos;
         const bool isPasswordUsed = std::string(c.keyMgmt).find("SAE") != std::string::npos;
         EXPECT_EQ(isKeyUsed ? KEY_HEX : "", fields["psk"]);
@@ -515,9 +515,8 @@ TEST_F(WPAPSKAdapterTest, AWrongKeyEndsTheJoinOnceTheSupplicantDisablesTheNetwor
     EXPECT_THAT(consoleCommandsSince(mark), ElementsAre("STATUS", "DISCONNECT", "REMOVE_NETWORK 0"));
     EXPECT_EQ(1u, countOf(log(), "network 0 disabled by the supplicant, reason WRONG_KEY \n"));
     EXPECT_EQ(
-        1u,
-        countOf(log(), "WPA join of network 0 failed: the key was rejected (the 4-way handshake failed) \n"));
-    EXPECT_EQ(WiFiCardAdapterWPAPSKImp::JoinVerdict_WrongKey, m_adapter->GetJoinVerdict());
+        1u, countOf(log(), "join of network 0 failed: the key was rejected (the 4-way handshake failed) \n"));
+    EXPECT_EQ(WiFiCardAdapterSupplicantImp::JoinVerdict_WrongKey, m_adapter->GetJoinVerdict());
     EXPECT_EQ(0u, countOf(log(), "Repeat auth"));
     EXPECT_TRUE(m_blocks.networks().empty());
     EXPECT_TRUE(m_blocks.isDisconnected()) << "the supplicant would try the wrong key again and again";
@@ -553,58 +552,143 @@ TEST_F(WPAPSKAdapterTest, AnAttemptIsSelectedAgainEveryFiveSecondsWithoutAddingA
     EXPECT_EQ(2, std::count(sent.begin(), sent.end(), "SELECT_NETWORK 0"));
     EXPECT_EQ(100, std::count(sent.begin(), sent.end(), "STATUS")) << "five looks in each half-second poll";
     EXPECT_EQ(0, std::count(sent.begin(), sent.end(), "ADD_NETWORK"));
-    EXPECT_EQ(1, wcdouble::disassociateCalls()) << "a restart leaves the driver to the supplicant";
+    EXPECT_EQ(0, wcdouble::disassociateCalls()) << "a restart leaves the driver to the supplicant";
 
     m_blocks.associate();
     EXPECT_EQ(WIFICMD_SUCCESS, adapter().RecvAuthRsp());
 }
 
-TEST_F(WPAPSKAdapterTest, RoadsSwitchFromWPA2ToOpenToWEPAndBack) {
+// Every kind of network is a block of the supplicant's: nothing reaches the
+// driver, and a key appears only as its own value, never in the log.
+TEST_F(WPAPSKAdapterTest, EveryKindOfNetworkIsABlockWithItsOwnSettings) {
+    const std::string street = NEIGHBOURHOOD + OWE_CAFES +
+                               apLine("02:00:00:00:00:0f", -40, "[WEP][ESS]", "wep104") +
+                               std::string("6a:11:22:33:44:55\t2437\t-40\t[IBSS]\tcell\n");
+    const UINT8 KEY13[13] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xaa, 0xbb, 0xcc};
+    const struct {
+        const char* name;
+        SecurityType security;
+        EncryptionType encryption;
+        UINT8 bssid;  // 0: the ad hoc cell
+        bool isHidden;
+        bool isAdHoc;
+        UINT8 keySize;  // 0: 5 bytes, 1: 13; 9: no key
+        std::vector<std::string> settings;
+    } cases[] = {
+        {"open",
+         SecurityType_Open,
+         EncryptionType_None,
+         7,
+         false,
+         false,
+         9,
+         {"ssid 6f70656e", "bssid_hint 02:00:00:00:00:07", "key_mgmt NONE"}},
+        {"WEP-40, open system",
+         SecurityType_Open,
+         EncryptionType_WEP,
+         6,
+         false,
+         false,
+         0,
+         {"ssid 6f6c642d776570", "bssid_hint 02:00:00:00:00:06", "key_mgmt NONE", "wep_tx_keyidx 0",
+          "auth_alg OPEN", "wep_key0 4b70372371"}},
+        {"WEP-104 from hex, either",
+         SecurityType_Both,
+         EncryptionType_WEP,
+         0x0f,
+         false,
+         false,
+         1,
+         {"ssid 776570313034", "bssid_hint 02:00:00:00:00:0f", "key_mgmt NONE", "wep_tx_keyidx 0",
+          "auth_alg OPEN SHARED", "wep_key0 00112233445566778899aabbcc"}},
+        {"shared key",
+         SecurityType_Shared_WEP,
+         EncryptionType_WEP,
+         6,
+         false,
+         false,
+         0,
+         {"ssid 6f6c642d776570", "bssid_hint 02:00:00:00:00:06", "key_mgmt NONE", "wep_tx_keyidx 0",
+          "auth_alg SHARED", "wep_key0 4b70372371"}},
+        {"hidden",
+         SecurityType_Open,
+         EncryptionType_None,
+         0x20,
+         true,
+         false,
+         9,
+         {"ssid 68696464656e", "bssid_hint 02:00:00:00:00:20", "key_mgmt NONE", "scan_ssid 1"}},
+        {"ad hoc",
+         SecurityType_Open,
+         EncryptionType_None,
+         0,
+         false,
+         true,
+         9,
+         {"ssid 63656c6c", "key_mgmt NONE", "mode 1", "frequency 2437"}},
+        {"OWE",
+         SecurityType_Open,
+         EncryptionType_None,
+         0x0c,
+         false,
+         false,
+         9,
+         {"ssid 6f7765", "bssid_hint 02:00:00:00:00:0c", "key_mgmt OWE", "ieee80211w 2", "proto RSN"}},
+    };
+    scan(street);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.keySize != 9) {
+            WiFiSetWEPKeyCmdRequest wep = {};
+            wep.m_KeySize = c.keySize;
+            memcpy(wep.m_WEPKey, c.keySize == 0 ? reinterpret_cast<const UINT8*>("Kp7#q") : KEY13,
+                   c.keySize == 0 ? 5 : 13);
+            ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendSetWEPKeyCmd(&wep));
+            ASSERT_EQ(WIFICMD_SUCCESS, adapter().RecvSetWEPKeyRsp());
+        }
+        WiFiAuthCmdRequest request = authRequest(c.security, c.bssid, c.isHidden ? "hidden" : "");
+        request.m_EncType = c.encryption;
+        request.m_isHidden = c.isHidden ? TRUE : FALSE;
+        if (c.isAdHoc) {
+            const UINT8 cell[6] = {0x6a, 0x11, 0x22, 0x33, 0x44, 0x55};
+            memcpy(request.m_BSSID, cell, 6);
+            request.m_NetworkType = WirelessNetworkType_AdHoc;
+        }
+        const std::size_t mark = m_supplicant->commands().size();
+        ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendAuthCmd(&request));
+        std::vector<std::string> settings;
+        for (const std::string& command : commandsSince(mark)) {
+            const std::string prefix = "SET_NETWORK " + std::to_string(ownBlocks().back()) + " ";
+            if (command.compare(0, prefix.size(), prefix) == 0 &&
+                command.find(" id_str ") == std::string::npos &&
+                command.find(" priority ") == std::string::npos) {
+                settings.push_back(command.substr(prefix.size()));
+            }
+        }
+        EXPECT_THAT(settings, ElementsAreArray(c.settings));
+        m_blocks.associate();
+        EXPECT_EQ(WIFICMD_SUCCESS, adapter().RecvAuthRsp());
+        EXPECT_EQ(WiFiCardAdapterSupplicantImp::JoinVerdict_Joined, m_adapter->GetJoinVerdict());
+        const std::string text = log();
+        EXPECT_EQ(0u, countOf(text, "4b70372371"));
+        EXPECT_EQ(0u, countOf(text, "Kp7#q"));
+        EXPECT_EQ(0u, countOf(text, "00112233445566778899aabbcc"));
+    }
+    EXPECT_EQ(0, wcdouble::disassociateCalls());
+    EXPECT_TRUE(wcdouble::wext().ssids.empty());
+    EXPECT_TRUE(wcdouble::wext().keys.empty());
+    EXPECT_EQ(1u, ownBlocks().size()) << "each join took the one before away";
+}
+
+// Asked for one access point, the block is locked to it: no roaming.
+TEST_F(WPAPSKAdapterTest, ALockedJoinNamesTheBSSIDItself) {
     scan(NEIGHBOURHOOD);
-    joinWPA(1);
-
-    // Open: the supplicant lets go before the driver gets the name, which
-    // comes from the base's read of the scan.
-    std::size_t mark = m_supplicant->commands().size();
+    m_adapter->SetBSSIDLock(TRUE);
     WiFiAuthCmdRequest open = authRequest(SecurityType_Open, 7);
+    const std::size_t mark = m_supplicant->commands().size();
     ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendAuthCmd(&open));
-    EXPECT_THAT(consoleCommandsSince(mark), ElementsAre("LIST_NETWORKS", "GET_NETWORK 0 id_str", "DISCONNECT",
-                                                        "REMOVE_NETWORK 0", "SCAN_RESULTS"));
-    EXPECT_THAT(wcdouble::wext().ssids, ElementsAre("open"));
-    const std::string text = log();
-    EXPECT_LT(text.find("REMOVE_NETWORK 0 \n"), text.find("WiFiCardAdapterImp::setSSID begin."));
-    EXPECT_TRUE(m_blocks.isDisconnected());
-    wcdouble::wext().isAssociated = true;
-    EXPECT_EQ(WIFICMD_SUCCESS, adapter().RecvAuthRsp());
-
-    // WEP: nothing of ours is left with the supplicant.
-    WiFiSetWEPKeyCmdRequest wep = {};
-    memcpy(wep.m_WEPKey, "Kp7#q", 5);
-    ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendSetWEPKeyCmd(&wep));
-    ASSERT_EQ(WIFICMD_SUCCESS, adapter().RecvSetWEPKeyRsp());
-    mark = m_supplicant->commands().size();
-    WiFiAuthCmdRequest oldWep = authRequest(SecurityType_Open, 6);
-    oldWep.m_EncType = EncryptionType_WEP;
-    ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendAuthCmd(&oldWep));
-    EXPECT_THAT(commandsSince(mark), ElementsAre("LIST_NETWORKS"));
-    EXPECT_THAT(wcdouble::wext().ssids, ElementsAre("open", "old-wep"));
-    EXPECT_EQ(1u, wcdouble::wext().keys.size());
-    EXPECT_EQ(WIFICMD_SUCCESS, adapter().RecvAuthRsp());
-
-    // WPA2 again: the driver drops the WEP association, a fresh block is added.
-    wcdouble::wext().isAssociated = false;
-    mark = m_supplicant->commands().size();
-    joinWPA(5);
-    // Every join drops what the one before left in the driver: two on each road.
-    EXPECT_EQ(4, wcdouble::disassociateCalls());
     const std::vector<std::string> sent = commandsSince(mark);
-    ASSERT_LE(2u, sent.size());
-    EXPECT_THAT(std::vector<std::string>(sent.begin(), sent.begin() + 2),
-                ElementsAre("LIST_NETWORKS", "ADD_NETWORK"));
-    ASSERT_EQ(1u, m_blocks.networks().size());
-    EXPECT_EQ(1, m_blocks.networks()[0].id);
-    EXPECT_EQ("7472616e736974696f6e", m_blocks.networks()[0].fields.at("ssid"));
-    EXPECT_EQ("COMPLETED", m_blocks.state());
+    EXPECT_EQ(1, std::count(sent.begin(), sent.end(), "SET_NETWORK 0 bssid 02:00:00:00:00:07"));
 }
 
 TEST_F(WPAPSKAdapterTest, AnEarlierRunsNetworkIsRemovedAndForeignOnesAreKept) {
@@ -616,78 +700,69 @@ TEST_F(WPAPSKAdapterTest, AnEarlierRunsNetworkIsRemovedAndForeignOnesAreKept) {
     const std::size_t mark = m_supplicant->commands().size();
     WiFiAuthCmdRequest open = authRequest(SecurityType_Open, 7);
     ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendAuthCmd(&open));
+    const std::vector<std::string> sent = commandsSince(mark);
+    ASSERT_LE(6u, sent.size());
     EXPECT_THAT(
-        commandsSince(mark),
+        std::vector<std::string>(sent.begin(), sent.begin() + 6),
         ElementsAre("LIST_NETWORKS", "GET_NETWORK 0 id_str", "GET_NETWORK 1 id_str", "GET_NETWORK 2 id_str",
-                    "DISCONNECT", "REMOVE_NETWORK " + std::to_string(earlier), "SCAN_RESULTS"));
+                    "DISCONNECT", "REMOVE_NETWORK " + std::to_string(earlier)));
     std::vector<int> left;
     for (const FakeNetworkBlocks::Network& network : m_blocks.networks()) {
         left.push_back(network.id);
     }
-    EXPECT_THAT(left, ElementsAre(foreign, plain));
+    EXPECT_THAT(left, ElementsAre(foreign, plain, 3));
 }
 
 // Leaving: the supplicant disconnects and loses the blocks of ours, whichever
-// run added them; its own blocks stay as they were. The driver lets the
-// association and the key go, the lease is given up, and the pair ends once
-// the driver reports no association.
-TEST_F(WPAPSKAdapterTest, LeavingRemovesOnlyOurBlocksAndEndsWhenTheDriverLetsGo) {
-    const int ours = m_blocks.add({{"ssid", "\"cafe\""}, {"id_str", TAG}});
-    const int foreign = m_blocks.add({{"ssid", "\"office\""}, {"id_str", "\"system\""}});
-    const std::vector<FakeNetworkBlocks::Network> before = m_blocks.networks();
-    wcdouble::wext().isAssociated = true;
-
-    const std::size_t mark = m_supplicant->commands().size();
-    UINT8 bssid[6] = {2, 0, 0, 0, 0, 1};
-    ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendDeauthCmd(bssid));
-    EXPECT_THAT(commandsSince(mark),
-                ElementsAre("DISCONNECT", "LIST_NETWORKS", "GET_NETWORK 0 id_str", "GET_NETWORK 1 id_str",
-                            "REMOVE_NETWORK " + std::to_string(ours)));
-    ASSERT_EQ(1u, m_blocks.networks().size());
-    EXPECT_EQ(foreign, m_blocks.networks()[0].id);
-    EXPECT_EQ(before[1].fields, m_blocks.networks()[0].fields);
-    EXPECT_EQ(before[1].isEnabled, m_blocks.networks()[0].isEnabled);
-    EXPECT_THAT(wcdouble::wext().requests, ElementsAre("disassociate", "key off"));
-    EXPECT_EQ(1, wcdouble::dhcp().releaseCalls);
-
-    EXPECT_EQ(WIFICMD_WAIT, adapter().RecvDeauthRsp()) << "the driver still reports the association";
-    wcdouble::wext().isAssociated = false;
-    EXPECT_EQ(WIFICMD_SUCCESS, adapter().RecvDeauthRsp());
-    EXPECT_EQ(WIFICMD_FAILED, adapter().RecvDeauthRsp()) << "nothing pending any more";
-    EXPECT_THAT(log(), HasSubstr("\nWiFiCardAdapterWPAPSKImp::SendDeauthCmd begin. \n \n"));
+// run added them; its own blocks stay as they were, and where it was free to
+// connect before our join (our block says so) it is told to reconnect. The
+// driver is not touched; the lease is given up.
+TEST_F(WPAPSKAdapterTest, LeavingRemovesOnlyOurBlocksAndLeavesTheSupplicantAsFound) {
+    const struct {
+        const char* name;
+        const char* idStr;
+        bool isReconnected;
+    } cases[] = {{"it was told to stay disconnected", "\"WiFiCardAdapter\"", false},
+                 {"it was free to connect", "\"WiFiCardAdapter+\"", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_blocks.clear();
+        const int foreign = m_blocks.add({{"ssid", "\"office\""}, {"id_str", "\"system\""}});
+        const int ours = m_blocks.add({{"ssid", "\"cafe\""}, {"id_str", c.idStr}});
+        const std::vector<FakeNetworkBlocks::Network> before = m_blocks.networks();
+        const int releases = wcdouble::dhcp().releaseCalls;
+        const std::size_t mark = m_supplicant->commands().size();
+        UINT8 bssid[6] = {2, 0, 0, 0, 0, 1};
+        ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendDeauthCmd(bssid));
+        std::vector<std::string> expected = {"STATUS",
+                                             "LIST_NETWORKS",
+                                             "GET_NETWORK " + std::to_string(foreign) + " id_str",
+                                             "GET_NETWORK " + std::to_string(ours) + " id_str",
+                                             "DISCONNECT",
+                                             "REMOVE_NETWORK " + std::to_string(ours)};
+        if (c.isReconnected) {
+            expected.push_back("RECONNECT");
+        }
+        EXPECT_THAT(commandsSince(mark), ElementsAreArray(expected));
+        ASSERT_EQ(1u, m_blocks.networks().size());
+        EXPECT_EQ(foreign, m_blocks.networks()[0].id);
+        EXPECT_EQ(before[0].fields, m_blocks.networks()[0].fields);
+        EXPECT_EQ(before[0].isEnabled, m_blocks.networks()[0].isEnabled);
+        EXPECT_TRUE(wcdouble::wext().requests.empty());
+        EXPECT_EQ(releases + 1, wcdouble::dhcp().releaseCalls);
+        EXPECT_EQ(WIFICMD_SUCCESS, adapter().RecvDeauthRsp());
+        EXPECT_EQ(WIFICMD_FAILED, adapter().RecvDeauthRsp()) << "nothing pending any more";
+    }
+    EXPECT_THAT(log(), HasSubstr("\nWiFiCardAdapterSupplicantImp::SendDeauthCmd begin. \n \n"));
 }
 
-// A leave that could not take every step says so, once the driver has let go
-// or has failed to within its few seconds.
+// A leave that could not take every step says so.
 TEST_F(WPAPSKAdapterTest, ALeaveThatMissedAStepFails) {
-    struct Case {
-        const char* name;
-        bool isReleased;
-        int keyOffResult;
-        bool staysAssociated;
-        const char* logged;
-    } cases[] = {
-        {"the lease is kept", false, 0, false, "the address was not given up \n"},
-        {"the key is kept", true, -5, false, "the driver kept its WEP key \n"},
-        {"the driver stays", true, 0, true, "the driver still reports an association after 3 s \n"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        wcdouble::resetAdapterSeams();
-        m_adapter.reset(new WiFiCardAdapterWPAPSKImp());
-        wcdouble::dhcp().releaseResult = c.isReleased;
-        wcdouble::wext().setkeyoffResult = c.keyOffResult;
-        wcdouble::wext().isAssociated = c.staysAssociated;
-        ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendDeauthCmd(nullptr));
-        if (c.staysAssociated) {
-            wcdouble::advanceSeconds(3);
-            EXPECT_EQ(WIFICMD_WAIT, adapter().RecvDeauthRsp());
-            wcdouble::advanceSeconds(1);
-        }
-        EXPECT_EQ(WIFICMD_FAILED, adapter().RecvDeauthRsp());
-        EXPECT_THAT(log(), HasSubstr(c.logged));
-        EXPECT_EQ(WIFICMD_SUCCESS, adapter().SendScanCmd(nullptr)) << "the adapter is free again";
-    }
+    wcdouble::dhcp().releaseResult = false;
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendDeauthCmd(nullptr));
+    EXPECT_EQ(WIFICMD_FAILED, adapter().RecvDeauthRsp());
+    EXPECT_THAT(log(), HasSubstr("the address was not given up \n"));
+    EXPECT_EQ(WIFICMD_SUCCESS, adapter().SendScanCmd(nullptr)) << "the adapter is free again";
 }
 
 TEST_F(WPAPSKAdapterTest, AFailedScanReadStaysPendingAsInTheBase) {
@@ -810,7 +885,7 @@ TEST_F(WPAPSKAdapterTest, OneCommandIsPendingAtATimeAcrossBothRoads) {
             const bool isSend = c < RecvScan;
             const bool isSamePair =
                 c == s.send || (s.recv == RecvAuth && (c == SendAuthWPA2 || c == SendAuthOpen));
-            if (s.send == SendAuthWPA2 && isSend && !isSamePair) {
+            if ((s.send == SendAuthWPA2 || s.send == SendAuthOpen) && isSend && !isSamePair) {
                 continue;
             }
             SCOPED_TRACE("call " + std::to_string(c));
@@ -846,14 +921,14 @@ TEST_F(WPAPSKAdapterTest, ASupplicantThatFailsMidJoinEndsItWithinAFewPolls) {
     const struct {
         const char* name;
         Fault fault;
-        WiFiCardAdapterWPAPSKImp::JoinVerdict verdict;
+        WiFiCardAdapterSupplicantImp::JoinVerdict verdict;
         int polls;
     } cases[] = {
-        {"its socket gone", SocketGone, WiFiCardAdapterWPAPSKImp::JoinVerdict_SupplicantGone, 1},
+        {"its socket gone", SocketGone, WiFiCardAdapterSupplicantImp::JoinVerdict_SupplicantGone, 1},
         // Restarted from its configuration: a block of its own now has our block's id.
         {"restarted without our block", RestartedWithoutOurBlock,
-         WiFiCardAdapterWPAPSKImp::JoinVerdict_SupplicantRestarted, 1},
-        {"frozen", Frozen, WiFiCardAdapterWPAPSKImp::JoinVerdict_SupplicantSilent, 3},
+         WiFiCardAdapterSupplicantImp::JoinVerdict_SupplicantRestarted, 1},
+        {"frozen", Frozen, WiFiCardAdapterSupplicantImp::JoinVerdict_SupplicantSilent, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -965,7 +1040,7 @@ TEST_F(WPAPSKAdapterTest, TheEngineLeavingAJoinLeavesNothingOfItInTheSupplicant)
         ASSERT_EQ(2u, m_blocks.networks().size());
         EXPECT_TRUE(block(enabled)->isEnabled);
         EXPECT_FALSE(block(disabled)->isEnabled);
-        EXPECT_EQ(1u, countOf(log().substr(logMark), "WPA join of network 2 left unfinished"));
+        EXPECT_EQ(1u, countOf(log().substr(logMark), "join of network 2 left unfinished"));
     }
 }
 
@@ -977,9 +1052,9 @@ TEST_F(WPAPSKAdapterTest, OurBlockIsFoundAndReadHoweverLongTheList) {
     const struct {
         const char* name;
         bool isHeard;
-        WiFiCardAdapterWPAPSKImp::JoinVerdict verdict;
-    } cases[] = {{"events heard", true, WiFiCardAdapterWPAPSKImp::JoinVerdict_WrongKey},
-                 {"events not heard", false, WiFiCardAdapterWPAPSKImp::JoinVerdict_Disabled}};
+        WiFiCardAdapterSupplicantImp::JoinVerdict verdict;
+    } cases[] = {{"events heard", true, WiFiCardAdapterSupplicantImp::JoinVerdict_WrongKey},
+                 {"events not heard", false, WiFiCardAdapterSupplicantImp::JoinVerdict_Disabled}};
     std::string name;
     for (int i = 0; i < 16; i++) {
         name += "d094";  // Д
@@ -1138,7 +1213,7 @@ TEST_F(WPAPSKAdapterTest, TheSupplicantsEventsGiveTheVerdict) {
         EXPECT_EQ(c.result, adapter().RecvAuthRsp());
         EXPECT_EQ(c.verdict, m_adapter->GetJoinVerdict());
         if (c.logged != nullptr) {
-            EXPECT_EQ(1u, countOf(log().substr(logMark), "WPA join of network " + std::to_string(ours) +
+            EXPECT_EQ(1u, countOf(log().substr(logMark), "join of network " + std::to_string(ours) +
                                                              " failed: " + c.logged + " \n"));
         }
         if (c.result == WIFICMD_WAIT) {
@@ -1169,7 +1244,7 @@ TEST_F(WPAPSKAdapterTest, AKeyServesTheOneJoinAfterIt) {
             m_isAddRefused = true;
             WiFiAuthCmdRequest wpa = authRequest(SecurityType_WPA2_PSK, 1);
             EXPECT_EQ(WIFICMD_FAILED, adapter().SendAuthCmd(&wpa));
-            EXPECT_EQ(WiFiCardAdapterWPAPSKImp::JoinVerdict_SettingsRefused, m_adapter->GetJoinVerdict());
+            EXPECT_EQ(WiFiCardAdapterSupplicantImp::JoinVerdict_SettingsRefused, m_adapter->GetJoinVerdict());
             m_isAddRefused = false;
         } else {
             WiFiAuthCmdRequest other = authRequest(SecurityType_Open, c.between == OpenJoin ? 7 : 6);
@@ -1181,15 +1256,17 @@ TEST_F(WPAPSKAdapterTest, AKeyServesTheOneJoinAfterIt) {
                 other.m_EncType = EncryptionType_WEP;
             }
             ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendAuthCmd(&other));
-            wcdouble::wext().isAssociated = true;
+            m_blocks.associate();
             ASSERT_EQ(WIFICMD_SUCCESS, adapter().RecvAuthRsp());
-            wcdouble::wext().isAssociated = false;
         }
         const std::size_t mark = m_supplicant->commands().size();
         const std::size_t logMark = log().size();
         WiFiAuthCmdRequest wpa = authRequest(SecurityType_WPA2_PSK, 5);
         EXPECT_EQ(WIFICMD_FAILED, adapter().SendAuthCmd(&wpa));
-        EXPECT_TRUE(commandsSince(mark).empty()) << "nothing reaches the supplicant";
+        // The last join's events connection may still be saying goodbye.
+        std::vector<std::string> sent = commandsSince(mark);
+        sent.erase(std::remove(sent.begin(), sent.end(), "DETACH"), sent.end());
+        EXPECT_TRUE(sent.empty()) << "nothing reaches the supplicant";
         EXPECT_EQ(
             1u, countOf(log().substr(logMark), "no pre-shared key: SendSetWPAPSKKeyCmd must come first \n"));
     }
@@ -1213,9 +1290,11 @@ TEST_F(WPAPSKAdapterTest, AJoinLeavesTheSystemsBlocksAsTheyWereAndOursAboveThem)
     scan(NEIGHBOURHOOD);
     WiFiAuthCmdRequest open = authRequest(SecurityType_Open, 7);
     ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendAuthCmd(&open));
-    EXPECT_TRUE(ownBlocks().empty());
-    EXPECT_TRUE(m_blocks.isDisconnected());
-    ASSERT_EQ(2u, m_blocks.networks().size());
+    EXPECT_EQ(nullptr, block(2)) << "the earlier run's block goes";
+    ASSERT_THAT(ownBlocks(), ElementsAre(3));
+    m_blocks.associate();
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().RecvAuthRsp());
+    ASSERT_EQ(3u, m_blocks.networks().size());
     EXPECT_TRUE(block(enabled)->isEnabled);
     EXPECT_FALSE(block(disabled)->isEnabled);
 }
@@ -1232,7 +1311,8 @@ TEST_F(WPAPSKAdapterTest, AScanIsReadWhenTheSupplicantEndsIt) {
         WiFiCmdResult result;
         const char* logged;
     } cases[] = {
-        {"the supplicant ends it", Ends, 0, WIFICMD_SUCCESS, "WiFiCardAdapterWPAPSKImp::RecvScanRsp begin."},
+        {"the supplicant ends it", Ends, 0, WIFICMD_SUCCESS,
+         "WiFiCardAdapterSupplicantImp::RecvScanRsp begin."},
         {"it never ends", NeverEnds, 10, WIFICMD_SUCCESS, "the scan did not end within 10 s"},
         {"the supplicant goes", SupplicantGone, 0, WIFICMD_FAILED,
          "the supplicant went away during the scan"},
@@ -1273,10 +1353,9 @@ TEST_F(WPAPSKAdapterTest, AScanIsReadWhenTheSupplicantEndsIt) {
     m_blocks.setScansEnd(true);
 }
 
-// A scan right after a scan is a new one, which the adapter asks for while
-// the base has not yet read the last (its read waits for the end of its
-// request's second); the open road waits for that read, the WPA road for nothing.
-TEST_F(WPAPSKAdapterTest, AScanRightAfterAScanIsANewOneAndOnlyTheBasesRoadWaitsForItsRead) {
+// A scan right after a scan is a new one; a join after it, of any kind,
+// waits for nothing but the supplicant.
+TEST_F(WPAPSKAdapterTest, AScanRightAfterAScanIsANewOneAndNoJoinWaitsForASecond) {
     m_adapter->SetEventDriven(TRUE);
     setScanReply(NEIGHBOURHOOD);
     ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendScanCmd(nullptr));
@@ -1318,21 +1397,19 @@ TEST_F(WPAPSKAdapterTest, AScanRightAfterAScanIsANewOneAndOnlyTheBasesRoadWaitsF
     EXPECT_EQ(0, wcdouble::clock().sleeps);
     EXPECT_EQ(0u, countOf(log(), "BytesReturned: "));
 
-    // The open road names its network from the base's read, at the next second.
+    // An open join is the same road: it names its network from this scan,
+    // at once, and waits on nothing but the supplicant.
     WiFiAuthCmdRequest open = authRequest(SecurityType_Open, 7);
     ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendAuthCmd(&open));
-    EXPECT_THAT(wcdouble::wext().ssids, ElementsAre("open"));
-    EXPECT_EQ(1001u, GET_SECONDS());
-    EXPECT_LE(wcdouble::clock().sleptMicroseconds, 1000000u);
-    EXPECT_EQ(1u, countOf(log(), "BytesReturned: "));
-
-    // The base is free again: it asks for the next scan.
-    wcdouble::wext().isAssociated = true;
+    EXPECT_TRUE(wcdouble::wext().ssids.empty());
+    EXPECT_EQ(1000u, GET_SECONDS());
+    m_blocks.associate();
     ASSERT_EQ(WIFICMD_SUCCESS, adapter().RecvAuthRsp());
+    EXPECT_EQ(0, wcdouble::clock().sleeps);
     mark = m_supplicant->commands().size();
     ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendScanCmd(nullptr));
     EXPECT_THAT(consoleCommandsSince(mark), ElementsAre("SCAN"));
-    EXPECT_THAT(log(), HasSubstr("WiFiCardAdapterImp::SendScanCmd begin."));
+    EXPECT_THAT(log(), HasSubstr("WiFiCardAdapterSupplicantImp::SendScanCmd begin."));
 }
 
 // While nothing listens for the supplicant the wait is a sleep; an event
@@ -1395,7 +1472,7 @@ TEST_F(WPAPSKAdapterTest, AFirstScanTakesTheSupplicantsLastOnlyWhenAllowedAndYou
         EXPECT_EQ(1, std::count(sent.begin(), sent.end(), "SCAN")) << "the second scan";
     }
 
-    // The base names an open network from a read of its own: it asks for a scan first.
+    // An open join names its network from the reused results: no scan of its own.
     {
         std::lock_guard<std::mutex> lock(m_scanMutex);
         m_bssReplies["BSS RANGE=ALL MASK=0x200"] = "age=1\n";
@@ -1407,7 +1484,8 @@ TEST_F(WPAPSKAdapterTest, AFirstScanTakesTheSupplicantsLastOnlyWhenAllowedAndYou
     WiFiAuthCmdRequest open = authRequest(SecurityType_Open, 7);
     fresh.SendAuthCmd(&open);
     const std::vector<std::string> sent = consoleCommandsSince(mark);
-    EXPECT_EQ(1, std::count(sent.begin(), sent.end(), "SCAN")) << "the base's own scan";
+    EXPECT_EQ(0, std::count(sent.begin(), sent.end(), "SCAN"));
+    EXPECT_EQ(1, std::count(sent.begin(), sent.end(), "SET_NETWORK 0 ssid 6f70656e"));
 }
 
 // Each access point with a WPA or RSN element in its flags gets it from one
@@ -1519,6 +1597,78 @@ TEST_F(WPAPSKAdapterTest, AStoppedSupplicantRefusesTheScanAfterOneWait) {
     EXPECT_THAT(m_supplicant->commands(), ElementsAre("ATTACH"));
     wpa_console::setReplyTimeout(5000);
     EXPECT_EQ(WIFICMD_SUCCESS, adapter().SendScanCmd(nullptr)) << "and the next scan once it runs again";
+}
+
+}  // namespace
+}  // namespace wctest
+
+namespace wctest {
+namespace {
+
+// A device's supplicant is on a network of its own when a join comes: the
+// join takes the interface through a block of ours, and every end gives the
+// supplicant back its network: a failure at once, a success at the leave.
+TEST_F(WPAPSKAdapterTest, TheSupplicantsOwnNetworkComesBackAfterAFailureAndAfterALeave) {
+    const int home = m_blocks.add({{"ssid", "\"home\""}, {"priority", "2"}});
+    m_blocks.connectOwn(home);
+    scan(NEIGHBOURHOOD);
+
+    WiFiAuthCmdRequest open = authRequest(SecurityType_Open, 7);
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendAuthCmd(&open));
+    EXPECT_FALSE(block(home)->isEnabled) << "ours is tried alone";
+    m_blocks.failConnections();
+    int polls = 0;
+    EXPECT_EQ(WIFICMD_FAILED, pollAuth(5, &polls));
+    EXPECT_EQ(WiFiCardAdapterSupplicantImp::JoinVerdict_NoAnswer, m_adapter->GetJoinVerdict());
+    EXPECT_TRUE(ownBlocks().empty());
+    EXPECT_TRUE(block(home)->isEnabled);
+    EXPECT_FALSE(m_blocks.isDisconnected()) << "told to reconnect: it was free to before";
+
+    m_blocks.connectOwn(home);
+    WiFiSetWEPKeyCmdRequest wep = {};
+    memcpy(wep.m_WEPKey, "Kp7#q", 5);
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendSetWEPKeyCmd(&wep));
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().RecvSetWEPKeyRsp());
+    WiFiAuthCmdRequest oldWep = authRequest(SecurityType_Open, 6);
+    oldWep.m_EncType = EncryptionType_WEP;
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendAuthCmd(&oldWep));
+    m_blocks.associate();
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().RecvAuthRsp());
+    ASSERT_EQ(1u, ownBlocks().size());
+    EXPECT_EQ("\"WiFiCardAdapter+\"", block(ownBlocks()[0])->fields.at("id_str")) << "what was found, kept";
+    EXPECT_EQ("3", block(ownBlocks()[0])->fields.at("priority"));
+    EXPECT_TRUE(block(home)->isEnabled);
+
+    // Another run leaves it.
+    m_adapter.reset(new WiFiCardAdapterSupplicantImp());
+    const std::size_t mark = m_supplicant->commands().size();
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendDeauthCmd(nullptr));
+    EXPECT_EQ(WIFICMD_SUCCESS, adapter().RecvDeauthRsp());
+    const std::vector<std::string> sent = commandsSince(mark);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ("RECONNECT", sent.back());
+    EXPECT_TRUE(ownBlocks().empty());
+    EXPECT_TRUE(block(home)->isEnabled);
+    EXPECT_FALSE(m_blocks.isDisconnected());
+}
+
+// The block of an earlier run that the supplicant was connected to goes
+// before ours is added; a supplicant that then refuses ours is still told to
+// reconnect, as that run found it free to.
+TEST_F(WPAPSKAdapterTest, ARefusedJoinAfterAnEarlierRunsBlockStillGivesTheSupplicantBack) {
+    const int earlier = m_blocks.add({{"ssid", "\"cafe\""}, {"id_str", "\"WiFiCardAdapter+\""}});
+    m_blocks.connectOwn(earlier);
+    scan(NEIGHBOURHOOD);
+    m_isAddRefused = true;
+    WiFiAuthCmdRequest open = authRequest(SecurityType_Open, 7);
+    const std::size_t mark = m_supplicant->commands().size();
+    EXPECT_EQ(WIFICMD_FAILED, adapter().SendAuthCmd(&open));
+    EXPECT_EQ(WiFiCardAdapterSupplicantImp::JoinVerdict_SettingsRefused, m_adapter->GetJoinVerdict());
+    const std::vector<std::string> sent = commandsSince(mark);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ("RECONNECT", sent.back());
+    EXPECT_TRUE(ownBlocks().empty());
+    EXPECT_FALSE(m_blocks.isDisconnected());
 }
 
 }  // namespace

@@ -184,6 +184,13 @@ const OptionRule kOptions[] = {
      "line of FILE; - reads standard input. Without it, it is asked\n"
      "for on the terminal, without echo. Never on the command line.",
      nullptr},
+    // keep rejoins on its own, through the supplicant that this road needs kept away.
+    {"--wext", nullptr, kForJoinOnce | kForLeave, setFlag<&Options::wext>, nullptr,
+     "join: an open or WEP network through the Wireless Extensions,\n"
+     "with the supplicant kept off the interface beforehand (checked:\n"
+     "wpa_cli disconnect and disable_network all). leave: also drop\n"
+     "the driver's association, ESSID and WEP key",
+     nullptr},
     {"--ctrl-dir", "DIR", kForAll, setPath<&Options::ctrlDir>, "needs a folder",
      "wpa_supplicant's control socket folder", kDefaultCtrlDir},
     // Leaving runs the script too: it takes the address away.
@@ -221,7 +228,7 @@ struct CommandName {
 
 const CommandName kCommands[] = {
     {"scan", Command::Scan, kForScan},
-    {"join", Command::Join, kForJoin},
+    {"join", Command::Join, kForJoin | kForJoinOnce},
     // keep takes join's options
     {"keep", Command::Keep, kForJoin},
     {"status", Command::Status, kForStatus},
@@ -424,6 +431,12 @@ bool checkJoinLine(const CommandLine& line, const Options& options, std::string&
                 (options.shared ? "--shared" : "--wep-key-file") + " for WEP ones: give one or the other";
         return false;
     }
+    if (options.wext && options.hasPskFile) {
+        error =
+            "--wext joins open and WEP networks through the Wireless Extensions; --psk-file is for WPA ones, "
+            "which only the supplicant joins: give one or the other";
+        return false;
+    }
     if (options.hasPskFile && options.adhoc) {
         error = "--psk-file joins an access point's WPA network, not an ad hoc one";
         return false;
@@ -544,9 +557,10 @@ void printUsage(std::ostream& os, const std::string& logPath) {
           "  wifi-connect [--interface NAME] scan [--json] [--repeat N] [--interval SECONDS]\n"
           "  wifi-connect [--interface NAME] join SSID [--bssid MAC] [--hidden] [--adhoc]\n"
           "               [--wep-key-file FILE|-] [--shared] [--psk-file FILE|-] [--json]\n"
-          "  wifi-connect [--interface NAME] keep SSID [the options of join]\n"
+          "               [--dhcp-script FILE] [--wext]\n"
+          "  wifi-connect [--interface NAME] keep SSID [the options of join but --wext]\n"
           "  wifi-connect [--interface NAME] status [--json]\n"
-          "  wifi-connect [--interface NAME] leave\n"
+          "  wifi-connect [--interface NAME] leave [--dhcp-script FILE] [--wext]\n"
           "  wifi-connect --help | --version\n"
           "Every command also takes --timeout, --ctrl-dir, --log-dir and --log-size.\n"
           "\n"
@@ -558,15 +572,19 @@ void printUsage(std::ostream& os, const std::string& logPath) {
           "         ASCII are shown as \\xNN, a backslash as \\\\.\n"
           "  join   scans, picks the access point (the given BSSID, else the strongest with\n"
           "         that SSID), sets the WEP or WPA key, authenticates, associates, obtains an IP\n"
-          "         configuration by DHCP and prints it.\n"
+          "         configuration by DHCP and prints it. Every kind of network is joined\n"
+          "         through the supplicant's network blocks; --bssid pins the join to that\n"
+          "         access point. With --wext, an open or WEP network through the Wireless\n"
+          "         Extensions instead, once the supplicant is off the interface.\n"
           "  keep   joins, then stays connected until SIGINT or SIGTERM: joins again when\n"
           "         the link is lost, renews the lease at half its time; one line (with\n"
           "         --json one document) per event. The key is read once, at the start;\n"
           "         --timeout bounds each join and renewal.\n"
           "  status whether the interface is associated, with which network, on which\n"
           "         frequency, its signal and security, and its address, gateway and name server.\n"
-          "  leave  disassociates, turns the key off, removes wifi-connect's network blocks from\n"
-          "         the supplicant (never others'), and gives the DHCP lease and address up.\n"
+          "  leave  removes wifi-connect's network blocks from the supplicant (never others',\n"
+          "         which it may go back to) and gives the DHCP lease and address up; with\n"
+          "         --wext the driver also drops its association, ESSID and WEP key.\n"
           "\n"
           "Options:\n";
     printOptions(os);

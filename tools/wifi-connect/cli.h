@@ -39,6 +39,9 @@ struct Options {
     bool hasPskFile = false;
     std::string pskFile;  // the WPA passphrase's; "-" is standard input
 
+    // join, leave: the Wireless Extensions road beside the supplicant's
+    bool wext = false;
+
     // environment
     std::string interfaceName = ENGINE_INTERFACE_NAME;
     std::string ctrlDir;     // empty: the console's default
@@ -53,9 +56,10 @@ const char* const kDefaultCtrlDir = "/var/run/wpa_supplicant";
 // The commands an option belongs to, as the option table has them.
 enum CommandSet : unsigned {
     kForScan = 1,
-    kForJoin = 2,
+    kForJoin = 2,  // join and keep
     kForStatus = 4,
     kForLeave = 8,
+    kForJoinOnce = 16,  // join, not keep
     kForAll = kForScan | kForJoin | kForStatus | kForLeave,
 };
 // Which commands take `option` ("--json"); 0 for none.

@@ -12,6 +12,7 @@
 
 #include "WiFiCardAdapterWPAPSKImp.h"
 #include "keep.h"
+#include "prerequisites.h"
 #include "security.h"
 #include "session.h"
 #include "status.h"
@@ -92,6 +93,39 @@ public:
 
 private:
     std::unique_ptr<wext_console> m_console;
+};
+
+// The supplicant's console, for the check before `join --wext`.
+class EngineSupplicantQuery : public SupplicantQuery {
+public:
+    bool ask(const std::string& command, std::string& reply) override;
+
+private:
+    wpa_console m_console;
+};
+
+// The end of the supplicant's scan, heard on a listening connection of the
+// console's: for WiFiCardAdapterImp, which reads the results a second after
+// it asked, whatever the scan has seen by then.
+class EngineScanWatch : public ScanWatch {
+public:
+    explicit EngineScanWatch(Clock& clock) : m_clock(clock) {}
+    void begin() override;
+    void waitDone(Millis bound) override;
+    void end() override;
+
+private:
+    Clock& m_clock;
+    wpa_console m_console;
+    bool m_isListening = false;
+};
+
+// `leave --wext`'s reset of the driver: the association dropped as
+// WiFiCardAdapterImp drops it, the ESSID cleared and the key off through the
+// Wireless Extensions console.
+class WextDriverReset : public DriverReset {
+public:
+    std::vector<std::string> reset() override;
 };
 
 class DhcpLeaseTime : public LeaseTime {

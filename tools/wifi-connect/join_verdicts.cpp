@@ -30,6 +30,8 @@ JoinVerdict AdapterVerdicts::last() {
             return JoinVerdict::NotOffered;
         case WiFiCardAdapterWPAPSKImp::JoinVerdict_WrongPassword:
             return JoinVerdict::WrongPassword;
+        case WiFiCardAdapterWPAPSKImp::JoinVerdict_SharedKeyRefused:
+            return JoinVerdict::SharedKeyRefused;
         default:
             return JoinVerdict::Unknown;
     }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -15,6 +16,7 @@
 
 #include "EngineNames.h"
 #include "WiFiCardAdapter.h"
+#include "WiFiCardAdapterImp.h"
 #include "WiFiCardAdapterWPAPSKImp.h"
 #include "cli.h"
 #include "clock.h"
@@ -103,11 +105,18 @@ void requestStop(int) {
     g_stop = 1;
 }
 
+// keep's: --bssid pins each of its joins to that access point.
 class WPAPSKAdapters : public wificonnect::AdapterSource {
 public:
+    explicit WPAPSKAdapters(bool isBSSIDLocked = false) : m_isBSSIDLocked(isBSSIDLocked) {}
     std::unique_ptr<WiFiCardAdapter> make() override {
-        return std::unique_ptr<WiFiCardAdapter>(new WiFiCardAdapterWPAPSKImp());
+        WiFiCardAdapterWPAPSKImp* adapter = new WiFiCardAdapterWPAPSKImp();
+        adapter->SetBSSIDLock(m_isBSSIDLocked ? TRUE : FALSE);
+        return std::unique_ptr<WiFiCardAdapter>(adapter);
     }
+
+private:
+    bool m_isBSSIDLocked;
 };
 
 // What a join, scan or leave reaches beside its adapter: the supplicant's
@@ -157,7 +166,7 @@ int keepConnected(const wificonnect::Options& options, wificonnect::Clock& clock
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 
-    WPAPSKAdapters adapters;
+    WPAPSKAdapters adapters(options.hasBssid);
     DriverLink link(options.interfaceName.c_str());
     DhcpLeaseTime lease;
     const Timing timing;
@@ -180,10 +189,45 @@ int keepConnected(const wificonnect::Options& options, wificonnect::Clock& clock
 // Whole seconds, so at most 4 is "under 5".
 const UINT32 kScanReuseSeconds = 4;
 
+// join --wext: WiFiCardAdapterImp, the driver's road, on an interface that
+// the supplicant has been told to keep off. Checked before anything else,
+// never established here: the supplicant's networks are the device's.
+int joinThroughWext(const wificonnect::Options& options, wificonnect::Clock& clock,
+                    wificonnect::Progress& progress, wificonnect::KeySource& keys, std::ostream& out,
+                    wificonnect::EngineWaitBounds& bounds, wificonnect::DeviceStatusSources& status) {
+    using namespace wificonnect;
+    const Timing timing;
+    bounds.replyWithin(std::min(timing.replyWait, options.timeout));
+    EngineSupplicantQuery supplicant;
+    const std::string inTheWay = supplicantInTheWay(supplicant, options.interfaceName, options.ctrlDir);
+    if (!inTheWay.empty()) {
+        progress.line("wifi-connect: " + escapeForTerminal(inTheWay));
+        return exitCodeOf(Status::Failed);
+    }
+    std::unique_ptr<WiFiCardAdapter> adapter(new WiFiCardAdapterImp());
+    progress.relayDeviceOutput();
+    SupplicantFlags flags;
+    EngineScanWatch watch(clock);
+    WextDriverReset reset;
+    DeviceHooks hooks;
+    hooks.flags = &flags;
+    hooks.bounds = &bounds;
+    hooks.status = &status;
+    hooks.scanWatch = &watch;
+    hooks.driverReset = &reset;
+    WPAPSKAdapters adapters;
+    NetworkLeaver leaver(options, adapters, clock, progress, timing, hooks, kFailedJoinLeave);
+    hooks.leaver = &leaver;
+    return runJoin(options, adapter.get(), clock, progress, keys, out, timing, hooks);
+}
+
 int runOnOneAdapter(const wificonnect::Options& options, wificonnect::Clock& clock,
                     wificonnect::Progress& progress, wificonnect::KeySource& keys, std::ostream& out,
                     wificonnect::EngineWaitBounds& bounds, wificonnect::DeviceStatusSources& status) {
     using namespace wificonnect;
+    if (options.command == Command::Join && options.wext) {
+        return joinThroughWext(options, clock, progress, keys, out, bounds, status);
+    }
     WiFiCardAdapterWPAPSKImp* wpaAdapter = new WiFiCardAdapterWPAPSKImp();
     std::unique_ptr<WiFiCardAdapter> adapter(wpaAdapter);
     progress.relayDeviceOutput();
@@ -194,15 +238,18 @@ int runOnOneAdapter(const wificonnect::Options& options, wificonnect::Clock& clo
         return runScan(options, adapter.get(), clock, progress, out, timing, hooks);
     }
     if (options.command == Command::Join) {
-        // A join with a passphrase goes through the supplicant, which connects
-        // from a scan up to 5 s old itself: so may the join's first scan.
-        if (options.hasPskFile) {
-            wpaAdapter->SetScanReuse(kScanReuseSeconds);
-        }
+        // Every join goes through the supplicant, which connects from a scan
+        // up to 5 s old itself: so may the join's first scan.
+        wpaAdapter->SetScanReuse(kScanReuseSeconds);
+        wpaAdapter->SetBSSIDLock(options.hasBssid ? TRUE : FALSE);
         WPAPSKAdapters adapters;
         NetworkLeaver leaver(options, adapters, clock, progress, timing, hooks, kFailedJoinLeave);
         hooks.leaver = &leaver;
         return runJoin(options, adapter.get(), clock, progress, keys, out, timing, hooks);
+    }
+    WextDriverReset reset;
+    if (options.wext) {
+        hooks.driverReset = &reset;
     }
     return runLeave(options, adapter.get(), clock, progress, out, timing, hooks);
 }

@@ -1,8 +1,57 @@
 #include "prerequisites.h"
 
+#include <vector>
+
+#include "SupplicantText.h"
+#include "status.h"
+
 namespace wificonnect {
 
 namespace {
+
+// A word as a shell takes it: quoted unless every byte is plain.
+std::string shellWord(const std::string& word) {
+    bool plain = !word.empty();
+    for (char c : word) {
+        const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                          c == '.' || c == '_' || c == '-' || c == '/' || c == '@' || c == '+' || c == '%';
+        plain = plain && safe;
+    }
+    if (plain) {
+        return word;
+    }
+    std::string quoted = "'";
+    for (char c : word) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+// The supplicant lists its blocks a page at a time; a page that does not go
+// on from the last ends the read. False when a page got no reply.
+bool countEnabledBlocks(SupplicantQuery& supplicant, int& enabled) {
+    enabled = 0;
+    int lastId = -1;
+    for (;;) {
+        std::string reply;
+        if (!supplicant.ask(
+                lastId < 0 ? std::string("LIST_NETWORKS") : "LIST_NETWORKS LAST_ID=" + std::to_string(lastId),
+                reply)) {
+            return false;
+        }
+        bool isMore = false;
+        for (const supplicant_text::NetworkLine& line : supplicant_text::readNetworkList(reply.c_str())) {
+            if (line.id > lastId) {
+                lastId = line.id;
+                isMore = true;
+                enabled += line.isDisabled ? 0 : 1;
+            }
+        }
+        if (!isMore) {
+            return true;
+        }
+    }
+}
 
 // The way Debian's wpasupplicant package starts the supplicant for one
 // interface: the template unit wpa_supplicant@.service with
@@ -15,6 +64,44 @@ std::string howToStart(const std::string& interfaceName, const std::string& ctrl
 }
 
 }  // namespace
+
+std::string supplicantInTheWay(SupplicantQuery& supplicant, const std::string& interfaceName,
+                               const std::string& ctrlDir) {
+    std::string reply;
+    if (!supplicant.ask("STATUS", reply)) {
+        return "";
+    }
+    const std::string state = parseSupplicantStatus(reply).state;
+    const bool isOff = state == "DISCONNECTED" || state == "INTERFACE_DISABLED";
+    int enabled = 0;
+    const bool isListed = countEnabledBlocks(supplicant, enabled);
+    if (isOff && isListed && enabled == 0) {
+        return "";
+    }
+    std::string wpaCli = "wpa_cli";
+    if (!ctrlDir.empty() && ctrlDir != kDefaultCtrlDir) {
+        wpaCli += " -p " + shellWord(ctrlDir);
+    }
+    wpaCli += " -i " + shellWord(interfaceName);
+    std::vector<std::string> commands;
+    if (!isOff) {
+        commands.push_back("\"" + wpaCli + " disconnect\"");
+    }
+    if (!isListed || enabled > 0) {
+        commands.push_back("\"" + wpaCli + " disable_network all\"");
+    }
+    std::string seen =
+        "the supplicant is " + (state.empty() ? std::string("in a state it does not tell") : state);
+    seen += !isListed      ? ", its networks could not be listed"
+            : enabled == 1 ? ", 1 network enabled"
+            : enabled > 1  ? ", " + std::to_string(enabled) + " networks enabled"
+                           : "";
+    std::string run = commands[0];
+    for (std::size_t i = 1; i < commands.size(); ++i) {
+        run += " and " + commands[i];
+    }
+    return "--wext needs the supplicant off the interface (" + seen + "): run " + run + " first";
+}
 
 bool changesInterface(Command command) {
     return command == Command::Join || command == Command::Keep || command == Command::Leave;

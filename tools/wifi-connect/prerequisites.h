@@ -24,6 +24,22 @@ enum class SocketState {
     NoAccess,  // its permissions keep this user out
 };
 
+// The supplicant's control socket, one command and its reply at a time.
+class SupplicantQuery {
+public:
+    virtual ~SupplicantQuery() = default;
+    // False when the supplicant gave no reply.
+    virtual bool ask(const std::string& command, std::string& reply) = 0;
+};
+
+// `join --wext` drives the driver beside the supplicant, which must keep off
+// the interface: DISCONNECTED (or its interface disabled) with no network
+// block enabled, or no supplicant answering at all. The tool does not take
+// it off itself: the device's own networks are its owner's to stop. The one
+// line that names the commands that would, or "" when it is off.
+std::string supplicantInTheWay(SupplicantQuery& supplicant, const std::string& interfaceName,
+                               const std::string& ctrlDir);
+
 // Joining and leaving change the interface; scanning and status only ask.
 bool changesInterface(Command command);
 

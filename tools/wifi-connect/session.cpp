@@ -130,6 +130,9 @@ struct JoinPlan {
     bool sae = false;
     bool wep = false;
     const UINT8* bssid = nullptr;  // the access point's, or the one asked for; null when neither
+    // Every kind goes through the supplicant's network blocks, unless --wext
+    // sends an open or WEP join through the driver's Wireless Extensions.
+    bool supplicantRoad = true;
 };
 
 // How one command pair went: the Send...Cmd's answer, then the last poll's
@@ -222,7 +225,8 @@ private:
     static std::string wpaTimeoutHint(JoinVerdict verdict);
 
     void sayLeaving(LeaveOutcome& left);
-    std::string readRemains();
+    std::string resetDriver();
+    std::string readRemains(LeaveOutcome& left);
 
     const Options& m_options;
     WiFiCardAdapter* m_adapter;
@@ -234,6 +238,8 @@ private:
     std::vector<ScanFlags> m_known;  // flags of the access points the adapter lists
     bool m_isFlagFailureShown = false;
     bool m_isAuthenticated = false;
+    bool m_isBeforeRead = false;  // the link before the leave
+    LinkStatus m_before;
 };
 
 void Session::bound() {
@@ -458,6 +464,9 @@ std::string Session::wpaFailure(JoinVerdict verdict, WiFiCmdResult result, bool 
             return "authentication failed: " + name + " did not take the key (is the passphrase right?)";
         case JoinVerdict::WrongPassword:
             return "authentication failed: " + name + " did not take the password (is the passphrase right?)";
+        case JoinVerdict::SharedKeyRefused:
+            return "authentication failed: " + name +
+                   " did not take the WEP key (shared-key authentication refused: is the WEP key right?)";
         case JoinVerdict::NeedsPassword:
             return name +
                    " takes only WPA3-SAE, which needs the passphrase itself: the adapter was given none";
@@ -499,6 +508,8 @@ std::string Session::wpaTimeoutHint(JoinVerdict verdict) {
             return " (its access point refuses the association)";
         case JoinVerdict::SupplicantSilent:
             return " (the supplicant stopped answering)";
+        case JoinVerdict::SharedKeyRefused:
+            return " (its access point refuses the shared key: is the WEP key right?)";
         default:
             return "";
     }
@@ -554,7 +565,9 @@ bool Session::mayStandIn(const WiFiScanCmdResult& record) const {
     Security security = securityOf(record);
     const bool needsPassphrase =
         security.protection == Protection::Psk || security.protection == Protection::Sae;
-    return canJoin(security) && !security.owePair && (!needsPassphrase || m_options.hasPskFile);
+    const bool throughSupplicantOnly = needsPassphrase || security.protection == Protection::Owe;
+    return canJoin(security) && !security.owePair && (!needsPassphrase || m_options.hasPskFile) &&
+           !(m_options.wext && throughSupplicantOnly);
 }
 
 Outcome Session::findAccessPoint(Selection& selection) {
@@ -615,6 +628,12 @@ std::string Session::refusalOf(const Security& security) const {
                " network: this device joins only open, WEP, WPA-PSK, WPA2-PSK, WPA3-SAE and OWE networks";
     }
     const bool passphrased = security.protection == Protection::Psk || security.protection == Protection::Sae;
+    if (o.wext && (passphrased || security.protection == Protection::Owe)) {
+        return quoted(o.ssid) + " is a" + (security.protection == Protection::Owe ? "n " : " ") +
+               security.label +
+               " network, which only the supplicant joins: --wext is for open and WEP networks, join it "
+               "without --wext";
+    }
     if (passphrased && (o.hasKeyFile || o.shared)) {
         return quoted(o.ssid) + " is a " + security.label +
                " network: give its passphrase with --psk-file, not a WEP key";
@@ -644,6 +663,7 @@ void Session::planRoad(JoinPlan& plan) const {
     plan.wpaType = plan.found && (plan.security.pskOverRsn || plan.saeOnly) ? SecurityType_WPA2_PSK
                                                                             : SecurityType_WPA_PSK;
     plan.bssid = plan.found ? plan.ap.m_BSSID : (o.hasBssid ? o.bssid : nullptr);
+    plan.supplicantRoad = !o.wext;
 }
 
 // The key, and for WPA3-SAE the passphrase; or the WEP key.
@@ -785,7 +805,9 @@ Outcome Session::authenticate(JoinPlan& plan) {
     const Options& o = m_options;
     WiFiAuthCmdRequest request = authRequest(plan);
     summarise(plan);
-    if (pastDeadline() || (o.hidden && m_deadline - m_clock.now() < m_timing.hiddenAuthWait)) {
+    // The driver's road answers a hidden join after its fixed wait, which must fit.
+    const bool fixedWait = o.hidden && !plan.supplicantRoad;
+    if (pastDeadline() || (fixedWait && m_deadline - m_clock.now() < m_timing.hiddenAuthWait)) {
         return timedOut("no time left to authenticate");
     }
     m_progress.say("authenticating (" + roadOf(plan) + ")...");
@@ -802,8 +824,8 @@ Outcome Session::authenticate(JoinPlan& plan) {
     Outcome outcome = authOutcome(plan, auth);
     if (outcome.status == Status::Done) {
         m_isAuthenticated = true;
-        m_progress.say(o.hidden ? "authenticated (a hidden network's association is not checked)"
-                                : "associated");
+        m_progress.say(fixedWait ? "authenticated (a hidden network's association is not checked)"
+                                 : "associated");
     }
     return outcome;
 }
@@ -863,7 +885,7 @@ std::string Session::roadOf(const JoinPlan& plan) const {
 
 Outcome Session::authOutcome(const JoinPlan& plan, const Exchange& auth) {
     const Options& o = m_options;
-    const bool supplicantRoad = plan.wpa || plan.owe;
+    const bool supplicantRoad = plan.supplicantRoad;
     if (auth.sent == WIFICMD_NOT_SUPPORTED) {
         return failed("the adapter does not support this security mode");
     }
@@ -899,12 +921,18 @@ Outcome Session::associate(JoinPlan& plan) {
         [&] { return m_adapter->SendAssocCmd(&request); }, [&] { return m_adapter->RecvAssocRsp(); });
 }
 
-// A hidden network's join gets here without any sign that the network is there at all.
+// A hidden network's join on the driver's road gets here without any sign
+// that the network is there at all; the supplicant's waits for the association.
 const char* const kHiddenHint = ": the hidden network may be out of range or its name wrong";
+
+bool isUnchecked(const Options& options, const JoinPlan& plan) {
+    return options.hidden && !plan.supplicantRoad;
+}
 
 Outcome Session::configureIP(JoinPlan& plan) {
     if (pastDeadline()) {
-        return timedOut("no time left for DHCP" + std::string(m_options.hidden ? kHiddenHint : ""));
+        return timedOut("no time left for DHCP" +
+                        std::string(isUnchecked(m_options, plan) ? kHiddenHint : ""));
     }
     m_progress.say("requesting an IP configuration (DHCP)...");
     WiFiIPConfig request;
@@ -930,7 +958,8 @@ Outcome Session::configureIP(JoinPlan& plan) {
 Outcome Session::dhcpOutcome(const JoinPlan& plan, WiFiCmdResult configured) {
     const Options& o = m_options;
     const std::string keyHint = plan.wep ? " (is the WEP key right?)" : "";
-    const std::string whyNot = o.hidden ? kHiddenHint : keyHint;
+    const bool unchecked = isUnchecked(o, plan);
+    const std::string whyNot = unchecked ? kHiddenHint : keyHint;
     // A DHCP run cut short by the deadline is the deadline's doing.
     bool cut = m_clock.now() + m_timing.boundSlack >= m_deadline;
     if (configured == WIFICMD_WAIT || (configured != WIFICMD_SUCCESS && cut)) {
@@ -938,7 +967,7 @@ Outcome Session::dhcpOutcome(const JoinPlan& plan, WiFiCmdResult configured) {
                         whyNot);
     }
     if (configured != WIFICMD_SUCCESS) {
-        if (o.hidden) {
+        if (unchecked) {
             return failed("no IP address: no DHCP lease from the hidden network " + quoted(o.ssid) +
                           kHiddenHint + (plan.wep ? " (or the WEP key wrong)" : ""));
         }
@@ -948,16 +977,29 @@ Outcome Session::dhcpOutcome(const JoinPlan& plan, WiFiCmdResult configured) {
     return Outcome();
 }
 
-// What remains of a link that should be gone; "" when nothing does.
-std::string remains(const LinkStatus& link) {
+// What remains of our network after a leave; "" when nothing does. The
+// supplicant may have gone back to a network of its own, as it is free to:
+// that association is no remnant, nor the address that network gave. An
+// address counts while nothing else could have given it: the interface is on
+// no other network, or it is the address held before the leave. Without the
+// link before (`before` null), any association may be ours.
+std::string remains(const LinkStatus& after, const LinkStatus* before) {
+    const bool onLeftNetwork =
+        after.isAssociated && (before == nullptr || (before->isAssociated && after.ssid == before->ssid));
+    const bool elsewhere = after.isAssociated && !onLeftNetwork;
+    const bool heldBefore = before != nullptr && before->ip.hasAddress &&
+                            std::memcmp(before->ip.address, after.ip.address, 4) == 0;
     std::string what;
-    if (link.isAssociated) {
-        what = link.interfaceName + " is still associated with \"" + escapeForTerminal(link.ssid) + "\" (" +
-               formatMac(link.bssid) + ")";
+    if (onLeftNetwork) {
+        what = after.interfaceName + " is still associated with \"" + escapeForTerminal(after.ssid) + "\" (" +
+               formatMac(after.bssid) + ")";
     }
-    if (link.ip.hasAddress) {
-        what += (what.empty() ? link.interfaceName + " still holds " : " and still holds ") +
-                formatIPv4(link.ip.address);
+    if (after.ip.hasAddress && (!elsewhere || heldBefore)) {
+        what += (what.empty() ? after.interfaceName + " still holds " : " and still holds ") +
+                formatIPv4(after.ip.address);
+        if (elsewhere) {
+            what += " from before the leave";
+        }
     }
     return what;
 }
@@ -973,12 +1015,20 @@ Outcome Session::leave(LeaveOutcome& left) {
     if (deauth.sent != WIFICMD_SUCCESS) {
         return failed(std::string("the adapter refused to leave: ") + resultName(deauth.sent));
     }
+    // The driver's settings go whatever became of the supplicant's leave.
+    const std::string refused = resetDriver();
+    const std::string driverSaid = refused.empty() ? "" : "; " + refused;
     if (deauth.received == WIFICMD_WAIT) {
-        return timedOut("the driver still reported the association after " + secondsText(m_options.timeout));
+        return timedOut("the driver still reported the association after " + secondsText(m_options.timeout) +
+                        driverSaid);
     }
-    std::string what = readRemains();
+    std::string what = readRemains(left);
     if (deauth.received != WIFICMD_SUCCESS) {
-        return failed("the leave missed a step (the log tells which)" + (what.empty() ? "" : ": " + what));
+        return failed("the leave missed a step (the log tells which)" + driverSaid +
+                      (what.empty() ? "" : ": " + what));
+    }
+    if (!refused.empty()) {
+        return failed(refused + (what.empty() ? "" : ": " + what));
     }
     if (!what.empty()) {
         return failed(what);
@@ -988,14 +1038,14 @@ Outcome Session::leave(LeaveOutcome& left) {
 
 // Reads the link before the leave, into `left`, and says what is left.
 void Session::sayLeaving(LeaveOutcome& left) {
-    LinkStatus link;
     std::string why;
     if (m_hooks.status != nullptr) {
         bound();
-        if (readLinkStatus(*m_hooks.status, m_options.interfaceName, link, why) && link.isAssociated) {
+        m_isBeforeRead = readLinkStatus(*m_hooks.status, m_options.interfaceName, m_before, why);
+        if (m_isBeforeRead && m_before.isAssociated) {
             left.wasAssociated = true;
-            left.ssid = link.ssid;
-            std::memcpy(left.bssid, link.bssid, 6);
+            left.ssid = m_before.ssid;
+            std::memcpy(left.bssid, m_before.bssid, 6);
         }
     }
     if (left.wasAssociated) {
@@ -1007,15 +1057,44 @@ void Session::sayLeaving(LeaveOutcome& left) {
     }
 }
 
-// What the link still holds after a leave, or why it could not be read; "" when nothing, or no reader.
-std::string Session::readRemains() {
+// --wext: what the driver refused of its reset, "" when it took it all.
+std::string Session::resetDriver() {
+    if (!m_options.wext || m_hooks.driverReset == nullptr) {
+        return "";
+    }
+    m_progress.say("resetting the driver (Wireless Extensions)");
+    const std::vector<std::string> refused = m_hooks.driverReset->reset();
+    relay();
+    std::string text;
+    for (const std::string& step : refused) {
+        text += (text.empty() ? "the driver refused " : ", ") + step;
+    }
+    return text;
+}
+
+// What the link still holds of our network after a leave, or why it could
+// not be read; "" when nothing, or no reader. Notes in `left` where the
+// supplicant took the interface.
+std::string Session::readRemains(LeaveOutcome& left) {
     if (m_hooks.status == nullptr) {
         return "";
     }
     LinkStatus link;
     std::string why;
     bound();
-    return readLinkStatus(*m_hooks.status, m_options.interfaceName, link, why) ? remains(link) : why;
+    if (!readLinkStatus(*m_hooks.status, m_options.interfaceName, link, why)) {
+        return why;
+    }
+    const std::string what = remains(link, m_isBeforeRead ? &m_before : nullptr);
+    if (what.empty() && link.isAssociated) {
+        left.isOnOwnNetwork = true;
+        left.ownSsid = link.ssid;
+        std::memcpy(left.ownBssid, link.bssid, 6);
+        left.hasOwnAddress = link.ip.hasAddress;
+        std::memcpy(left.ownAddress, link.ip.address, 4);
+        m_progress.say("the supplicant went back to its own network " + quoted(link.ssid));
+    }
+    return what;
 }
 
 // `seconds`: when it failed, when not now.
@@ -1058,7 +1137,14 @@ int runLeave(const Options& options, WiFiCardAdapter* adapter, Clock& clock, Pro
     } else {
         out << "left nothing: " << options.interfaceName << " was not associated\n";
     }
-    out << options.interfaceName << ": not associated, no address\n";
+    if (left.isOnOwnNetwork) {
+        out << options.interfaceName << ": on the supplicant's own network \""
+            << escapeForTerminal(left.ownSsid) << "\" (" << formatMac(left.ownBssid) << "), "
+            << (left.hasOwnAddress ? "address " + formatIPv4(left.ownAddress) : std::string("no address"))
+            << "\n";
+    } else {
+        out << options.interfaceName << ": not associated, no address\n";
+    }
     out.flush();
     return exitCodeOf(Status::Done);
 }

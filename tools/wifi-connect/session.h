@@ -8,6 +8,7 @@
 #include <iosfwd>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 #include "WiFiCardAdapter.h"
 #include "cli.h"
@@ -119,6 +120,7 @@ enum class JoinVerdict {
     NeedsPassword,        // only WPA3-SAE offered, and the adapter holds no passphrase for it
     NotOffered,           // nothing offered that the secrets at hand can join
     WrongPassword,        // the SAE exchange failed
+    SharedKeyRefused,     // the access point refused shared-key authentication: not its WEP key
 };
 
 class JoinVerdicts {
@@ -134,6 +136,17 @@ public:
     virtual ~Leaver() = default;
     // `adapter` is the one of the last join, null when none was made.
     virtual void leave(WiFiCardAdapter* adapter) = 0;
+};
+
+// The driver's part of `leave --wext`, through the Wireless Extensions: the
+// supplicant's leave leaves the driver's own settings as the road set them.
+class DriverReset {
+public:
+    virtual ~DriverReset() = default;
+    // Drops the association, clears the ESSID and turns the WEP key off, each
+    // whatever became of the one before. What the driver refused, in words
+    // ("dropping the association"...); empty when it took every step.
+    virtual std::vector<std::string> reset() = 0;
 };
 
 // Hands the passphrase itself to the adapter: WPA3-SAE proves it, and the
@@ -160,6 +173,7 @@ struct DeviceHooks {
     // Leaves after a join that failed once the adapter had authenticated; a
     // stopped join is left to its caller.
     Leaver* leaver = nullptr;
+    DriverReset* driverReset = nullptr;  // for --wext
 };
 
 // Each returns the exit code, after printing the results to `out` and, on
@@ -190,11 +204,20 @@ struct LeaveOutcome {
     bool wasAssociated = false;
     std::string ssid;
     UINT8 bssid[6] = {};
+    // Where the supplicant took the interface afterwards: back to a network of
+    // its own, which is no failure of the leave.
+    bool isOnOwnNetwork = false;
+    std::string ownSsid;
+    UINT8 ownBssid[6] = {};
+    bool hasOwnAddress = false;
+    UINT8 ownAddress[4] = {};
 };
 
 // Leaves the network through the adapter's deauthentication pair, within
-// --timeout, and reads the link afterwards: done when the interface is
-// neither associated nor holds an address. Prints nothing but progress.
+// --timeout, and reads the link afterwards: done when the interface is no
+// longer associated with the network left and holds no address of it (the
+// supplicant may have gone back to its own network meanwhile). Prints
+// nothing but progress.
 LeaveOutcome leaveNetwork(const Options& options, WiFiCardAdapter* adapter, Clock& clock, Progress& progress,
                           const Timing& timing = Timing(), const DeviceHooks& hooks = DeviceHooks());
 int runLeave(const Options& options, WiFiCardAdapter* adapter, Clock& clock, Progress& progress,

@@ -30,7 +30,13 @@ using supplicant_text::SHORT_REPLY_SIZE;
 }  // namespace
 
 NetworkBlocks::NetworkBlocks(SupplicantGateway& gateway)
-    : m_gateway(gateway), m_state(State_None), m_ownId(-1), m_others(), m_enabledOthers(), m_wasFree(false) {}
+    : m_gateway(gateway),
+      m_state(State_None),
+      m_ownId(-1),
+      m_others(),
+      m_enabledOthers(),
+      m_wasFree(false),
+      m_isPrepared(false) {}
 
 const char* NetworkBlocks::nameOf(State state) {
     switch (state) {
@@ -46,7 +52,9 @@ const char* NetworkBlocks::nameOf(State state) {
 }
 
 void NetworkBlocks::enter(State state, const char* why) {
-    Logger::Write(LOG_FILE, "blocks: %s -> %s (%s) \n", nameOf(m_state), nameOf(state), why);
+    if (state != m_state) {
+        Logger::Write(LOG_FILE, "blocks: %s -> %s (%s) \n", nameOf(m_state), nameOf(state), why);
+    }
     m_state = state;
     if (state == State_None) {
         m_ownId = -1;
@@ -72,6 +80,7 @@ bool NetworkBlocks::prepare() {
         return false;
     }
     m_others.swap(found.others);
+    m_isPrepared = true;
     Logger::Write(LOG_FILE, "the supplicant was %s before this join \n",
                   m_wasFree ? "free to connect" : "told to stay disconnected");
     return m_gateway.isAnswering();
@@ -192,13 +201,17 @@ void NetworkBlocks::keep() {
         m_gateway.setNetwork(m_ownId, "id_str", supplicant_text::ownIdStr({}, m_wasFree).c_str());
     }
     m_enabledOthers.clear();
+    m_isPrepared = false;
     enter(State_Kept, "connected");
 }
 
+// Also when ours was never added: an earlier run's block that the
+// preparation took away may have been what the supplicant was connected to.
 void NetworkBlocks::leave(bool isSilent, SupplicantEvents& events) {
-    if (m_state == State_None && m_ownId < 0) {
+    if (!m_isPrepared && m_ownId < 0) {
         return;
     }
+    m_isPrepared = false;
     std::vector<int> own;
     if (m_ownId >= 0) {
         own.push_back(m_ownId);
@@ -208,6 +221,7 @@ void NetworkBlocks::leave(bool isSilent, SupplicantEvents& events) {
 }
 
 void NetworkBlocks::forget() {
+    m_isPrepared = false;
     if (m_state != State_None) {
         enter(State_None, "the supplicant lost it");
     }

@@ -87,6 +87,7 @@ private:
     std::vector<Other> m_others;
     std::vector<int> m_enabledOthers;  // those that selecting ours disabled
     bool m_wasFree;
+    bool m_isPrepared;  // a join has found the supplicant's state, and not ended yet
 };
 
 #endif

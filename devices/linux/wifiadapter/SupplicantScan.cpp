@@ -129,7 +129,7 @@ BOOL SupplicantScan::isOver() {
         why = m_events.isAlive() ? nullptr : "the supplicant went away during the scan";
     }
     if (why == nullptr && static_cast<UINT32>(GET_SECONDS() - m_askedAt) >= SCAN_WAIT_SECONDS) {
-        why = "the scan did not end within its bound";
+        why = "the scan did not end within 10 s: its results as they are";
     }
     if (why != nullptr) {
         m_events.close();

@@ -247,7 +247,8 @@ void WiFiCardAdapterSupplicantImp::Notify(NotifyOperation /*newState*/) {
 }
 
 ExecutingOperation WiFiCardAdapterSupplicantImp::GetCurrState() {
-    return m_command.pending();
+    trace_log trace("WiFiCardAdapterSupplicantImp::GetCurrState");
+    return Executing_ReceiveIdle;
 }
 
 CHAR* WiFiCardAdapterSupplicantImp::IPDNSCommand(const CHAR* /*pHostName*/, UINT32 /*timeOut*/) {

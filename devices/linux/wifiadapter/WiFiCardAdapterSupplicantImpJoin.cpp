@@ -9,6 +9,7 @@
 #include "Logger.h"
 #include "WiFiCardAdapterSupplicantImp.h"
 #include "trace_log_adapter.h"
+#include "wext_console_class.h"
 #include "wpa_console.h"
 
 namespace {
@@ -250,27 +251,25 @@ void WiFiCardAdapterSupplicantImp::readLeftBSSID() {
     }
 }
 
-// Done once the supplicant is no longer with the access point of ours that
-// it left (going back to a network of its own is the expected end); failed
-// when it still is after a few seconds, or when a step of the leave failed.
+// Done once the driver no longer reports the access point of ours that was
+// left (the supplicant going back to a network of its own is the expected
+// end); failed when it still does after a few seconds, or when a step of the
+// leave failed. A read: the driver is the supplicant's.
 WiFiCmdResult WiFiCardAdapterSupplicantImp::RecvDeauthRsp() {
     if (!m_command.isPending(Executing_ReceiveDeauthCmd)) {
         return WIFICMD_FAILED;
     }
     if (!supplicant_text::isZeroBSSID(m_leftBSSID)) {
-        char reply[WPA_CONSOLE_REPLY_SIZE];
-        UINT8 bssid[6] = {0, 0, 0, 0, 0, 0};
+        wext_console driver(EngineInterfaceName());
+        wext_link link;
         const bool isStill =
-            m_gateway.ask("STATUS", reply, sizeof(reply)) == SupplicantGateway::Answer_OK &&
-            supplicant_text::isCompleted(supplicant_text::valueOf(reply, "wpa_state")) &&
-            supplicant_text::readBSSID(supplicant_text::valueOf(reply, "bssid").c_str(), bssid) &&
-            memcmp(bssid, m_leftBSSID, 6) == 0 && supplicant_text::valueOf(reply, "id_str").empty();
+            driver.readLink(&link) && link.isAssociated && memcmp(link.bssid, m_leftBSSID, 6) == 0;
         if (isStill && static_cast<UINT32>(GET_SECONDS() - m_startDeauthTime) <= DEAUTH_WAIT_SECONDS) {
             return WIFICMD_WAIT;
         }
         if (isStill) {
             trace_log_adapter trace("WiFiCardAdapterSupplicantImp::RecvDeauthRsp");
-            Logger::Write(LOG_FILE, "the supplicant is still with the access point after %d s \n",
+            Logger::Write(LOG_FILE, "the driver still reports the access point left after %d s \n",
                           static_cast<int>(DEAUTH_WAIT_SECONDS));
             m_command.end();
             return WIFICMD_FAILED;

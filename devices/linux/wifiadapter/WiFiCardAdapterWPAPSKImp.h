@@ -7,4 +7,8 @@
 
 typedef WiFiCardAdapterSupplicantImp WiFiCardAdapterWPAPSKImp;
 
+// The library that replaces this one's name, for a build that still links
+// WiFiCardAdapterWPAPSKImp and wants to say so.
+const char* WiFiCardAdapterWPAPSKImpSuccessor();
+
 #endif
