@@ -198,13 +198,16 @@ scenario_join() {
 }
 
 # The adapter's word in its log that the join is done: the faithful adapter's
-# "connectResult: 0" on the Wireless Extensions' road (--wext); on the default
-# road the supplicant class's own line.
+# "connectResult: 0" on the Wireless Extensions' road (--wext), and no line of
+# the supplicant class's join; on the default road that class's own line.
 JOIN_DONE_WEXT='connectResult: 0'
 JOIN_DONE_SUPPLICANT='join of network [0-9]+ done'
 expect_join_log() { # THE JOIN'S ARGUMENTS
     case " $* " in
-    *" --wext "*) grep -qE "$JOIN_DONE_WEXT" "$LOG" 2>/dev/null || problem "no '$JOIN_DONE_WEXT' in the log" ;;
+    *" --wext "*)
+        grep -qE "$JOIN_DONE_WEXT" "$LOG" 2>/dev/null || problem "no '$JOIN_DONE_WEXT' in the log"
+        ! grep -qE 'join of network [0-9]+ ' "$LOG" 2>/dev/null || problem "the supplicant class joined (its 'join of network' line in the log)"
+        ;;
     *) grep -qE "$JOIN_DONE_SUPPLICANT" "$LOG" 2>/dev/null || problem "no '$JOIN_DONE_SUPPLICANT' in the log" ;;
     esac
 }

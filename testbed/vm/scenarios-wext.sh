@@ -191,33 +191,44 @@ wext_end() {
 }
 
 # --wext while the precondition does not hold is refused, in one line that
-# names both commands, and nothing changes: first with a block of the
-# system's enabled (the supplicant free to connect), then with the supplicant
-# told to disconnect but the block still enabled.
+# names the commands still needed, and nothing changes: with a block of the
+# system's enabled and the supplicant free to connect (both commands), told to
+# disconnect but the block still enabled (disable_network all), the block
+# disabled but the supplicant free (disconnect).
 scenario_wext_refused() {
     station_reset
     add_system_block
     refused=""
-    for step in free disconnected; do
-        [ "$step" = free ] || wpa_cli -i eth1 disconnect >/dev/null
+    for step in free disconnected disabled; do
+        case $step in
+        free) wants="disconnect disable_network" ;;
+        disconnected) wpa_cli -i eth1 disconnect >/dev/null && wants=disable_network ;;
+        disabled)
+            wpa_cli -i eth1 disable_network all >/dev/null
+            wpa_cli -i eth1 reconnect >/dev/null
+            wants=disconnect
+            ;;
+        esac
         state0=$(wpa_cli -i eth1 status | sed -n 's/^wpa_state=//p')
         run_wc --no-watch "wext-refused-$step" join tb-wep40 --wep-key-file /tmp/keys/wep40 --wext
         [ "$RC" -eq 1 ] || problem "$step: exit code $RC, 1 expected"
         [ "$(wc -l <"$ERR")" -eq 1 ] || problem "$step: $(wc -l <"$ERR") lines on stderr, one expected"
-        for c in "wpa_cli -i eth1 disconnect" "wpa_cli -i eth1 disable_network all"; do
+        for w in $wants; do
+            c="wpa_cli -i eth1 $w"
+            [ "$w" = disconnect ] || c="$c all"
             grep -qF -- "$c" "$ERR" || problem "$step: the line does not name '$c'"
         done
         [ ! -s "$OUT" ] || problem "$step: it printed on stdout"
-        check_system_block "$step"
+        [ "$step" = disabled ] || check_system_block "$step"
         [ "$(own_blocks)" -eq 0 ] || problem "$step: a block of ours was added"
         [ "$step" != free ] || [ "$(wpa_cli -i eth1 status | sed -n 's/^wpa_state=//p')" != DISCONNECTED ] ||
             problem "$step: the supplicant was told to disconnect (it was $state0)"
-        refused="$(cat "$ERR")"
+        refused="$refused; $step ($state0): $(cat "$ERR")"
     done
     wpa_cli -i eth1 remove_network "$sys" >/dev/null
     check_no_key "$KEY_WEP40"
     station_reset
-    verdict wext-refused "exit code 1 each time: $refused"
+    verdict wext-refused "exit code 1 each time${refused#;}"
 }
 
 # leave --wext after a WEP join on that road: not associated, the ESSID cleared,
