@@ -191,10 +191,11 @@ scenario_join() {
     expect_join_log "$@"
     [ -n "$key" ] && check_no_key "$key"
     join_more=""
+    joined_with=$(associated_bssid)
     # shellcheck disable=SC2086 # a command and its words
     [ -z "$join_then" ] || $join_then
     explain_association
-    verdict "$name" "$address in $MS ms$pinged, associated at $ASSOC_MS ms ($(associated_bssid))$join_more"
+    verdict "$name" "$address in $MS ms$pinged, associated at $ASSOC_MS ms ($joined_with)$join_more"
 }
 
 # The adapter's word in its log that the join is done: the faithful adapter's

@@ -115,7 +115,7 @@ scenario_wpa2_twenty_blocks() {
 # A WPA2 network without a DHCP server (tb-offair, back on the air): the
 # supplicant takes the key, then the DHCP client gives up, or --timeout cuts
 # it. The failure stays the DHCP step's, and the join leaves as `leave` does:
-# no block of ours, no association, the system's block enabled again.
+# no block of ours, not with tb-offair, the system's block enabled again.
 scenario_wpa2_no_dhcp() {
     scenario=wpa2-no-dhcp  # run_wc sets $name
     station_reset
@@ -139,13 +139,15 @@ scenario_wpa2_no_dhcp() {
         expect_reason "$reason" "$step: the reason does not say '$reason'"
         ! grep -q 'the leave did not finish' "$ERR" || problem "$step: $(grep 'the leave did not finish' "$ERR")"
         check_nothing_left "after $step"
-        ! is_associated || problem "$step: still associated with $(associated_bssid)"
+        # Left: not with tb-offair; the supplicant, as found (free to connect),
+        # may go on to the system's block, tb-open.
+        wait_for 30 sh -c '[ "$(iwgetid -a -r eth1)" != 02:00:00:00:02:01 ]' || problem "$step: still associated with tb-offair"
         check_system_block "$step"
         after="$after, $step (exit code $RC after $MS ms: ${last#wifi-connect: })"
     done
     wpa_cli -i eth1 remove_network "$sys" >/dev/null
     station_reset
-    verdict "$scenario" "left, nothing of ours with the supplicant, not associated, the system's block enabled:${after#,}"
+    verdict "$scenario" "left, nothing of ours with the supplicant, not with tb-offair, the system's block enabled:${after#,}"
 }
 
 # The supplicant killed (SIGKILL) or stopped (SIGSTOP) in the middle of a WPA2
