@@ -140,13 +140,12 @@ scenario_timeouts() {
     kill -CONT "$pid"
     # The supplicant works off the scans it was asked for meanwhile.
     wait_for 100 sh -c '[ "$(wpa_cli -i eth1 scan)" = OK ]' || problem "the supplicant stays busy after it was stopped"
-    # A hidden network that is not there: its join reaches DHCP after a second,
-    # and the DHCP client is stopped at the bound; what is left is stopping it
-    # and the tenths the tool prints.
+    # A hidden network that is not there: the supplicant's block for it
+    # (scan_ssid 1) never finds it, and the bound ends the join; what is left
+    # is the tenths the tool prints.
     run_wc timeout-hidden join tb-nowhere --hidden --timeout 4
     check_bound "hidden join --timeout 4" 4000 300
-    grep -q 'DHCP' "$ERR" && grep -q 'the hidden network may be out of range or its name wrong' "$ERR" ||
-        problem "hidden join --timeout 4: no word of DHCP and the hidden network: '$(tail -n 1 "$ERR")'"
+    expect_reason 'the supplicant does not find it' "hidden join --timeout 4: no word of the supplicant not finding it"
     verdict timeouts "stopped supplicant and DHCP near the bound: ${bounds#, }"
 }
 scenario_probe() {
