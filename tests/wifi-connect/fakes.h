@@ -341,7 +341,7 @@ public:
     JoinVerdict last() override { return verdict; }
 };
 
-// Takes the passphrase as the WPA adapter would, and keeps a copy for the test.
+// Takes the passphrase as the supplicant adapter would, and keeps a copy for the test.
 class FakeSaePasswords : public SaePasswords {
 public:
     std::string given;

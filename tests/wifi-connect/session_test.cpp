@@ -1149,6 +1149,18 @@ TEST_F(NeighbourhoodTest, AnOpenOrWepJoinSaysWhatTheSupplicantSaw) {
         EXPECT_EQ(0, countOf("passphrase"));
     }
 
+    // Out of time, the join says what it had met.
+    FakeAdapter late(clock);
+    late.scans = adapter.scans;
+    late.authPollsToAssociate = -1;
+    verdicts.verdict = JoinVerdict::SharedKeyRefused;
+    err.str("");
+    Progress lateProgress(clock, err);
+    EXPECT_EQ(3, runJoin(parse({"join", "tb-wep40", "--wep-key-file", "k", "--timeout", "8"}), &late, clock,
+                         lateProgress, keys, out, Timing(), hooks()));
+    EXPECT_THAT(lastLine(), HasSubstr("no association with \"tb-wep40\" within 8 s (its access point refuses "
+                                      "the shared key: is the WEP key right?)"));
+
     // A key that opens no traffic on an open-system association shows only at DHCP.
     FakeAdapter silent(clock);
     silent.scans = adapter.scans;

@@ -23,7 +23,8 @@
 #include "FakeSupplicant.h"
 #include "Logger.h"
 #include "TestDoubles.h"
-#include "WiFiCardAdapterWPAPSKImp.h"
+#include "WiFiCardAdapterImp.h"
+#include "WiFiCardAdapterSupplicantImp.h"
 #include "cli.h"
 #include "device_hooks.h"
 #include "keep.h"
@@ -63,6 +64,9 @@ protected:
             [this, supplicant](const std::string& command) {
                 if (command.compare(0, 15, "SELECT_NETWORK ") == 0) {
                     m_statuses = 0;
+                    if (m_isAssociating) {
+                        m_blocks.associateAtStatus(2);
+                    }
                     if (m_isKeyWrong) {
                         m_blocks.rejectKey();
                     }
@@ -96,39 +100,57 @@ protected:
     }
 
     // With `isEventDriven` the tool waits on the adapter's events between polls, as it does on a device.
+    // --wext takes WiFiCardAdapterImp, the driver's road, with what the tool gives it.
     int run(std::vector<const char*> args, const Timing& timing = Timing(), bool isEventDriven = false) {
         args.insert(args.begin(), "wifi-connect");
         Options options;
         std::string error;
         EXPECT_TRUE(parseArguments(static_cast<int>(args.size()), args.data(), options, error)) << error;
-        WiFiCardAdapterWPAPSKImp* wpaAdapter = new WiFiCardAdapterWPAPSKImp();
-        std::unique_ptr<WiFiCardAdapter> adapter(wpaAdapter);
+        std::unique_ptr<WiFiCardAdapterSupplicantImp> supplicantAdapter(new WiFiCardAdapterSupplicantImp());
+        WiFiCardAdapterSupplicantImp* wpaAdapter = supplicantAdapter.get();
+        std::unique_ptr<WiFiCardAdapter> adapter;
+        if (options.wext && options.command == Command::Join) {
+            supplicantAdapter.reset();
+            adapter.reset(new WiFiCardAdapterImp());
+        } else {
+            // As the tool's join, but a scan of its own: the tests script each.
+            prepareJoin(*wpaAdapter, options, false);
+            adapter = std::move(supplicantAdapter);
+        }
         Progress progress(m_clock, m_err);
         SystemKeySource keys(-1, -1);
         SupplicantFlags flags;
         EngineWaitBounds bounds;
-        AdapterVerdicts verdicts(*wpaAdapter);
+        std::unique_ptr<AdapterVerdicts> verdicts(options.wext ? nullptr : new AdapterVerdicts(*wpaAdapter));
         AdapterSaePasswords sae;
         DeviceHooks hooks;
         hooks.flags = &flags;
         hooks.bounds = &bounds;
-        hooks.verdicts = &verdicts;
+        hooks.verdicts = verdicts.get();
         hooks.sae = &sae;
         // As the tool's join: a failed join leaves on a fresh adapter.
         class Adapters : public AdapterSource {
         public:
             std::unique_ptr<WiFiCardAdapter> make() override {
-                return std::unique_ptr<WiFiCardAdapter>(new WiFiCardAdapterWPAPSKImp());
+                return std::unique_ptr<WiFiCardAdapter>(new WiFiCardAdapterSupplicantImp());
             }
         } adapters;
         NetworkLeaver leaver(options, adapters, m_clock, progress, timing, hooks, kFailedJoinLeave);
         if (m_isLeavingAfterFailure) {
             hooks.leaver = &leaver;
         }
-        AdapterEvents events(*wpaAdapter);
-        if (isEventDriven) {
+        std::unique_ptr<AdapterEvents> events;
+        if (isEventDriven && !options.wext) {
             wpaAdapter->SetEventDriven(TRUE);
-            hooks.events = &events;
+            events.reset(new AdapterEvents(*wpaAdapter));
+            hooks.events = events.get();
+        }
+        WextDriverReset reset;
+        if (options.wext) {
+            hooks.driverReset = &reset;
+        }
+        if (options.command == Command::Leave) {
+            return runLeave(options, adapter.get(), m_clock, progress, m_out, timing, hooks);
         }
         return options.command == Command::Scan
                    ? runScan(options, adapter.get(), m_clock, progress, m_out, timing, hooks)
@@ -142,9 +164,10 @@ protected:
     wctest::FakeNetworkBlocks m_blocks;
     std::mutex m_scanMutex;
     std::string m_scanReply;
-    std::atomic<bool> m_isKeyWrong{false};  // the access point fails every 4-way handshake
-    std::atomic<bool> m_isOffAir{false};    // the supplicant's scans no longer find the network
-    std::atomic<bool> m_isFreezing{false};  // the supplicant stops in the middle of the join
+    std::atomic<bool> m_isKeyWrong{false};     // the access point fails every 4-way handshake
+    std::atomic<bool> m_isOffAir{false};       // the supplicant's scans no longer find the network
+    std::atomic<bool> m_isFreezing{false};     // the supplicant stops in the middle of the join
+    std::atomic<bool> m_isAssociating{false};  // every join reaches COMPLETED, at its second STATUS
     std::atomic<int> m_statuses{0};
     bool m_isLeavingAfterFailure = false;
     std::unique_ptr<wctest::FakeSupplicant> m_supplicant;
@@ -175,12 +198,42 @@ TEST_F(StackTest, ScanShowsTheSupplicantsAccessPointsStrongestFirstAndDefused) {
               m_supplicant->commands());
 }
 
+// A WEP join through the supplicant: the key reaches it only as its block's
+// wep_key0, in hexadecimal, and the driver hears nothing of it.
+TEST_F(StackTest, JoinsAWepNetworkThroughTheSupplicantWithTheKeyOnlyInItsBlock) {
+    const std::string key = "Zq9!xK3y-S3cr";
+    wctest::writeFile(m_workDir.path() + "/key", key + "\n", 0600);
+    m_blocks.associateAtStatus(2);
+
+    ASSERT_EQ(0, run({"join", "Cafe", "--wep-key-file", "key"})) << m_err.str();
+
+    const std::vector<wctest::FakeNetworkBlocks::Network> blocks = m_blocks.networks();
+    ASSERT_EQ(1u, blocks.size()) << "the join's block stays";
+    std::string hex;
+    for (unsigned char c : key) {
+        static const char digits[] = "0123456789abcdef";
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    EXPECT_EQ(hex, blocks[0].fields.at("wep_key0"));
+    EXPECT_TRUE(wcdouble::wext().keys.empty());
+    EXPECT_TRUE(wcdouble::wext().requests.empty()) << "the driver is the supplicant's";
+    EXPECT_EQ(1, wcdouble::dhcp().renewCalls);
+    EXPECT_THAT(m_out.str(), HasSubstr("joined \"Cafe\" (02:00:00:00:00:02), wep"));
+    EXPECT_THAT(m_err.str(), HasSubstr("] associated\n"));
+    for (const std::string& secret : {key, hex}) {
+        EXPECT_EQ(std::string::npos, m_out.str().find(secret)) << "the key is on stdout";
+        EXPECT_EQ(std::string::npos, m_err.str().find(secret)) << "the key is on stderr";
+        EXPECT_EQ(std::string::npos, log().find(secret)) << "the key is in the log";
+    }
+}
+
 TEST_F(StackTest, JoinsAWepNetworkWithTheKeyFromAFileAndKeepsTheKeyOutOfEveryOutput) {
     const std::string key = "Zq9!xK3y-S3cr";
     wctest::writeFile(m_workDir.path() + "/key", key + "\n", 0600);
     wcdouble::wext().isAssociated = true;
 
-    ASSERT_EQ(0, run({"join", "Cafe", "--wep-key-file", "key"})) << m_err.str();
+    ASSERT_EQ(0, run({"join", "Cafe", "--wext", "--wep-key-file", "key"})) << m_err.str();
 
     ASSERT_EQ(1u, wcdouble::wext().keys.size());
     EXPECT_EQ(13, wcdouble::wext().keys[0].length);
@@ -197,7 +250,7 @@ TEST_F(StackTest, JoinsAWepNetworkWithTheKeyFromAFileAndKeepsTheKeyOutOfEveryOut
 TEST_F(StackTest, SharedKeyThatNeverAssociatesRestartsEveryFiveSecondsAndTimesOut) {
     wctest::writeFile(m_workDir.path() + "/key", "abcde\n", 0600);
 
-    EXPECT_EQ(3, run({"join", "Cafe", "--shared", "--wep-key-file", "key", "--timeout", "16"}));
+    EXPECT_EQ(3, run({"join", "Cafe", "--wext", "--shared", "--wep-key-file", "key", "--timeout", "16"}));
 
     std::string text = log();
     std::size_t restarts = 0;
@@ -218,7 +271,7 @@ TEST_F(StackTest, SharedKeyThatNeverAssociatesRestartsEveryFiveSecondsAndTimesOu
 }
 
 TEST_F(StackTest, NoLeaseEndsTheJoinWithExitCode1) {
-    wcdouble::wext().isAssociated = true;
+    m_blocks.associateAtStatus(2);
     wcdouble::dhcp().renewResult = false;
 
     EXPECT_EQ(1, run({"join", "weak one"}));
@@ -246,6 +299,7 @@ TEST_F(StackTest, ADhcpRunWithoutAnAnswerEndsAtTheTimeout) {
         SCOPED_TRACE(c.args[2]);
         SCOPED_TRACE(c.args.back());
         const int renewsBefore = wcdouble::dhcp().renewCalls;
+        m_blocks.associateAtStatus(2);
         m_err.str("");
         const Millis start = m_clock.now();
 
@@ -514,8 +568,7 @@ TEST_F(StackTest, AWpaJoinThatFailsAtDhcpLeavesNothingOfItsOwn) {
         EXPECT_NE(commands.end(), std::find(selected, commands.end(), "DISCONNECT"));
         EXPECT_TRUE(m_blocks.isDisconnected());
         EXPECT_EQ(releases + 1, wcdouble::dhcp().releaseCalls) << "the lease is given up";
-        EXPECT_EQ("disassociate", wcdouble::wext().requests.at(wcdouble::wext().requests.size() - 2))
-            << "then the key off";
+        EXPECT_TRUE(wcdouble::wext().requests.empty()) << "the leave goes through the supplicant alone";
 
         // "[  1.0s] leaving...", and the closing line "wifi-connect: failed after 1.0 s: ...".
         const std::string err = m_err.str();
@@ -527,10 +580,9 @@ TEST_F(StackTest, AWpaJoinThatFailsAtDhcpLeavesNothingOfItsOwn) {
         EXPECT_EQ(std::string("wifi-connect: ") + (c.code == 3 ? "timed out" : "failed") + " after " +
                       failedAt.substr(failedAt.find_first_not_of(' ')) + c.closing + "\n",
                   closing);
-        EXPECT_EQ(c.staysAssociated ? 1u : 0u, countOf(err, "the leave did not finish"));
-        EXPECT_EQ(c.staysAssociated ? 1u : 0u,
-                  countOf(err, "] the leave did not finish: the leave missed a step (the log tells which)\n"))
-            << err;
+        // The supplicant's leave ends on the supplicant's word: what the driver
+        // still reports is for the closing check of a leave to read.
+        EXPECT_EQ(0u, countOf(err, "the leave did not finish")) << err;
         EXPECT_LE((m_clock.now() - start).count(),
                   static_cast<long long>(std::stod(failedAt) * 1000.0) + 50 + kFailedJoinLeave.count());
     }
@@ -553,14 +605,22 @@ TEST_F(StackTest, KeepRenewsRejoinsAndLeaves) {
     } clock;
     volatile std::sig_atomic_t stop = 0;
     const Millis start = clock.now();
+    // The access point is off from 12 s to 15 s: the driver loses it, and the
+    // supplicant reaches it again once it is back.
     clock.onSleep = [&](Millis now) {
         Millis t = now - start;
-        wcdouble::wext().isAssociated = t < Millis(12000) || t >= Millis(15000);
+        const bool isOn = t < Millis(12000) || t >= Millis(15000);
+        if (isOn && !m_isAssociating) {
+            m_blocks.associate();
+        }
+        m_isAssociating = isOn;
+        wcdouble::wext().isAssociated = isOn;
         if (t >= Millis(30000)) {
             stop = 1;
         }
     };
     wcdouble::wext().isAssociated = true;
+    m_isAssociating = true;
     wcdouble::dhcp().hasLeaseTime = true;
     wcdouble::dhcp().leaseSeconds = 10;
 
@@ -569,7 +629,7 @@ TEST_F(StackTest, KeepRenewsRejoinsAndLeaves) {
         int made = 0;
         std::unique_ptr<WiFiCardAdapter> make() override {
             ++made;
-            return std::unique_ptr<WiFiCardAdapter>(new WiFiCardAdapterWPAPSKImp());
+            return std::unique_ptr<WiFiCardAdapter>(new WiFiCardAdapterSupplicantImp());
         }
     } adapters;
     Options options;
@@ -610,6 +670,78 @@ TEST_F(StackTest, KeepRenewsRejoinsAndLeaves) {
     EXPECT_EQ(2, std::count(commands.begin(), commands.end(), "SCAN"));
     EXPECT_EQ(0, wcdouble::wext().liveConsoles);
     EXPECT_EQ(0, wcdouble::dhcp().liveConsoles);
+}
+
+// --bssid pins the join to its access point; without it the block only
+// prefers the one chosen, and the supplicant may roam within the network.
+TEST_F(StackTest, AGivenBssidPinsTheJoinAndAChosenOneIsAPreference) {
+    setScanResults(std::string(kHeading) + kStreet);
+    wctest::writeFile(m_workDir.path() + "/passphrase", "Corner shop 42!\n", 0600);
+    const struct {
+        std::vector<const char*> args;
+        const char* field;
+        const char* other;
+    } cases[] = {
+        {{"join", "tb-wpa2", "--psk-file", "passphrase", "--bssid", "02:00:00:00:03:00"},
+         "bssid",
+         "bssid_hint"},
+        {{"join", "tb-wpa2", "--psk-file", "passphrase"}, "bssid_hint", "bssid"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        m_blocks.clear();
+        m_blocks.associateAtStatus(2);
+
+        ASSERT_EQ(0, run(c.args)) << m_err.str();
+
+        const std::vector<wctest::FakeNetworkBlocks::Network> blocks = m_blocks.networks();
+        ASSERT_EQ(1u, blocks.size());
+        ASSERT_EQ(1u, blocks[0].fields.count(c.field));
+        EXPECT_EQ("02:00:00:00:03:00", blocks[0].fields.at(c.field));
+        EXPECT_EQ(0u, blocks[0].fields.count(c.other));
+    }
+}
+
+// leave leaves through the supplicant alone; leave --wext then resets what
+// the driver's road set, through the Wireless Extensions.
+TEST_F(StackTest, OnlyALeaveOfTheDriversRoadWritesToTheDriver) {
+    ASSERT_EQ(0, run({"leave"})) << m_err.str();
+    EXPECT_TRUE(wcdouble::wext().requests.empty());
+
+    ASSERT_EQ(0, run({"leave", "--wext"})) << m_err.str();
+    EXPECT_EQ((std::vector<std::string>{"disassociate", "essid ", "key off"}), wcdouble::wext().requests);
+    EXPECT_EQ(1, wcdouble::disassociateCalls());
+
+    wcdouble::wext().requests.clear();
+    wcdouble::wext().setkeyoffResult = -5;
+    m_err.str("");
+    EXPECT_EQ(1, run({"leave", "--wext"}));
+    EXPECT_EQ((std::vector<std::string>{"disassociate", "essid ", "key off"}), wcdouble::wext().requests)
+        << "every step, whatever the one before";
+    EXPECT_THAT(m_err.str(), HasSubstr("failed after 0.0 s: the driver refused to turn the WEP key off\n"));
+}
+
+// The check before join --wext, through the engine's console, on the
+// supplicant's own replies to STATUS and LIST_NETWORKS.
+TEST_F(StackTest, TheDriversRoadIsRefusedWhileTheSupplicantHoldsTheInterface) {
+    EngineSupplicantQuery supplicant;
+    EXPECT_EQ("", supplicantInTheWay(supplicant, "wlan0", "")) << "as the device's start-up leaves it";
+
+    m_blocks.add({{"ssid", "\"office\""}}, false);
+    EXPECT_EQ("", supplicantInTheWay(supplicant, "wlan0", ""));
+
+    const int home = m_blocks.add({{"ssid", "\"home\""}});
+    EXPECT_EQ(
+        "--wext needs the supplicant off the interface (the supplicant is DISCONNECTED, 1 network "
+        "enabled): run \"wpa_cli -i wlan0 disable_network all\" first",
+        supplicantInTheWay(supplicant, "wlan0", ""));
+
+    std::string reply;
+    ASSERT_TRUE(supplicant.ask("SELECT_NETWORK " + std::to_string(home), reply));
+    m_blocks.associate();
+    EXPECT_THAT(supplicantInTheWay(supplicant, "wlan0", ""),
+                HasSubstr("(the supplicant is COMPLETED, 1 network enabled): run \"wpa_cli -i wlan0 "
+                          "disconnect\" and \"wpa_cli -i wlan0 disable_network all\" first"));
 }
 
 TEST(ScanFlagsTest, EveryWellFormedLineGivesItsBssidNameAndFlags) {

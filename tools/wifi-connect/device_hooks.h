@@ -1,7 +1,7 @@
 // The tool's hooks into the device layer and the engine's own services: the
 // supplicant's scan flags read through the supplicant console, the bounds on
 // the console's reply wait and the DHCP client's run, the link's status, what
-// the WPA adapter's join saw, and for keep the driver's association and the
+// the supplicant adapter's join saw, and for keep the driver's association and the
 // lease's time.
 #ifndef WIFI_CONNECT_DEVICE_HOOKS_H
 #define WIFI_CONNECT_DEVICE_HOOKS_H
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "WiFiCardAdapterWPAPSKImp.h"
+#include "WiFiCardAdapterSupplicantImp.h"
 #include "keep.h"
 #include "prerequisites.h"
 #include "security.h"
@@ -43,15 +43,15 @@ public:
     void dhcpWithin(Millis bound) override;
 };
 
-// The WPA adapter's wait on the supplicant's events, for an adapter told that
+// The supplicant adapter's wait on the supplicant's events, for an adapter told that
 // its caller waits there (SetEventDriven).
 class AdapterEvents : public EventWait {
 public:
-    explicit AdapterEvents(WiFiCardAdapterWPAPSKImp& adapter) : m_adapter(adapter) {}
+    explicit AdapterEvents(WiFiCardAdapterSupplicantImp& adapter) : m_adapter(adapter) {}
     void waitFor(Millis bound) override;
 
 private:
-    WiFiCardAdapterWPAPSKImp& m_adapter;
+    WiFiCardAdapterSupplicantImp& m_adapter;
 };
 
 // The link of the engine's interface: the driver through the Wireless
@@ -67,17 +67,17 @@ private:
     wpa_console m_console;
 };
 
-// What the WPA adapter's last join saw.
+// What the supplicant adapter's last join saw.
 class AdapterVerdicts : public JoinVerdicts {
 public:
-    explicit AdapterVerdicts(const WiFiCardAdapterWPAPSKImp& adapter) : m_adapter(adapter) {}
+    explicit AdapterVerdicts(const WiFiCardAdapterSupplicantImp& adapter) : m_adapter(adapter) {}
     JoinVerdict last() override;
 
 private:
-    const WiFiCardAdapterWPAPSKImp& m_adapter;
+    const WiFiCardAdapterSupplicantImp& m_adapter;
 };
 
-// The passphrase for WPA3-SAE, to the WPA adapter (any other takes none).
+// The passphrase for WPA3-SAE, to the supplicant adapter (any other takes none).
 class AdapterSaePasswords : public SaePasswords {
 public:
     bool give(WiFiCardAdapter* adapter, const char* passphrase, std::size_t length) override;
@@ -94,6 +94,13 @@ public:
 private:
     std::unique_ptr<wext_console> m_console;
 };
+
+// A join's settings of the supplicant adapter, beyond the engine's
+// interface: --bssid pins it to that access point, else the supplicant may
+// roam within the network. With `isScanReused` its first scan may be the
+// supplicant's last, when young enough: the supplicant itself connects from
+// a scan up to 5 s old.
+void prepareJoin(WiFiCardAdapterSupplicantImp& adapter, const Options& options, bool isScanReused);
 
 // The supplicant's console, for the check before `join --wext`.
 class EngineSupplicantQuery : public SupplicantQuery {

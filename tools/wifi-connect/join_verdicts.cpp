@@ -4,42 +4,50 @@ namespace wificonnect {
 
 JoinVerdict AdapterVerdicts::last() {
     switch (m_adapter.GetJoinVerdict()) {
-        case WiFiCardAdapterWPAPSKImp::JoinVerdict_WrongKey:
+        case WiFiCardAdapterSupplicantImp::JoinVerdict_WrongKey:
             return JoinVerdict::WrongKey;
-        case WiFiCardAdapterWPAPSKImp::JoinVerdict_NotFound:
+        case WiFiCardAdapterSupplicantImp::JoinVerdict_NotFound:
             return JoinVerdict::NotFound;
-        case WiFiCardAdapterWPAPSKImp::JoinVerdict_NoAnswer:
+        case WiFiCardAdapterSupplicantImp::JoinVerdict_NoAnswer:
             return JoinVerdict::NoAnswer;
-        case WiFiCardAdapterWPAPSKImp::JoinVerdict_Refused:
+        case WiFiCardAdapterSupplicantImp::JoinVerdict_Refused:
             return JoinVerdict::Refused;
-        case WiFiCardAdapterWPAPSKImp::JoinVerdict_Disabled:
+        case WiFiCardAdapterSupplicantImp::JoinVerdict_Disabled:
             return JoinVerdict::Disabled;
-        case WiFiCardAdapterWPAPSKImp::JoinVerdict_SettingsRefused:
+        case WiFiCardAdapterSupplicantImp::JoinVerdict_SettingsRefused:
             return JoinVerdict::SettingsRefused;
-        case WiFiCardAdapterWPAPSKImp::JoinVerdict_NetworkLost:
+        case WiFiCardAdapterSupplicantImp::JoinVerdict_NetworkLost:
             return JoinVerdict::NetworkLost;
-        case WiFiCardAdapterWPAPSKImp::JoinVerdict_SupplicantGone:
+        case WiFiCardAdapterSupplicantImp::JoinVerdict_SupplicantGone:
             return JoinVerdict::SupplicantGone;
-        case WiFiCardAdapterWPAPSKImp::JoinVerdict_SupplicantRestarted:
+        case WiFiCardAdapterSupplicantImp::JoinVerdict_SupplicantRestarted:
             return JoinVerdict::SupplicantRestarted;
-        case WiFiCardAdapterWPAPSKImp::JoinVerdict_SupplicantSilent:
+        case WiFiCardAdapterSupplicantImp::JoinVerdict_SupplicantSilent:
             return JoinVerdict::SupplicantSilent;
-        case WiFiCardAdapterWPAPSKImp::JoinVerdict_NeedsPassword:
+        case WiFiCardAdapterSupplicantImp::JoinVerdict_NeedsPassword:
             return JoinVerdict::NeedsPassword;
-        case WiFiCardAdapterWPAPSKImp::JoinVerdict_NotOffered:
+        case WiFiCardAdapterSupplicantImp::JoinVerdict_NotOffered:
             return JoinVerdict::NotOffered;
-        case WiFiCardAdapterWPAPSKImp::JoinVerdict_WrongPassword:
+        case WiFiCardAdapterSupplicantImp::JoinVerdict_WrongPassword:
             return JoinVerdict::WrongPassword;
-        case WiFiCardAdapterWPAPSKImp::JoinVerdict_SharedKeyRefused:
+        case WiFiCardAdapterSupplicantImp::JoinVerdict_SharedKeyRefused:
             return JoinVerdict::SharedKeyRefused;
         default:
             return JoinVerdict::Unknown;
     }
 }
 
+// Whole seconds, so at most 4 is "under 5".
+const UINT32 kScanReuseSeconds = 4;
+
+void prepareJoin(WiFiCardAdapterSupplicantImp& adapter, const Options& options, bool isScanReused) {
+    adapter.SetBSSIDLock(options.hasBssid ? TRUE : FALSE);
+    adapter.SetScanReuse(isScanReused ? kScanReuseSeconds : 0);
+}
+
 bool AdapterSaePasswords::give(WiFiCardAdapter* adapter, const char* passphrase, std::size_t length) {
-    WiFiCardAdapterWPAPSKImp* wpa = dynamic_cast<WiFiCardAdapterWPAPSKImp*>(adapter);
-    return wpa != nullptr && length <= WiFiCardAdapterWPAPSKImp::SAE_PASSWORD_MAX &&
+    WiFiCardAdapterSupplicantImp* wpa = dynamic_cast<WiFiCardAdapterSupplicantImp*>(adapter);
+    return wpa != nullptr && length <= WiFiCardAdapterSupplicantImp::SAE_PASSWORD_MAX &&
            wpa->SetSAEPassword(passphrase, static_cast<UINT32>(length));
 }
 

@@ -17,7 +17,7 @@
 #include "EngineNames.h"
 #include "WiFiCardAdapter.h"
 #include "WiFiCardAdapterImp.h"
-#include "WiFiCardAdapterWPAPSKImp.h"
+#include "WiFiCardAdapterSupplicantImp.h"
 #include "cli.h"
 #include "clock.h"
 #include "device_hooks.h"
@@ -105,18 +105,18 @@ void requestStop(int) {
     g_stop = 1;
 }
 
-// keep's: --bssid pins each of its joins to that access point.
-class WPAPSKAdapters : public wificonnect::AdapterSource {
+// Keep's joins scan afresh each time: a rejoin comes after a loss.
+class SupplicantAdapters : public wificonnect::AdapterSource {
 public:
-    explicit WPAPSKAdapters(bool isBSSIDLocked = false) : m_isBSSIDLocked(isBSSIDLocked) {}
+    explicit SupplicantAdapters(const wificonnect::Options& options) : m_options(options) {}
     std::unique_ptr<WiFiCardAdapter> make() override {
-        WiFiCardAdapterWPAPSKImp* adapter = new WiFiCardAdapterWPAPSKImp();
-        adapter->SetBSSIDLock(m_isBSSIDLocked ? TRUE : FALSE);
+        WiFiCardAdapterSupplicantImp* adapter = new WiFiCardAdapterSupplicantImp();
+        wificonnect::prepareJoin(*adapter, m_options, false);
         return std::unique_ptr<WiFiCardAdapter>(adapter);
     }
 
 private:
-    bool m_isBSSIDLocked;
+    const wificonnect::Options& m_options;
 };
 
 // What a join, scan or leave reaches beside its adapter: the supplicant's
@@ -127,7 +127,7 @@ private:
 class CommandHooks {
 public:
     CommandHooks(wificonnect::EngineWaitBounds& bounds, wificonnect::DeviceStatusSources& status,
-                 WiFiCardAdapterWPAPSKImp* adapter = nullptr) {
+                 WiFiCardAdapterSupplicantImp* adapter = nullptr) {
         m_hooks.flags = &m_flags;
         m_hooks.bounds = &bounds;
         m_hooks.status = &status;
@@ -166,7 +166,7 @@ int keepConnected(const wificonnect::Options& options, wificonnect::Clock& clock
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 
-    WPAPSKAdapters adapters(options.hasBssid);
+    SupplicantAdapters adapters(options);
     DriverLink link(options.interfaceName.c_str());
     DhcpLeaseTime lease;
     const Timing timing;
@@ -186,8 +186,6 @@ int keepConnected(const wificonnect::Options& options, wificonnect::Clock& clock
 }
 
 // Scan, join and leave.
-// Whole seconds, so at most 4 is "under 5".
-const UINT32 kScanReuseSeconds = 4;
 
 // join --wext: WiFiCardAdapterImp, the driver's road, on an interface that
 // the supplicant has been told to keep off. Checked before anything else,
@@ -215,7 +213,7 @@ int joinThroughWext(const wificonnect::Options& options, wificonnect::Clock& clo
     hooks.status = &status;
     hooks.scanWatch = &watch;
     hooks.driverReset = &reset;
-    WPAPSKAdapters adapters;
+    SupplicantAdapters adapters(options);
     NetworkLeaver leaver(options, adapters, clock, progress, timing, hooks, kFailedJoinLeave);
     hooks.leaver = &leaver;
     return runJoin(options, adapter.get(), clock, progress, keys, out, timing, hooks);
@@ -228,7 +226,7 @@ int runOnOneAdapter(const wificonnect::Options& options, wificonnect::Clock& clo
     if (options.command == Command::Join && options.wext) {
         return joinThroughWext(options, clock, progress, keys, out, bounds, status);
     }
-    WiFiCardAdapterWPAPSKImp* wpaAdapter = new WiFiCardAdapterWPAPSKImp();
+    WiFiCardAdapterSupplicantImp* wpaAdapter = new WiFiCardAdapterSupplicantImp();
     std::unique_ptr<WiFiCardAdapter> adapter(wpaAdapter);
     progress.relayDeviceOutput();
     CommandHooks device(bounds, status, wpaAdapter);
@@ -238,11 +236,8 @@ int runOnOneAdapter(const wificonnect::Options& options, wificonnect::Clock& clo
         return runScan(options, adapter.get(), clock, progress, out, timing, hooks);
     }
     if (options.command == Command::Join) {
-        // Every join goes through the supplicant, which connects from a scan
-        // up to 5 s old itself: so may the join's first scan.
-        wpaAdapter->SetScanReuse(kScanReuseSeconds);
-        wpaAdapter->SetBSSIDLock(options.hasBssid ? TRUE : FALSE);
-        WPAPSKAdapters adapters;
+        prepareJoin(*wpaAdapter, options, true);
+        SupplicantAdapters adapters(options);
         NetworkLeaver leaver(options, adapters, clock, progress, timing, hooks, kFailedJoinLeave);
         hooks.leaver = &leaver;
         return runJoin(options, adapter.get(), clock, progress, keys, out, timing, hooks);

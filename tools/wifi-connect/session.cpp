@@ -453,7 +453,7 @@ Outcome Session::readScan(std::vector<WiFiScanCmdResult>& records) {
     return Outcome();
 }
 
-// Why a WPA join failed, as far as the device layer could tell: a wrong key,
+// Why a join through the supplicant failed, as far as the device layer could tell: a wrong key,
 // a network out of reach or refusing, and a supplicant that failed are
 // different things to mend.
 std::string Session::wpaFailure(JoinVerdict verdict, WiFiCmdResult result, bool sae) const {
@@ -497,7 +497,7 @@ std::string Session::wpaFailure(JoinVerdict verdict, WiFiCmdResult result, bool 
     }
 }
 
-// What a WPA join that ran out of time had met; nothing when it met nothing.
+// What a join through the supplicant that ran out of time had met; nothing when it met nothing.
 std::string Session::wpaTimeoutHint(JoinVerdict verdict) {
     switch (verdict) {
         case JoinVerdict::NotFound:
@@ -801,13 +801,19 @@ Outcome Session::setWepKey(JoinPlan& plan) {
         [&] { return m_adapter->RecvSetWEPKeyRsp(); });
 }
 
+// The driver's road answers a hidden network's authentication after a fixed
+// wait, without looking for the association; the supplicant's waits for it.
+bool isUnchecked(const Options& options, const JoinPlan& plan) {
+    return options.hidden && !plan.supplicantRoad;
+}
+
 Outcome Session::authenticate(JoinPlan& plan) {
     const Options& o = m_options;
     WiFiAuthCmdRequest request = authRequest(plan);
     summarise(plan);
-    // The driver's road answers a hidden join after its fixed wait, which must fit.
-    const bool fixedWait = o.hidden && !plan.supplicantRoad;
-    if (pastDeadline() || (fixedWait && m_deadline - m_clock.now() < m_timing.hiddenAuthWait)) {
+    // That fixed wait must fit.
+    const bool unchecked = isUnchecked(o, plan);
+    if (pastDeadline() || (unchecked && m_deadline - m_clock.now() < m_timing.hiddenAuthWait)) {
         return timedOut("no time left to authenticate");
     }
     m_progress.say("authenticating (" + roadOf(plan) + ")...");
@@ -824,7 +830,7 @@ Outcome Session::authenticate(JoinPlan& plan) {
     Outcome outcome = authOutcome(plan, auth);
     if (outcome.status == Status::Done) {
         m_isAuthenticated = true;
-        m_progress.say(fixedWait ? "authenticated (a hidden network's association is not checked)"
+        m_progress.say(unchecked ? "authenticated (a hidden network's association is not checked)"
                                  : "associated");
     }
     return outcome;
@@ -921,13 +927,9 @@ Outcome Session::associate(JoinPlan& plan) {
         [&] { return m_adapter->SendAssocCmd(&request); }, [&] { return m_adapter->RecvAssocRsp(); });
 }
 
-// A hidden network's join on the driver's road gets here without any sign
-// that the network is there at all; the supplicant's waits for the association.
+// A hidden network's join on the driver's road gets to DHCP without any sign
+// that the network is there at all.
 const char* const kHiddenHint = ": the hidden network may be out of range or its name wrong";
-
-bool isUnchecked(const Options& options, const JoinPlan& plan) {
-    return options.hidden && !plan.supplicantRoad;
-}
 
 Outcome Session::configureIP(JoinPlan& plan) {
     if (pastDeadline()) {

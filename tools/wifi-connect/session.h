@@ -103,7 +103,7 @@ public:
 
 class StatusSources;
 
-// What the device layer saw of a WPA join beyond the adapter's result codes:
+// What the device layer saw of a join through the supplicant beyond the adapter's result codes:
 // how it ended, or what it has met so far.
 enum class JoinVerdict {
     Unknown,
