@@ -146,7 +146,7 @@ scenario_timeouts() {
     run_wc timeout-hidden join tb-nowhere --hidden --timeout 4
     check_bound "hidden join --timeout 4" 4000 300
     expect_reason 'the supplicant does not find it' "hidden join --timeout 4: no word of the supplicant not finding it"
-    verdict timeouts "stopped supplicant and DHCP near the bound: ${bounds#, }"
+    verdict timeouts "stopped supplicant, and a hidden network not there: ${bounds#, }"
 }
 scenario_probe() {
     station_reset
