@@ -240,7 +240,8 @@ scenario_guide_leave() {
     *) problem "the supplicant is $state" ;;
     esac
     ! dhcp_client_runs wlan0 || problem "a DHCP client still runs for wlan0"
-    [ ! -e /var/run/wifi-connect/lease ] || problem "the lease record stays"
+    [ ! -e /var/run/wifi-connect/lease.wlan0 ] || problem "the lease record stays"
+    [ ! -e /var/run/wifi-connect/resolv.wlan0 ] || problem "the name servers' record stays"
     verdict device-leave "blocks of ours before: $before, after: none; foreign block $FOREIGN as it was; the supplicant $state"
 }
 

@@ -28,6 +28,13 @@ dhcp_console::~dhcp_console() {
 BOOL dhcp_console::renew() {
     wcdouble::Dhcp& d = wcdouble::dhcp();
     d.renewCalls++;
+    if (d.onRenew) {
+        d.onRenew();
+    }
+    if (d.stopFlag != nullptr && *d.stopFlag != 0) {
+        d.stoppedRenewals++;
+        return FALSE;
+    }
     if (d.hangs) {
         SLEEP_MICROSECONDS(d.boundMs * 1000u);
         return FALSE;
@@ -62,4 +69,7 @@ void dhcp_console::setInterface(const char*) {}
 void dhcp_console::setStateDirectory(const char*) {}
 void dhcp_console::setTimeoutMs(unsigned int milliseconds) {
     wcdouble::dhcp().boundMs = milliseconds;
+}
+void dhcp_console::setStopFlag(const volatile sig_atomic_t* flag) {
+    wcdouble::dhcp().stopFlag = flag;
 }

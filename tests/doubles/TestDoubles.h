@@ -4,9 +4,11 @@
 #ifndef TESTDOUBLES_H
 #define TESTDOUBLES_H
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -82,6 +84,11 @@ struct Dhcp {
     int renewCalls = 0;
     int liveConsoles = 0;
     unsigned int boundMs = 12000;  // as last set
+    // The stop flag as last set, and the renewals that found it set (the
+    // client stopped): a hanging client ends there.
+    const volatile std::sig_atomic_t* stopFlag = nullptr;
+    int stoppedRenewals = 0;
+    std::function<void()> onRenew;  // at the start of each renewal: a signal comes
 };
 Dhcp& dhcp();
 void resetDhcp();

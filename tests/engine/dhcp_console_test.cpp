@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <thread>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -135,7 +136,7 @@ TEST_F(DhcpConsoleTest, InterfaceIsTheConfiguredOne) {
 
 TEST_F(DhcpConsoleTest, NoLeaseIsFalseAndForgetsTheOldServer) {
     mkdir(path("state").c_str(), 0755);
-    writeFile(path("state/lease"), "serverid=192.168.1.1\n");
+    writeFile(path("state/lease.eth1"), "serverid=192.168.1.1\n");
     useClient("\"$script\" deconfig\n\"$script\" leasefail\nexit 1\n");
     dhcp_console console;
     testing::internal::CaptureStderr();
@@ -163,7 +164,7 @@ TEST_F(DhcpConsoleTest, LeaseThatCouldNotBeAppliedIsFalse) {
 // The bound is not rounded to whole seconds: a run is stopped when it passes.
 TEST_F(DhcpConsoleTest, HangingClientIsStoppedAtTheBound) {
     mkdir(path("state").c_str(), 0755);
-    writeFile(path("state/lease"), "interface=eth1\nip=10.0.0.5\nprefix=24\n");
+    writeFile(path("state/lease.eth1"), "interface=eth1\nip=10.0.0.5\nprefix=24\n");
     useClient("sleep 30 &\necho $! > " + path("sleeper") + "\nwait\n");
     dhcp_console::setTimeoutMs(300);
     dhcp_console console;
@@ -190,6 +191,92 @@ TEST_F(DhcpConsoleTest, HangingClientIsStoppedAtTheBound) {
         state = readFile(stat);
     }
     EXPECT_TRUE(state.empty() || state.find(") Z ") != std::string::npos) << state;
+}
+
+// Gone, or a zombie nobody has reaped yet; a loaded machine may take a moment
+// to tear a killed process down, so the look is repeated for up to 5 s.
+bool isGone(const std::string& pidLine) {
+    if (pidLine.empty()) {
+        return false;
+    }
+    const std::string stat = "/proc/" + pidLine.substr(0, pidLine.find('\n')) + "/stat";
+    std::string state = readFile(stat);
+    for (int i = 0; i < 500 && !(state.empty() || state.find(") Z ") != std::string::npos); i++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        state = readFile(stat);
+    }
+    return state.empty() || state.find(") Z ") != std::string::npos;
+}
+
+volatile sig_atomic_t g_stopFlag = 0;
+
+extern "C" void raiseStopFlag(int) {
+    g_stopFlag = SIGTERM;
+}
+
+// The caller's stop (a signal handler's flag) ends a renewal at once: the
+// client's group is stopped and reaped, long before the bound. The client
+// itself says it is running, with a signal that the test's handler turns
+// into the flag, as the tool's handler does.
+TEST_F(DhcpConsoleTest, AStopEndsTheRunAndItsClientsGroup) {
+    struct sigaction action {};
+    struct sigaction previous {};
+    action.sa_handler = raiseStopFlag;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGUSR1, &action, &previous);
+    g_stopFlag = 0;
+    dhcp_console::setStopFlag(&g_stopFlag);
+    useClient("sleep 30 &\necho $! > " + path("sleeper") + "\necho $$ > " + path("client") +
+              "\nkill -USR1 $PPID\nwait\n");
+    dhcp_console console;
+    testing::internal::CaptureStderr();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(console.renew());
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ("dhcp_console: " + path("udhcpc") + " on eth1 stopped with the run\n",
+              testing::internal::GetCapturedStderr());
+    EXPECT_LT(elapsed, std::chrono::seconds(5)) << "the bound is 12 s";
+    EXPECT_TRUE(isGone(readFile(path("client"))));
+    EXPECT_TRUE(isGone(readFile(path("sleeper")))) << "what the client started goes with its group";
+
+    // A renewal asked for while the flag is up runs no client.
+    std::remove(path("args").c_str());
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(console.renew());
+    EXPECT_EQ("dhcp_console: stopped before the client ran\n", testing::internal::GetCapturedStderr());
+    EXPECT_EQ("", readFile(path("args")));
+
+    dhcp_console::setStopFlag(nullptr);
+    sigaction(SIGUSR1, &previous, nullptr);
+}
+
+// The client dies with the process that ran it, whatever killed that one:
+// here a process of the test's own that renews and is killed outright
+// (SIGKILL, no handler, no destructor), while the client runs in a process
+// group of its own that no terminal's signal reaches.
+TEST_F(DhcpConsoleTest, TheClientDiesWithTheProcessThatRanIt) {
+    useClient("echo $$ > " + path("client.tmp") + "\nmv " + path("client.tmp") + " " + path("client") +
+              "\nexec sleep 60\n");
+    const pid_t runner = fork();
+    ASSERT_GE(runner, 0);
+    if (runner == 0) {
+        dhcp_console console;
+        console.renew();
+        _exit(0);
+    }
+    std::string client;
+    for (int i = 0; i < 500 && client.empty(); i++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        client = readFile(path("client"));
+    }
+    ASSERT_FALSE(client.empty()) << "the client did not start";
+    const std::string state = readFile("/proc/" + client.substr(0, client.find('\n')) + "/stat");
+    EXPECT_EQ(std::string::npos, state.find(") Z ")) << "it runs while its parent does";
+    EXPECT_FALSE(state.empty()) << "it runs while its parent does";
+    kill(runner, SIGKILL);
+    int status = 0;
+    waitpid(runner, &status, 0);
+    EXPECT_TRUE(isGone(client)) << "the client outlived the process that ran it";
 }
 
 TEST_F(DhcpConsoleTest, MissingClientSaysSo) {
@@ -235,7 +322,7 @@ TEST_F(DhcpConsoleTest, ReleaseStopsOurLeftClientAndGivesTheAddressUp) {
                                  environ));
         posix_spawnattr_destroy(&attributes);
         writeFile(this->path("state/udhcpc.eth1.pid"), std::to_string(client) + "\n");
-        writeFile(this->path("state/lease"), "serverid=10.0.0.9\n");
+        writeFile(this->path("state/lease.eth1"), "serverid=10.0.0.9\n");
         unlink(this->path("ip.log").c_str());
         // Until the client has run its interpreter, its command line is not yet its own.
         for (int i = 0; i < 500 && readFile("/proc/" + std::to_string(client) + "/cmdline").find("-i") ==
@@ -253,7 +340,7 @@ TEST_F(DhcpConsoleTest, ReleaseStopsOurLeftClientAndGivesTheAddressUp) {
             waitpid(client, &status, 0);
         }
         EXPECT_EQ("-4 addr flush dev eth1\nlink set dev eth1 up\n", readFile(this->path("ip.log")));
-        EXPECT_EQ("", readFile(this->path("state/lease")));
+        EXPECT_EQ("", readFile(this->path("state/lease.eth1")));
         EXPECT_EQ("", readFile(this->path("state/udhcpc.eth1.pid")));
     }
     setenv("PATH", path.c_str(), 1);
@@ -264,7 +351,7 @@ TEST_F(DhcpConsoleTest, LeaseServerRefusesAMalformedRecord) {
     UINT8 server[4] = {1, 2, 3, 4};
     for (const char* record :
          {"", "serverid=\n", "serverid=10.0.0\n", "serverid=10.0.0.300\n", "ip=10.0.0.1\n"}) {
-        writeFile(path("state/lease"), record);
+        writeFile(path("state/lease.eth1"), record);
         EXPECT_FALSE(dhcp_console::leaseServer(server)) << record;
     }
     EXPECT_EQ(1, server[0]) << "untouched on failure";
@@ -287,12 +374,12 @@ TEST_F(DhcpConsoleTest, LeaseTimeIsReadOnlyFromAWellFormedRecord) {
         {"lease=1e3\n", false, 0},
     };
     for (const auto& c : cases) {
-        writeFile(path("state/lease"), c.record);
+        writeFile(path("state/lease.eth1"), c.record);
         UINT32 seconds = 7;
         EXPECT_EQ(c.isRead, dhcp_console::leaseTime(&seconds) == TRUE) << c.record;
         EXPECT_EQ(c.isRead ? c.seconds : 7u, seconds) << c.record;
     }
-    writeFile(path("state/lease"), "lease=60\n" + std::string(8192, '#') + "\n");
+    writeFile(path("state/lease.eth1"), "lease=60\n" + std::string(8192, '#') + "\n");
     UINT32 seconds;
     EXPECT_FALSE(dhcp_console::leaseTime(&seconds)) << "a record past its bound is none of ours";
 }
@@ -308,17 +395,18 @@ TEST_F(DhcpConsoleTest, RenewalKeepsTheAddressItGetsAgain) {
         "\"$script\" bound\n";
     const struct {
         const char* name;
+        const char* recordFile;
         std::string record;
         std::string client;
         const char* args;
         BOOL renewed;
         const char* ipLog;
     } cases[] = {
-        {"same address", held, sameLease, " -r 10.0.0.5", TRUE,
+        {"same address", "lease.eth1", held, sameLease, " -r 10.0.0.5", TRUE,
          "link set dev eth1 up\n"
          "-4 addr replace 10.0.0.5/24 dev eth1\n"
          "-4 route replace default via 10.0.0.1 dev eth1\n"},
-        {"another address", held,
+        {"another address", "lease.eth1", held,
          "\"$script\" deconfig\nexport ip=10.0.0.6 mask=24 router=10.0.0.1 serverid=10.0.0.9 lease=60\n"
          "\"$script\" bound\n",
          " -r 10.0.0.5", TRUE,
@@ -326,17 +414,30 @@ TEST_F(DhcpConsoleTest, RenewalKeepsTheAddressItGetsAgain) {
          "-4 addr flush dev eth1\n"
          "-4 addr replace 10.0.0.6/24 dev eth1\n"
          "-4 route replace default via 10.0.0.1 dev eth1\n"},
-        {"same address, other prefix", held,
+        {"same address, other prefix", "lease.eth1", held,
          "\"$script\" deconfig\nexport ip=10.0.0.5 mask=16 serverid=10.0.0.9 lease=60\n\"$script\" bound\n",
          " -r 10.0.0.5", TRUE,
          "link set dev eth1 up\n"
          "-4 addr flush dev eth1\n"
          "-4 addr replace 10.0.0.5/16 dev eth1\n"},
-        {"no lease", held, "\"$script\" deconfig\n\"$script\" leasefail\nexit 1\n", " -r 10.0.0.5", FALSE,
+        {"no lease", "lease.eth1", held, "\"$script\" deconfig\n\"$script\" leasefail\nexit 1\n",
+         " -r 10.0.0.5", FALSE,
          "link set dev eth1 up\n"
          "-4 addr flush dev eth1\n"},
-        {"a lease of another interface", "interface=wlan7\nip=10.0.0.5\nprefix=24\nserverid=10.0.0.9\n",
-         sameLease, "", TRUE,
+        {"a lease of another interface", "lease.wlan7",
+         "interface=wlan7\nip=10.0.0.5\nprefix=24\nserverid=10.0.0.9\n", sameLease, "", TRUE,
+         "-4 addr flush dev eth1\n"
+         "link set dev eth1 up\n"
+         "-4 addr flush dev eth1\n"
+         "-4 addr replace 10.0.0.5/24 dev eth1\n"
+         "-4 route replace default via 10.0.0.1 dev eth1\n"},
+        // The previous release's one record counts for the interface it names only.
+        {"the previous release's record of this interface", "lease", held, sameLease, " -r 10.0.0.5", TRUE,
+         "link set dev eth1 up\n"
+         "-4 addr replace 10.0.0.5/24 dev eth1\n"
+         "-4 route replace default via 10.0.0.1 dev eth1\n"},
+        {"the previous release's record of another interface", "lease",
+         "interface=wlan7\nip=10.0.0.5\nprefix=24\nserverid=10.0.0.9\n", sameLease, "", TRUE,
          "-4 addr flush dev eth1\n"
          "link set dev eth1 up\n"
          "-4 addr flush dev eth1\n"
@@ -345,7 +446,10 @@ TEST_F(DhcpConsoleTest, RenewalKeepsTheAddressItGetsAgain) {
     };
     mkdir(path("state").c_str(), 0755);
     for (const auto& c : cases) {
-        writeFile(path("state/lease"), c.record);
+        for (const char* file : {"lease", "lease.eth1", "lease.wlan7"}) {
+            unlink(path(std::string("state/") + file).c_str());
+        }
+        writeFile(path("state/") + c.recordFile, c.record);
         writeFile(path("resolv.conf"), "nameserver 10.0.0.1\n");
         struct stat before {};
         stat(path("resolv.conf").c_str(), &before);
@@ -366,7 +470,76 @@ TEST_F(DhcpConsoleTest, RenewalKeepsTheAddressItGetsAgain) {
         struct stat after {};
         stat(path("resolv.conf").c_str(), &after);
         EXPECT_EQ(before.st_ino, after.st_ino) << c.name;
+        if (std::string(c.recordFile) == "lease") {
+            EXPECT_EQ(c.record.find("wlan7") != std::string::npos, !readFile(path("state/lease")).empty())
+                << c.name << ": the shared record stays only while it is another interface's";
+        }
     }
+}
+
+// Two interfaces, two leases: a leave of one takes only its own record, and
+// the other's next renewal still holds its address.
+TEST_F(DhcpConsoleTest, EachInterfaceKeepsItsOwnLeaseRecord) {
+    useClient(
+        "\"$script\" deconfig\n"
+        "if [ \"$interface\" = wlan0 ]; then\n"
+        "  export ip=10.1.0.5 mask=24 serverid=10.1.0.9 lease=60\n"
+        "else\n"
+        "  export ip=10.0.0.5 mask=24 serverid=10.0.0.9 lease=3600\n"
+        "fi\n"
+        "\"$script\" bound\n");
+    dhcp_console console;
+    for (const char* ifname : {"eth1", "wlan0"}) {
+        dhcp_console::setInterface(ifname);
+        ASSERT_TRUE(console.renew()) << ifname;
+    }
+    // Each reader reads the console's interface: 10.0.0.9 for eth1, 10.1.0.9 for wlan0.
+    const auto expectLease = [](const char* ifname, UINT8 subnet, UINT32 expectedSeconds) {
+        dhcp_console::setInterface(ifname);
+        UINT8 server[4] = {};
+        UINT32 seconds = 0;
+        ASSERT_TRUE(dhcp_console::leaseServer(server)) << ifname;
+        EXPECT_EQ(subnet, server[1]) << ifname;
+        ASSERT_TRUE(dhcp_console::leaseTime(&seconds)) << ifname;
+        EXPECT_EQ(expectedSeconds, seconds) << ifname;
+    };
+    expectLease("eth1", 0, 3600);
+    expectLease("wlan0", 1, 60);
+    UINT8 server[4] = {};
+
+    // The previous release's record of eth1 is eth1's business too.
+    writeFile(path("state/lease"), "interface=eth1\nip=10.0.0.5\nprefix=24\nserverid=10.0.0.9\n");
+    unlink(path("ip.log").c_str());
+    dhcp_console::setInterface("wlan0");
+    EXPECT_TRUE(dhcp_console::release());
+    EXPECT_EQ("-4 addr flush dev wlan0\nlink set dev wlan0 up\n", readFile(path("ip.log")));
+    EXPECT_FALSE(dhcp_console::leaseServer(server));
+    EXPECT_NE("", readFile(path("state/lease")));
+    expectLease("eth1", 0, 3600);
+
+    unlink(path("ip.log").c_str());
+    dhcp_console::setInterface("eth1");
+    ASSERT_TRUE(console.renew());
+    EXPECT_EQ("-f -q -n -t 3 -T 2 -r 10.0.0.5 -s " WC_DHCP_SCRIPT_SOURCE " -i eth1\n",
+              readFile(path("args")));
+    EXPECT_EQ("link set dev eth1 up\n-4 addr replace 10.0.0.5/24 dev eth1\n", readFile(path("ip.log")));
+    EXPECT_EQ("", readFile(path("state/lease"))) << "eth1 has a record of its own now";
+}
+
+// The name makes the record's file name: nothing outside the state folder.
+TEST_F(DhcpConsoleTest, AnInterfaceNameThatCouldLeaveTheStateFolderIsRefused) {
+    useClient(kLease);
+    dhcp_console console;
+    for (const char* name : {"../lease.x", "a/b", "..", "0123456789abcdef", "a b", "a:1"}) {
+        dhcp_console::setInterface(name);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(console.renew()) << name;
+        EXPECT_EQ(std::string("dhcp_console: not an interface name: ") + name + "\n",
+                  testing::internal::GetCapturedStderr());
+        UINT8 server[4];
+        EXPECT_FALSE(dhcp_console::leaseServer(server)) << name;
+    }
+    EXPECT_EQ("", readFile(path("args"))) << "no client ran";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #define WIFI_CONNECT_TEST_FAKES_H
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -74,9 +75,15 @@ public:
     WiFiCmdResult deauthSendResult = WIFICMD_SUCCESS;
     int deauthWaitPolls = 1;                        // -1: the driver never lets go
     WiFiCmdResult deauthVerdict = WIFICMD_SUCCESS;  // WIFICMD_FAILED: a step of the leave failed
+    // Before each call is taken: a signal may come there.
+    std::function<void(const std::string&)> onCall;
 
     // What the tool did.
     std::vector<std::string> calls;
+    // The stop flag the tool handed the DHCP console (FakeBounds), and whether
+    // a hanging DHCP run ended on it.
+    const volatile std::sig_atomic_t* dhcpStop = nullptr;
+    bool isDhcpStopped = false;
     int scansStarted = 0;
     int keySends = 0;
     WiFiSetWEPKeyCmdRequest keyRequest;
@@ -103,7 +110,7 @@ public:
     CHAR* GetDeviceName() override { return deviceName; }
 
     WiFiCmdResult SendScanCmd(WiFiScanCmdRequest*) override {
-        calls.push_back("SendScanCmd");
+        record("SendScanCmd");
         WiFiCmdResult guard = sendGuard(Executing_ReceiveScanCmd);
         if (guard != WIFICMD_SUCCESS) {
             return guard;
@@ -122,7 +129,7 @@ public:
     }
 
     WiFiCmdResult RecvScanRsp(WiFiScanCmdResult** ppScanCmdRes, UINT8* pNumItems) override {
-        calls.push_back("RecvScanRsp");
+        record("RecvScanRsp");
         if (m_pending != Executing_ReceiveScanCmd) {
             return WIFICMD_FAILED;
         }
@@ -143,7 +150,7 @@ public:
     }
 
     WiFiCmdResult SendSetWEPKeyCmd(WiFiSetWEPKeyCmdRequest* request) override {
-        calls.push_back("SendSetWEPKeyCmd");
+        record("SendSetWEPKeyCmd");
         WiFiCmdResult guard = sendGuard(Executing_ReceiveWEPKeyCmd);
         if (guard != WIFICMD_SUCCESS) {
             return guard;
@@ -155,13 +162,13 @@ public:
     }
 
     WiFiCmdResult RecvSetWEPKeyRsp() override {
-        calls.push_back("RecvSetWEPKeyRsp");
+        record("RecvSetWEPKeyRsp");
         return complete(Executing_ReceiveWEPKeyCmd);
     }
 
     // The key as the engine hands it: 32 bytes, no text of the passphrase.
     WiFiCmdResult SendSetWPAPSKKeyCmd(WiFiSetWPAPSKKeyCmdRequest* request) override {
-        calls.push_back("SendSetWPAPSKKeyCmd");
+        record("SendSetWPAPSKKeyCmd");
         WiFiCmdResult guard = sendGuard(Executing_ReceiveWPAPSKKeyCmd);
         if (guard != WIFICMD_SUCCESS) {
             return guard;
@@ -173,12 +180,12 @@ public:
     }
 
     WiFiCmdResult RecvSetWPAPSKKeyRsp() override {
-        calls.push_back("RecvSetWPAPSKKeyRsp");
+        record("RecvSetWPAPSKKeyRsp");
         return complete(Executing_ReceiveWPAPSKKeyCmd);
     }
 
     WiFiCmdResult SendAuthCmd(WiFiAuthCmdRequest* request) override {
-        calls.push_back("SendAuthCmd");
+        record("SendAuthCmd");
         WiFiCmdResult guard = sendGuard(Executing_ReceiveAuthCmd);
         if (guard != WIFICMD_SUCCESS) {
             return guard;
@@ -193,17 +200,18 @@ public:
         return WIFICMD_SUCCESS;
     }
 
-    // Blocks like the real one: a second for a hidden network, half a second
-    // for each poll that finds no association.
+    // Blocks like the real ones: the faithful adapter a second for a hidden
+    // network (its verdict is the supplicant's, when one is scripted), half
+    // a second for each poll that finds no association.
     WiFiCmdResult RecvAuthRsp() override {
-        calls.push_back("RecvAuthRsp");
+        record("RecvAuthRsp");
         if (m_pending != Executing_ReceiveAuthCmd) {
             return WIFICMD_FAILED;
         }
         if (authRequest.m_isHidden) {
             m_clock.advance(Millis(1000));
             m_pending = Executing_ReceiveIdle;
-            return WIFICMD_SUCCESS;
+            return authVerdict == WIFICMD_FAILED ? WIFICMD_FAILED : WIFICMD_SUCCESS;
         }
         if (authPollsToAssociate >= 0 && m_polls++ >= authPollsToAssociate) {
             m_pending = Executing_ReceiveIdle;
@@ -214,7 +222,7 @@ public:
     }
 
     WiFiCmdResult SendAssocCmd(WiFiAssocCmdRequest* request) override {
-        calls.push_back("SendAssocCmd");
+        record("SendAssocCmd");
         WiFiCmdResult guard = sendGuard(Executing_ReceiveAssocCmd);
         if (guard != WIFICMD_SUCCESS) {
             return guard;
@@ -225,12 +233,12 @@ public:
     }
 
     WiFiCmdResult RecvAssocRsp() override {
-        calls.push_back("RecvAssocRsp");
+        record("RecvAssocRsp");
         return complete(Executing_ReceiveAssocCmd);
     }
 
     WiFiCmdResult SendIPConfigCmd(WiFiIPConfig*) override {
-        calls.push_back("SendIPConfigCmd");
+        record("SendIPConfigCmd");
         WiFiCmdResult guard = sendGuard(Executing_ReceiveGetIPConfig);
         if (guard != WIFICMD_SUCCESS) {
             return guard;
@@ -241,12 +249,16 @@ public:
     }
 
     WiFiCmdResult RecvIPConfigRsp(WiFiIPConfig** ppIPConfig, BOOL) override {
-        calls.push_back("RecvIPConfigRsp");
+        record("RecvIPConfigRsp");
         if (m_pending != Executing_ReceiveGetIPConfig) {
             return WIFICMD_FAILED;
         }
         if (m_polls++ < ipWaitPolls) {
             return WIFICMD_WAIT;
+        }
+        if (dhcpHangs && dhcpStop != nullptr && *dhcpStop != 0) {
+            isDhcpStopped = true;  // the client's group stopped at once
+            return WIFICMD_FAILED;
         }
         if (dhcpHangs) {
             m_clock.advance(dhcpBound - dhcpEndsEarly);
@@ -261,7 +273,7 @@ public:
         return WIFICMD_SUCCESS;
     }
     WiFiCmdResult SendDeauthCmd(UINT8* pConnectedBSSID) override {
-        calls.push_back("SendDeauthCmd");
+        record("SendDeauthCmd");
         WiFiCmdResult guard = sendGuard(Executing_ReceiveDeauthCmd);
         if (guard != WIFICMD_SUCCESS) {
             return guard;
@@ -279,7 +291,7 @@ public:
     }
 
     WiFiCmdResult RecvDeauthRsp() override {
-        calls.push_back("RecvDeauthRsp");
+        record("RecvDeauthRsp");
         if (m_pending != Executing_ReceiveDeauthCmd) {
             return WIFICMD_FAILED;
         }
@@ -293,6 +305,13 @@ public:
     // The operations the tool does not use answer WIFICMD_NOT_SUPPORTED.
 
 private:
+    void record(const std::string& call) {
+        calls.push_back(call);
+        if (onCall) {
+            onCall(call);
+        }
+    }
+
     WiFiCmdResult sendGuard(ExecutingOperation mine) {
         if (m_pending == Executing_ReceiveIdle) {
             return WIFICMD_SUCCESS;
@@ -327,6 +346,7 @@ public:
         m_adapter.dhcpBound = bound;
         dhcps.push_back(bound);
     }
+    void stopWith(const volatile std::sig_atomic_t* stop) override { m_adapter.dhcpStop = stop; }
     std::vector<Millis> replies;
     std::vector<Millis> dhcps;
 
@@ -335,10 +355,15 @@ private:
 };
 
 // The supplicant's scan flags: one set per read, the last one repeats.
+// What the device layer saw: the verdict, and of which adapter it was asked.
 class FakeVerdicts : public JoinVerdicts {
 public:
     JoinVerdict verdict = JoinVerdict::Unknown;
-    JoinVerdict last() override { return verdict; }
+    std::vector<WiFiCardAdapter*> asked;
+    JoinVerdict last(WiFiCardAdapter* adapter) override {
+        asked.push_back(adapter);
+        return verdict;
+    }
 };
 
 // Takes the passphrase as the supplicant adapter would, and keeps a copy for the test.
@@ -407,7 +432,39 @@ inline ScanFlags flagsLine(const std::string& ssid, UINT8 lastByte, const std::s
     return line;
 }
 
-// Keys from a script; records whether a prompt happened.
+// A pipe's writer on the test's clock: it comes `writerAfter` into the first
+// wait (never when negative or past the bound), and then `writer` writes.
+// A wait without it moves the clock to its bound.
+class ScriptedInputWait : public InputWait {
+public:
+    explicit ScriptedInputWait(FakeClock& clock) : m_clock(clock) {}
+    Millis writerAfter{-1};
+    std::function<void()> writer;
+    std::vector<Millis> bounds;
+
+    bool readable(int, Millis bound) override {
+        bounds.push_back(bound);
+        if (m_isWritten) {
+            return true;
+        }
+        if (writerAfter < Millis(0) || writerAfter > bound) {
+            m_clock.advance(bound);
+            return false;
+        }
+        m_clock.advance(writerAfter);
+        if (writer) {
+            writer();
+        }
+        m_isWritten = true;
+        return true;
+    }
+
+private:
+    FakeClock& m_clock;
+    bool m_isWritten = false;
+};
+
+// Keys from a script; records the prompts, the reads and the derivations.
 class FakeKeySource : public KeySource {
 public:
     std::string fileKey;
@@ -415,10 +472,13 @@ public:
     bool interactive = false;
     std::string promptedKey;
     int prompts = 0;
+    int reads = 0;
+    int derivations = 0;
     std::string lastPath;
     std::function<void()> onPrompt;  // the person typing
 
     bool fromFile(const std::string& path, WepKey& key, std::string& why) override {
+        ++reads;
         lastPath = path;
         if (fileFails) {
             why = "cannot open the key file " + path + ": No such file or directory";
@@ -436,6 +496,7 @@ public:
     }
     // The WPA passphrase: the same file and prompt, the same script.
     bool fromFile(const std::string& path, Passphrase& passphrase, std::string& why) override {
+        ++reads;
         lastPath = path;
         if (fileFails) {
             why = "cannot open the key file " + path + ": No such file or directory";
@@ -449,6 +510,11 @@ public:
             onPrompt();
         }
         return passphrase.assign(promptedKey.data(), promptedKey.size());
+    }
+    bool derive(const Passphrase& passphrase, const std::string& ssid, PreSharedKey& key,
+                std::string& why) override {
+        ++derivations;
+        return KeySource::derive(passphrase, ssid, key, why);
     }
 };
 

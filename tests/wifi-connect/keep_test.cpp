@@ -28,14 +28,17 @@ const Millis kNever{LLONG_MAX / 2};
 
 struct World : FakeClock {
     // From the start of the run.
-    std::vector<Window> apOff;     // off the air: missing from scans, no association, the link down
-    std::vector<Window> linkOff;   // the link down, the access point still there
-    std::vector<Window> assocOff;  // seen in scans, but no association comes
-    std::vector<Window> dhcpOff;   // no lease
-    UINT32 leaseSeconds = 3600;    // 0: the lease does not say
-    Millis signalAt = kNever;      // the first sleep past it brings the signal
-    int signalInJoin = 0;          // or the authentication of this join (1: the first) does
+    std::vector<Window> apOff;        // off the air: missing from scans, no association, the link down
+    std::vector<Window> linkOff;      // the link down, the access point still there
+    std::vector<Window> assocOff;     // seen in scans, but no association comes
+    std::vector<Window> dhcpOff;      // no lease
+    std::vector<Window> authFails;    // the supplicant ends each authentication with a verdict
+    std::vector<Window> authRefused;  // the adapter refuses the authentication's settings
+    UINT32 leaseSeconds = 3600;       // 0: the lease does not say
+    Millis signalAt = kNever;         // the first sleep past it brings the signal
+    int signalInJoin = 0;             // or the authentication of this join (1: the first) does
 
+    int signalNumber = SIGTERM;  // the signal that comes: SIGINT or SIGTERM are keep's clean stop
     volatile std::sig_atomic_t stop = 0;
     Millis start = now();
     Millis signalled = kNever;
@@ -57,7 +60,7 @@ struct World : FakeClock {
     bool apOn() { return !within(apOff); }
     void signal() {
         if (!stop) {
-            stop = 1;
+            stop = signalNumber;
             signalled = since();
         }
     }
@@ -92,7 +95,12 @@ public:
                                       request->m_WPAPSKKey + sizeof(request->m_WPAPSKKey));
         return FakeAdapter::SendSetWPAPSKKeyCmd(request);
     }
+    WiFiCmdResult SendAuthCmd(WiFiAuthCmdRequest* request) override {
+        authSendResult = m_world.within(m_world.authRefused) ? WIFICMD_FAILED : WIFICMD_SUCCESS;
+        return FakeAdapter::SendAuthCmd(request);
+    }
     WiFiCmdResult RecvAuthRsp() override {
+        authVerdict = m_world.within(m_world.authFails) ? WIFICMD_FAILED : WIFICMD_SUCCESS;
         if (static_cast<int>(m_join) == m_world.signalInJoin) {
             m_world.signal();
         }
@@ -176,7 +184,12 @@ struct KeepRun {
         options.command = Command::Keep;
         options.ssid = "Cafe";
         options.json = json;
+        options.hasPskFile = !pskFile.empty();
+        options.pskFile = pskFile;
         KeepHooks hooks;
+        hooks.device.flags = flags;
+        hooks.device.sae = sae;
+        hooks.device.verdicts = verdicts;
         hooks.device.stop = &world.stop;
         hooks.device.leaver = failedJoinLeaver;
         hooks.link = &link;
@@ -213,6 +226,10 @@ struct KeepRun {
     Leaver* failedJoinLeaver = nullptr;
     FixedJitter jitter;
     FakeKeySource keys;
+    std::string pskFile;  // --psk-file, when given
+    FlagReader* flags = nullptr;
+    SaePasswords* sae = nullptr;
+    JoinVerdicts* verdicts = nullptr;
     std::ostringstream out;
     std::ostringstream err;
 };
@@ -408,6 +425,102 @@ TEST(KeepTest, KeyIsTakenOnceForTheWholeRun) {
     EXPECT_NE(std::vector<UINT8>(32, 0), run.world.pskSends[0]);
 }
 
+// The key is read once, at the start, and derived once: every rejoin hands
+// the adapter the same key from memory. The passphrase itself goes again only
+// to a network that may take it (WPA3-SAE).
+TEST(KeepTest, TheKeyIsReadAndDerivedOnceForTheWholeRun) {
+    const struct {
+        const char* name;
+        const char* pskFile;
+        const char* flags;
+        int reads;
+        int prompts;
+        bool isPassphraseKept;
+    } cases[] = {
+        {"typed, WPA2", "", "[WPA2-PSK-CCMP][ESS]", 0, 1, false},
+        {"a file, WPA2", "p", "[WPA2-PSK-CCMP][ESS]", 1, 0, false},
+        {"standard input, WPA2/WPA3", "-", "[WPA2-PSK+SAE-CCMP][ESS]", 1, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeepRun run;
+        run.adapters.auth = AuthType_WPA_PSK;
+        run.keys.interactive = true;
+        run.keys.promptedKey = run.keys.fileKey = "correct horse battery";
+        run.pskFile = c.pskFile;
+        FakeFlagReader flags;
+        flags.reads = {{flagsLine("Cafe", 3, c.flags)}};
+        run.flags = &flags;
+        FakeSaePasswords sae;
+        run.sae = &sae;
+        run.world.linkOff = {{s(5), s(6)}, {s(10), s(11)}};
+        run.world.signalAt = s(15);
+
+        ASSERT_EQ(0, run.keep());
+
+        const std::vector<std::string> events = run.eventNames();
+        EXPECT_GE(std::count(events.begin(), events.end(), "rejoined"), 2);
+        EXPECT_EQ(c.reads, run.keys.reads);
+        EXPECT_EQ(c.prompts, run.keys.prompts);
+        EXPECT_EQ(1, run.keys.derivations);
+        const std::vector<std::vector<UINT8>>& keys = run.world.pskSends;
+        ASSERT_EQ(run.world.joins.size(), keys.size());
+        EXPECT_EQ(static_cast<std::ptrdiff_t>(keys.size()), std::count(keys.begin(), keys.end(), keys[0]));
+        EXPECT_EQ(c.isPassphraseKept ? static_cast<int>(keys.size()) : 1, sae.gives);
+        EXPECT_EQ("correct horse battery", sae.given);
+    }
+}
+
+// keep says what join says: the device layer's verdict of each join, through
+// the tool's one mapping, in its gave-up line and in its joining-again lines.
+TEST(KeepTest, AFailedJoinSaysWhatTheDeviceLayerSaw) {
+    const struct {
+        JoinVerdict verdict;
+        bool isRefused;  // the settings, at once
+        std::string reason;
+    } cases[] = {
+        {JoinVerdict::WrongKey, false,
+         "authentication failed: \"Cafe\" did not take the key (is the passphrase right?)"},
+        {JoinVerdict::NotFound, false,
+         "\"Cafe\" could not be reached: the supplicant no longer finds it (out of range or switched off?)"},
+        {JoinVerdict::SettingsRefused, true, "the supplicant refused the network settings for \"Cafe\""},
+        {JoinVerdict::SupplicantGone, false,
+         "the supplicant went away during the join (control socket /var/run/wpa_supplicant/eth1)"},
+        {JoinVerdict::Unknown, false, "authentication failed: WIFICMD_FAILED"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        for (bool isFirst : {true, false}) {
+            SCOPED_TRACE(isFirst ? "the first join" : "a rejoin");
+            KeepRun run;
+            run.adapters.auth = AuthType_WPA_PSK;
+            run.keys.fileKey = "correct horse battery";
+            run.pskFile = "p";
+            FakeVerdicts verdicts;
+            verdicts.verdict = c.verdict;
+            run.verdicts = &verdicts;
+            const Window failing = isFirst ? Window{s(0), s(1000)} : Window{s(5), s(7)};
+            (c.isRefused ? run.world.authRefused : run.world.authFails) = {failing};
+            run.world.linkOff = {{s(5), s(6)}};
+            run.world.signalAt = s(12);
+
+            const int code = run.keep(false);
+
+            if (isFirst) {
+                EXPECT_EQ(1, code);
+                EXPECT_THAT(run.out.str(), ::testing::EndsWith("s] gave up: " + c.reason + "\n"));
+            } else {
+                EXPECT_EQ(0, code);
+                EXPECT_THAT(run.err.str(),
+                            ::testing::HasSubstr("joining again failed: " + c.reason + "; next try in"));
+                EXPECT_THAT(run.out.str(), ::testing::HasSubstr("rejoined \"Cafe\""));
+            }
+            EXPECT_FALSE(verdicts.asked.empty());
+            EXPECT_EQ(0, std::count(verdicts.asked.begin(), verdicts.asked.end(), nullptr));
+        }
+    }
+}
+
 // A stop in the middle of a join leaves through the tool's own leave: on a
 // fresh adapter (the join's one still waits for its association), whole
 // although the stop flag is up, and keep still ends with 0.
@@ -519,6 +632,79 @@ TEST(KeepTest, AJoinThatFailsAfterAuthenticationIsLeft) {
         EXPECT_EQ(c.failedLeaves, failed.leaves) << run.err.str();
         EXPECT_TRUE(failed.withAdapter);
         EXPECT_EQ(c.stopLeaves, run.world.leaves);
+    }
+}
+
+// Every end but keep's clean stop (SIGINT, SIGTERM) leaves the same way and
+// exits with the shell's code: a hang-up during the first join, SIGQUIT in a
+// pause, and a reader of the events that went away (a write that failed with
+// EPIPE, which the tool's output notes as SIGPIPE) before the link was lost.
+TEST(KeepTest, EveryOtherEndLeavesAndExitsWithTheSignalsCode) {
+    // The tool's results stream: a write past the reader's end fails and
+    // notes the reader gone, as run_ends' ResultsBuf does.
+    struct GoneReader : std::streambuf {
+        explicit GoneReader(World& world) : m_world(world) {}
+        int overflow(int c) override {
+            if (m_world.since() >= goneAt) {
+                m_world.stop = SIGPIPE;
+                return traits_type::eof();
+            }
+            written.push_back(static_cast<char>(c));
+            return c;
+        }
+        World& m_world;
+        Millis goneAt = kNever;
+        std::string written;
+    };
+    const struct {
+        const char* name;
+        std::function<void(World&)> script;
+        Millis readerGoneAt;
+        int exitCode;
+        const char* closing;  // on the progress stream
+    } cases[] = {
+        {"SIGHUP during the first join",
+         [](World& w) {
+             w.signalNumber = SIGHUP;
+             w.assocOff = {{s(0), s(1000)}};
+             w.signalInJoin = 1;
+         },
+         kNever, 129, " s by SIGHUP; the network is left\n"},
+        {"SIGQUIT in a pause between joins",
+         [](World& w) {
+             w.signalNumber = SIGQUIT;
+             w.apOff = {{s(5), s(1000)}};
+             w.signalAt = s(20);
+         },
+         kNever, 131, " s by SIGQUIT; the network is left\n"},
+        // `keep ... | head -n1`: the reader has gone after the first line; the
+        // line of the loss cannot be written, and keep leaves at once.
+        {"the reader gone, then a lost link",
+         [](World& w) {
+             w.linkOff = {{s(5), s(1000)}};
+         },
+         s(1), 141, " s: the reader of the output went away; the network is left\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeepRun run;
+        c.script(run.world);
+        GoneReader reader(run.world);
+        reader.goneAt = c.readerGoneAt;
+        run.out.std::ios::rdbuf(&reader);
+
+        EXPECT_EQ(c.exitCode, run.keep(false));
+
+        EXPECT_EQ(1, run.world.leaves) << "the network is left";
+        const std::string err = run.err.str();
+        EXPECT_EQ(c.closing, err.substr(err.rfind(" s", err.size() - 1 - std::string(c.closing).size() + 2)))
+            << err;
+        if (c.readerGoneAt != kNever) {
+            EXPECT_EQ(1u, run.world.joins.size()) << "no rejoin for nobody";
+            EXPECT_THAT(reader.written, ::testing::StartsWith("[  0.6s] joined \"Cafe\""));
+            EXPECT_EQ(std::string::npos, reader.written.find("lost")) << reader.written;
+        }
+        run.out.std::ios::rdbuf(nullptr);
     }
 }
 

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,8 +13,11 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "TempDir.h"
 #include "cli.h"
 #include "fakes.h"
+#include "psk.h"
+#include "run_ends.h"
 #include "session.h"
 
 namespace wificonnect {
@@ -1043,6 +1048,151 @@ TEST_F(NeighbourhoodTest, APassphraseBecomesTheKeyOrIsAskedForWithoutEcho) {
     }
 }
 
+// How often the file was opened for reading and closed again since the last call.
+int readerClosesOf(int watch) {
+    int closes = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = read(watch, buffer, sizeof(buffer))) > 0;) {
+        for (char* at = buffer; at < buffer + n;) {
+            const inotify_event* event = reinterpret_cast<const inotify_event*>(at);
+            closes += (event->mask & IN_CLOSE_NOWRITE) != 0 ? 1 : 0;
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    return closes;
+}
+
+// A passphrase through a pipe (mkfifo p; echo ... >p &): the join opens it
+// once, which wakes its one-shot writer, and waits for the line within
+// --timeout; a writer that never comes times the join out, naming the pipe.
+TEST_F(NeighbourhoodTest, APassphraseThroughAPipeIsReadOnceWithinTheTimeout) {
+    wctest::TempDir dir;
+    const std::string fifo = dir.path() + "/p";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    const struct {
+        const char* name;
+        Millis writerAfter;
+        int code;
+        const char* closing;
+    } cases[] = {
+        {"the writer comes late", Millis(2000), 0, ""},
+        {"no writer comes", Millis(-1), 3,
+         "wifi-connect: timed out after 5.0 s: key file %s: nothing wrote a line to it within 5 s"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        // Opens between the closes, so that two closes do not fold into one event.
+        ASSERT_GE(inotify_add_watch(watch, fifo.c_str(), IN_OPEN | IN_CLOSE), 0);
+        FakeAdapter caseAdapter(clock);
+        caseAdapter.scans = adapter.scans;
+        ScriptedInputWait wait(clock);
+        wait.writerAfter = c.writerAfter;
+        wait.writer = [&fifo] {
+            const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(22, write(fd, "correct horse battery\n", 22));
+            close(fd);
+        };
+        err.str("");
+        Progress progress(clock, err);
+        ReadBound bound;
+        bound.clock = &clock;
+        bound.wait = &wait;
+        bound.from = progress.started();
+        bound.within = Millis(5000);
+        SystemKeySource pipeKeys(-1, -1, bound);
+
+        EXPECT_EQ(c.code, runJoin(parse({"join", "tb-wpa2", "--psk-file", fifo.c_str(), "--timeout", "5"}),
+                                  &caseAdapter, clock, progress, pipeKeys, out, Timing(), hooks()))
+            << err.str();
+
+        EXPECT_EQ(1, readerClosesOf(watch)) << "the pipe was opened more than once";
+        close(watch);
+        if (c.code == 0) {
+            EXPECT_EQ(1, caseAdapter.pskSends);
+        } else {
+            char closing[256];
+            std::snprintf(closing, sizeof(closing), c.closing, fifo.c_str());
+            EXPECT_EQ(closing, lastLine());
+            EXPECT_TRUE(caseAdapter.calls.empty());
+        }
+    }
+}
+
+// Whether `bytes` lie on this thread's stack between `from` and its top: in
+// the frames of the caller and of everything that called it.
+bool onStackAbove(const void* from, const std::string& bytes) {
+    pthread_attr_t attributes;
+    void* lowest = nullptr;
+    std::size_t size = 0;
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0) {
+        ADD_FAILURE() << "the stack's bounds are unknown";
+        return false;
+    }
+    pthread_attr_getstack(&attributes, &lowest, &size);
+    pthread_attr_destroy(&attributes);
+    const char* start = static_cast<const char*>(from);
+    const char* top = static_cast<const char*>(lowest) + size;
+    return memmem(start, static_cast<std::size_t>(top - start), bytes.data(), bytes.size()) != nullptr;
+}
+
+// While the DHCP client runs, the join holds no copy of the passphrase or of
+// its key: the adapter has what it needs of them. The frames alive then (the
+// join's and its callers') are searched for both; the secrets the test keeps
+// are on the heap.
+TEST_F(NeighbourhoodTest, NoCopyOfTheSecretsLivesOnTheStackThroughDhcp) {
+    struct Searching : FakeAdapter {
+        using FakeAdapter::FakeAdapter;
+        std::vector<std::pair<std::string, std::string>> secrets;  // name, bytes
+        std::vector<std::string> found;
+        WiFiCmdResult SendIPConfigCmd(WiFiIPConfig* request) override {
+            volatile char here = 0;
+            for (const auto& secret : secrets) {
+                if (onStackAbove(const_cast<const char*>(&here), secret.second)) {
+                    found.push_back(secret.first);
+                }
+            }
+            return FakeAdapter::SendIPConfigCmd(request);
+        }
+    };
+    const std::string passphrase = "correct horse battery staple";
+    auto key = std::make_unique<PreSharedKey>();
+    std::string why;
+    ASSERT_TRUE(derivePreSharedKey(passphrase.data(), passphrase.size(),
+                                   reinterpret_cast<const unsigned char*>("tb-wpa2"), 7, *key, why));
+    const std::string keyBytes(reinterpret_cast<const char*>(key->data()), PreSharedKey::kLength);
+    wctest::TempDir dir;
+    const std::string file = dir.path() + "/passphrase";
+    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_EQ(static_cast<ssize_t>(passphrase.size() + 1),
+              write(fd, (passphrase + "\n").c_str(), passphrase.size() + 1));
+    close(fd);
+    for (bool fromFile : {true, false}) {
+        SCOPED_TRACE(fromFile ? "--psk-file, its key derived while the scan runs" : "the prompt");
+        auto searching = std::make_unique<Searching>(clock);
+        searching->scans = adapter.scans;
+        searching->secrets = {{"the passphrase", passphrase}, {"the key", keyBytes}};
+        auto typed = std::make_unique<FakeKeySource>();
+        typed->interactive = true;
+        typed->promptedKey = passphrase;
+        SystemKeySource files(-1, -1);
+        KeySource& source = fromFile ? static_cast<KeySource&>(files) : *typed;
+        std::vector<const char*> args = {"join", "tb-wpa2"};
+        if (fromFile) {
+            args.push_back("--psk-file");
+            args.push_back(file.c_str());
+        }
+        Progress progress(clock, err);
+
+        ASSERT_EQ(0, runJoin(parse(args), searching.get(), clock, progress, source, out, Timing(), hooks()))
+            << err.str();
+
+        EXPECT_EQ(0, std::memcmp(keyBytes.data(), searching->pskRequest.m_WPAPSKKey, PreSharedKey::kLength));
+        EXPECT_THAT(searching->found, ::testing::IsEmpty()) << "on the stack through DHCP";
+    }
+}
+
 // A wrong key, a network out of reach or refusing, and a supplicant that
 // failed are told apart, as the device layer saw them; without its word the
 // passphrase is not blamed.
@@ -1124,6 +1274,10 @@ TEST_F(NeighbourhoodTest, AnOpenOrWepJoinSaysWhatTheSupplicantSaw) {
         {{"tb-open"},
          JoinVerdict::NoAnswer,
          "\"tb-open\" could not be reached: its access point does not answer"},
+        // A hidden network is found by its name: the name may be what is wrong.
+        {{"tb-hiddden", "--hidden"},
+         JoinVerdict::NotFound,
+         "\"tb-hiddden\" could not be reached: the hidden network may be out of range or its name wrong"},
         {{"tb-wep40", "--wep-key-file", "k"},
          JoinVerdict::SupplicantRestarted,
          "the supplicant restarted during the join and lost its network (control socket "
@@ -1640,6 +1794,60 @@ TEST_F(SessionTest, ALeaveOfTheDriversRoadResetsTheDriverAfterTheSupplicant) {
     }
 }
 
+// A --wext join that fails before its authentication takes back what it gave
+// the driver; one that has given nothing, one on the supplicant's road and
+// one that succeeds leave the driver alone.
+TEST_F(SessionTest, AFailedJoinOfTheDriversRoadResetsTheDriver) {
+    const struct {
+        const char* name;
+        std::vector<const char*> args;
+        void (*script)(FakeAdapter&);
+        int code;
+        bool isReset;
+    } cases[] = {
+        {"no association",
+         {"Cafe", "--wext", "--wep-key-file", "k", "--timeout", "4"},
+         [](FakeAdapter& a) { a.authPollsToAssociate = -1; },
+         3,
+         true},
+        {"the settings refused",
+         {"Cafe", "--wext", "--wep-key-file", "k"},
+         [](FakeAdapter& a) { a.authSendResult = WIFICMD_FAILED; },
+         1,
+         true},
+        {"no such network", {"Other", "--wext", "--wep-key-file", "k"}, [](FakeAdapter&) {}, 1, false},
+        {"the supplicant's road",
+         {"Cafe", "--wep-key-file", "k", "--timeout", "4"},
+         [](FakeAdapter& a) { a.authPollsToAssociate = -1; },
+         3,
+         false},
+        {"joined", {"Cafe", "--wext", "--wep-key-file", "k"}, [](FakeAdapter&) {}, 0, false},
+    };
+    keys.fileKey = "k4Z!q";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeAdapter caseAdapter{clock};
+        caseAdapter.scans = {{makeAP("Cafe", 1, 60, AuthType_WEP)}};
+        c.script(caseAdapter);
+        FakeDriverReset reset(caseAdapter);
+        DeviceHooks h = hooks();
+        h.driverReset = &reset;
+        std::vector<const char*> args = c.args;
+        args.insert(args.begin(), "join");
+        err.str("");
+        Progress progress(clock, err);
+
+        EXPECT_EQ(c.code, runJoin(parse(args), &caseAdapter, clock, progress, keys, out, Timing(), h))
+            << err.str();
+
+        const std::vector<std::string> steps = caseAdapter.steps();
+        EXPECT_EQ(c.isReset ? 1 : 0, std::count(steps.begin(), steps.end(), "driver reset"));
+        if (c.isReset) {
+            EXPECT_EQ("driver reset", steps.back()) << "the reset comes last";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace wificonnect
 
@@ -1664,6 +1872,91 @@ private:
 // The results are read once the supplicant's scan is over: the watch listens
 // before the scan is asked for and is waited on, within the time left, before
 // the first read; it is let go on every end.
+// Every end of a run on the tool's fakes: a signal (or the reader gone) at
+// each step stops the command at its next poll. A join that asked for the
+// authentication is left through the Leaver (a stopped DHCP run first told
+// to stop: the hanging client ends at once); one stopped in its scan changed
+// nothing and is not. A leave is not cut short. The exit code is 128 + the
+// signal, the closing line says what ended the run.
+TEST_F(SessionTest, EveryEndOfARunStopsItAndLeavesWhatAJoinSetUp) {
+    struct CountingLeaver : Leaver {
+        void leave(WiFiCardAdapter*) override { ++leaves; }
+        int leaves = 0;
+    };
+    const struct {
+        const char* name;
+        const char* command;
+        const char* step;  // the adapter call that the signal comes before
+        int signal;
+        int leaves;
+        bool isDhcpStopped;
+    } cases[] = {
+        {"SIGINT while scanning", "join", "RecvScanRsp", SIGINT, 0, false},
+        {"SIGTERM while scanning", "scan", "RecvScanRsp", SIGTERM, 0, false},
+        {"SIGHUP while authenticating", "join", "RecvAuthRsp", SIGHUP, 1, false},
+        {"SIGQUIT while authenticating", "join", "RecvAuthRsp", SIGQUIT, 1, false},
+        {"SIGTERM during DHCP", "join", "RecvIPConfigRsp", SIGTERM, 1, true},
+        {"the reader gone during DHCP", "join", "RecvIPConfigRsp", SIGPIPE, 1, true},
+        {"SIGINT while leaving", "leave", "RecvDeauthRsp", SIGINT, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeAdapter fresh(clock);
+        fresh.scans = {{makeAP("Cafe", 1, 80)}};
+        fresh.ipConfig = adapter.ipConfig;
+        fresh.dhcpHangs = true;
+        fresh.ipWaitPolls = 0;
+        fresh.deauthWaitPolls = 2;
+        volatile std::sig_atomic_t stop = 0;
+        Millis signalled{0};
+        fresh.onCall = [&](const std::string& call) {
+            if (call == c.step && stop == 0) {
+                stop = c.signal;
+                signalled = clock.now();
+            }
+        };
+        FakeBounds freshBounds(fresh);
+        CountingLeaver leaver;
+        DeviceHooks h = hooks();
+        h.bounds = &freshBounds;
+        h.stop = &stop;
+        h.leaver = &leaver;
+        std::vector<const char*> args = {c.command};
+        if (std::string(c.command) == "join") {
+            args.push_back("Cafe");
+        }
+        Options options = parse(args);
+        err.str("");
+        out.str("");
+        Progress progress(clock, err);
+        int code;
+        if (options.command == Command::Join) {
+            code = runJoin(options, &fresh, clock, progress, keys, out, Timing(), h);
+        } else if (options.command == Command::Scan) {
+            code = runScan(options, &fresh, clock, progress, out, Timing(), h);
+        } else {
+            code = runLeave(options, &fresh, clock, progress, out, Timing(), h);
+        }
+
+        EXPECT_EQ(128 + c.signal, code) << err.str();
+        EXPECT_EQ(c.leaves, leaver.leaves);
+        EXPECT_EQ(c.isDhcpStopped, fresh.isDhcpStopped) << "the DHCP console is told to stop";
+        if (options.command != Command::Leave) {
+            EXPECT_EQ(&stop, fresh.dhcpStop) << "the stop flag reaches the DHCP console";
+        }
+        EXPECT_THAT(lastLine(), ::testing::StartsWith("wifi-connect: failed after "));
+        EXPECT_THAT(lastLine(),
+                    ::testing::EndsWith(c.signal == SIGPIPE ? " s: the reader of the output went away"
+                                                            : " s: stopped by " + runEndText(c.signal)));
+        EXPECT_LE((clock.now() - signalled).count(), 500) << "within a poll of the signal";
+        if (options.command == Command::Leave) {
+            EXPECT_THAT(fresh.steps(), ::testing::ElementsAre("SendDeauthCmd", "RecvDeauthRsp"))
+                << "the leave goes on to its end";
+            EXPECT_EQ(3, std::count(fresh.calls.begin(), fresh.calls.end(), "RecvDeauthRsp"));
+        }
+    }
+}
+
 TEST_F(SessionTest, AScanIsReadOnceTheSupplicantsScanIsOver) {
     adapter.scans = {{makeAP("Cafe", 1, 80)}};
     FakeScanWatch watch(adapter);

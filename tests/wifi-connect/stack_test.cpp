@@ -28,6 +28,7 @@
 #include "cli.h"
 #include "device_hooks.h"
 #include "keep.h"
+#include "run_ends.h"
 #include "session.h"
 #include "wpa_console.h"
 
@@ -77,6 +78,10 @@ protected:
                         }
                     }
                 }
+                if (!m_signalAtCommand.empty() && m_stop == 0 &&
+                    command.compare(0, m_signalAtCommand.size(), m_signalAtCommand) == 0) {
+                    m_stop = m_signal;  // the tool's handler, as the supplicant takes the command
+                }
                 if (command == "STATUS" && ++m_statuses == 3 && m_isFreezing) {
                     supplicant->setFrozen(true);
                 }
@@ -121,13 +126,14 @@ protected:
         SystemKeySource keys(-1, -1);
         SupplicantFlags flags;
         EngineWaitBounds bounds;
-        std::unique_ptr<AdapterVerdicts> verdicts(options.wext ? nullptr : new AdapterVerdicts(*wpaAdapter));
+        AdapterVerdicts verdicts;
         AdapterSaePasswords sae;
         DeviceHooks hooks;
         hooks.flags = &flags;
         hooks.bounds = &bounds;
-        hooks.verdicts = verdicts.get();
+        hooks.verdicts = &verdicts;
         hooks.sae = &sae;
+        hooks.stop = &m_stop;
         // As the tool's join: a failed join leaves on a fresh adapter.
         class Adapters : public AdapterSource {
         public:
@@ -170,6 +176,11 @@ protected:
     std::atomic<bool> m_isAssociating{false};  // every join reaches COMPLETED, at its second STATUS
     std::atomic<int> m_statuses{0};
     bool m_isLeavingAfterFailure = false;
+    // The run's end, as the tool's signal handler notes it (run_ends.h), set
+    // when the supplicant takes m_signalAtCommand.
+    volatile std::sig_atomic_t m_stop = 0;
+    std::string m_signalAtCommand;
+    int m_signal = 0;
     std::unique_ptr<wctest::FakeSupplicant> m_supplicant;
     EngineClock m_clock;
     std::ostringstream m_out;
@@ -259,7 +270,8 @@ TEST_F(StackTest, SharedKeyThatNeverAssociatesRestartsEveryFiveSecondsAndTimesOu
         ++restarts;
     }
     EXPECT_EQ(3u, restarts);
-    EXPECT_EQ(4, wcdouble::disassociateCalls()) << "before the first attempt and at each restart";
+    EXPECT_EQ(5, wcdouble::disassociateCalls())
+        << "before the first attempt, at each restart and by the reset after the failure";
     std::size_t shown = 0;
     std::string progress = m_err.str();
     for (std::size_t at = progress.find("restarting (every 5 s)"); at != std::string::npos;
@@ -268,6 +280,44 @@ TEST_F(StackTest, SharedKeyThatNeverAssociatesRestartsEveryFiveSecondsAndTimesOu
     }
     EXPECT_EQ(3u, shown);
     EXPECT_THAT(progress, HasSubstr("no association with \"Cafe\" within 16 s"));
+}
+
+// A join of the driver's road that fails before its authentication leaves
+// no ESSID and no WEP key in the driver (root would read the key there): the
+// driver is reset as leave --wext resets it. A join that failed before it set
+// anything writes nothing.
+TEST_F(StackTest, AFailedJoinOfTheDriversRoadTakesItsSettingsBack) {
+    wctest::writeFile(m_workDir.path() + "/key", "abcde\n", 0600);
+    const struct {
+        const char* name;
+        std::vector<const char*> args;
+        int setmodeResult;
+        int code;
+        bool isReset;
+    } cases[] = {
+        {"no association", {"join", "Cafe", "--wext", "--wep-key-file", "key", "--timeout", "3"}, 0, 3, true},
+        {"settings refused", {"join", "Cafe", "--wext", "--wep-key-file", "key"}, -1, 1, true},
+        {"open, no association", {"join", "weak one", "--wext", "--timeout", "3"}, 0, 3, true},
+        {"no such network", {"join", "absent", "--wext", "--wep-key-file", "key"}, 0, 1, false},
+    };
+    const std::vector<std::string> reset = {"disassociate", "essid ", "key off"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        wcdouble::resetWext();
+        wcdouble::wext().setmodeResult = c.setmodeResult;
+        m_err.str("");
+
+        EXPECT_EQ(c.code, run(c.args)) << m_err.str();
+
+        const std::vector<std::string>& requests = wcdouble::wext().requests;
+        if (c.isReset) {
+            ASSERT_GE(requests.size(), reset.size());
+            EXPECT_EQ(reset, std::vector<std::string>(requests.end() - 3, requests.end()));
+            EXPECT_THAT(m_err.str(), HasSubstr("resetting the driver (Wireless Extensions)"));
+        } else {
+            EXPECT_TRUE(requests.empty());
+        }
+    }
 }
 
 TEST_F(StackTest, NoLeaseEndsTheJoinWithExitCode1) {
@@ -590,6 +640,219 @@ TEST_F(StackTest, AWpaJoinThatFailsAtDhcpLeavesNothingOfItsOwn) {
     wcdouble::wext().isAssociated = false;
 }
 
+// Every way a run ends (run_ends.h) ends like a failure: a signal at any step
+// of a join stops it at its next slice, and what the join set up is left
+// through the tool's leave on a fresh adapter: our block gone, the system's
+// block enabled again, a DHCP run told to stop (its client's group killed)
+// and the lease given up; a join stopped in its scan changed nothing and
+// leaves nothing. The exit code is the shell's: 128 + the signal.
+TEST_F(StackTest, ASignalAtAnyStepOfAJoinLeavesNothingOfOurs) {
+    enum Step { Scanning, Authenticating, DuringDhcp };
+    const struct {
+        const char* name;
+        int signal;
+        Step step;
+    } cases[] = {
+        {"SIGINT while scanning", SIGINT, Scanning},
+        {"SIGTERM while scanning", SIGTERM, Scanning},
+        {"SIGINT while authenticating", SIGINT, Authenticating},
+        {"SIGHUP while authenticating", SIGHUP, Authenticating},
+        {"SIGQUIT while authenticating", SIGQUIT, Authenticating},
+        {"SIGTERM during DHCP", SIGTERM, DuringDhcp},
+        {"SIGHUP during DHCP", SIGHUP, DuringDhcp},
+        {"the reader gone during DHCP", SIGPIPE, DuringDhcp},
+    };
+    setScanResults(std::string(kHeading) + kStreet);
+    wctest::writeFile(m_workDir.path() + "/passphrase", "Corner shop 42!\n", 0600);
+    m_isLeavingAfterFailure = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_blocks.clear();
+        const int system = m_blocks.add({{"ssid", "\"office\""}, {"id_str", "\"system\""}});
+        if (c.step == DuringDhcp) {
+            m_blocks.associateAtStatus(2);
+        }
+        m_stop = 0;
+        m_signal = c.signal;
+        m_signalAtCommand = c.step == Scanning ? "SCAN" : c.step == Authenticating ? "SELECT_NETWORK" : "";
+        wcdouble::dhcp().renewResult = true;
+        wcdouble::dhcp().hangs = true;  // no lease would come before the bound
+        wcdouble::dhcp().onRenew = [this, &c] {
+            if (c.step == DuringDhcp) {
+                m_stop = c.signal;
+            }
+        };
+        const int releases = wcdouble::dhcp().releaseCalls;
+        const int stopped = wcdouble::dhcp().stoppedRenewals;
+        m_err.str("");
+        m_out.str("");
+        const Millis start = m_clock.now();
+
+        EXPECT_EQ(128 + c.signal, run({"join", "tb-wpa2", "--psk-file", "passphrase"})) << m_err.str();
+
+        const std::vector<wctest::FakeNetworkBlocks::Network> blocks = m_blocks.networks();
+        ASSERT_EQ(1u, blocks.size()) << "a block of ours stays with the supplicant";
+        EXPECT_EQ(system, blocks[0].id);
+        EXPECT_TRUE(blocks[0].isEnabled) << "the system's block stays disabled";
+        EXPECT_EQ(stopped + (c.step == DuringDhcp ? 1 : 0), wcdouble::dhcp().stoppedRenewals)
+            << "the DHCP run is told to stop";
+        EXPECT_EQ(releases + (c.step == Scanning ? 0 : 1), wcdouble::dhcp().releaseCalls)
+            << "the lease is given up once the join asked for the authentication, not before";
+        EXPECT_EQ("", m_out.str());
+        const std::string err = m_err.str();
+        EXPECT_THAT(err, HasSubstr(c.signal == SIGPIPE ? "s: the reader of the output went away\n"
+                                                       : "s: stopped by " + runEndText(c.signal) + "\n"));
+        EXPECT_EQ(0u, countOf(err, "the leave did not finish")) << err;
+        // Within a poll of the signal, and the leave's own bound.
+        EXPECT_LE((m_clock.now() - start).count(), 2000 + kFailedJoinLeave.count()) << err;
+    }
+    wcdouble::dhcp().hangs = false;
+    wcdouble::dhcp().onRenew = nullptr;
+    m_signalAtCommand.clear();
+    m_stop = 0;
+}
+
+// A signal during a leave does not cut it short: the leave is what a stop
+// does. It ends whole, and exits with the signal's code.
+TEST_F(StackTest, ASignalDuringALeaveLetsItFinish) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(runEndText(signal));
+        m_blocks.clear();
+        const int system = m_blocks.add({{"ssid", "\"office\""}, {"id_str", "\"system\""}}, false);
+        m_blocks.add({{"ssid", "\"tb-wpa2\""}, {"id_str", "\"WiFiCardAdapter+ 0\""}});
+        m_stop = 0;
+        m_signal = signal;
+        m_signalAtCommand = "LIST_NETWORKS";
+        const int releases = wcdouble::dhcp().releaseCalls;
+        m_err.str("");
+
+        EXPECT_EQ(128 + signal, run({"leave"})) << m_err.str();
+
+        const std::vector<wctest::FakeNetworkBlocks::Network> blocks = m_blocks.networks();
+        ASSERT_EQ(1u, blocks.size()) << "our block stays";
+        EXPECT_EQ(system, blocks[0].id);
+        EXPECT_TRUE(blocks[0].isEnabled);
+        EXPECT_EQ(releases + 1, wcdouble::dhcp().releaseCalls);
+        EXPECT_THAT(m_err.str(), HasSubstr("stopped by " + runEndText(signal)));
+    }
+    m_signalAtCommand.clear();
+    m_stop = 0;
+}
+
+// keep's ends other than its clean stop, over the real adapters and the
+// tool's leave: a hang-up in the first join, and a reader gone (`keep ... |
+// head -n1`) before the link is lost. Each leaves: our block gone, the
+// system's block enabled again, the lease given up; the exit code is 128 +
+// the signal.
+TEST_F(StackTest, KeepLeavesOnAHangUpAndOnItsReaderGone) {
+    // The results' stream of the tool: a write after the first line finds the
+    // reader gone, which ResultsBuf notes as SIGPIPE.
+    struct HeadOfOne : std::streambuf {
+        explicit HeadOfOne(volatile std::sig_atomic_t& stop) : m_stop(stop) {}
+        int overflow(int c) override {
+            if (m_isGone) {
+                m_stop = SIGPIPE;
+                return traits_type::eof();
+            }
+            written.push_back(static_cast<char>(c));
+            m_isGone = c == '\n';
+            return c;
+        }
+        volatile std::sig_atomic_t& m_stop;
+        bool m_isGone = false;
+        std::string written;
+    };
+    const struct {
+        const char* name;
+        bool isHangUp;  // else the reader goes after the first line and the link is lost at 3 s
+        int code;
+    } cases[] = {{"SIGHUP during the first join", true, 129},
+                 {"the reader gone, then a lost link", false, 141}};
+    setScanResults(std::string(kHeading) + kStreet);
+    wctest::writeFile(m_workDir.path() + "/passphrase", "Corner shop 42!\n", 0600);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_blocks.clear();
+        const int system = m_blocks.add({{"ssid", "\"office\""}, {"id_str", "\"system\""}});
+        m_stop = 0;
+        m_signal = SIGHUP;
+        m_signalAtCommand = c.isHangUp ? "SELECT_NETWORK" : "";
+        m_isAssociating = !c.isHangUp;
+        wcdouble::wext().isAssociated = !c.isHangUp;
+        const int releases = wcdouble::dhcp().releaseCalls;
+
+        class ScriptedClock : public EngineClock {
+        public:
+            std::function<void(Millis)> onSleep;
+            void sleepFor(Millis duration) override {
+                EngineClock::sleepFor(duration);
+                onSleep(now());
+            }
+        } clock;
+        const Millis start = clock.now();
+        clock.onSleep = [&](Millis now) {
+            if (!c.isHangUp && now - start >= Millis(3000)) {
+                wcdouble::wext().isAssociated = false;
+            }
+        };
+        class Adapters : public AdapterSource {
+        public:
+            std::unique_ptr<WiFiCardAdapter> make() override {
+                return std::unique_ptr<WiFiCardAdapter>(new WiFiCardAdapterSupplicantImp());
+            }
+        } adapters;
+        Options options;
+        std::vector<const char*> args = {"wifi-connect", "keep", "tb-wpa2", "--psk-file", "passphrase"};
+        std::string error;
+        ASSERT_TRUE(parseArguments(static_cast<int>(args.size()), args.data(), options, error)) << error;
+        HeadOfOne head(m_stop);
+        std::ostream out(&head);
+        m_err.str("");
+        int code;
+        {
+            Progress progress(clock, m_err);
+            SystemKeySource keys(-1, -1);
+            SupplicantFlags flags;
+            EngineWaitBounds bounds;
+            DriverLink link(ENGINE_INTERFACE_NAME);
+            DeviceHooks device;
+            device.flags = &flags;
+            device.bounds = &bounds;
+            const Timing timing;
+            NetworkLeaver leaver(options, adapters, clock, progress, timing, device);
+            NetworkLeaver failedJoinLeaver(options, adapters, clock, progress, timing, device,
+                                           kFailedJoinLeave);
+            KeepHooks hooks;
+            hooks.device = device;
+            hooks.device.stop = &m_stop;
+            hooks.device.leaver = &failedJoinLeaver;
+            hooks.link = &link;
+            hooks.leaver = &leaver;
+            code = runKeep(options, adapters, clock, progress, keys, out, timing, KeepTiming(), hooks);
+        }
+
+        EXPECT_EQ(c.code, code) << m_err.str();
+        const std::vector<wctest::FakeNetworkBlocks::Network> blocks = m_blocks.networks();
+        ASSERT_EQ(1u, blocks.size()) << "a block of ours stays with the supplicant";
+        EXPECT_EQ(system, blocks[0].id);
+        EXPECT_TRUE(blocks[0].isEnabled) << "the system's block stays disabled";
+        EXPECT_EQ(releases + 1, wcdouble::dhcp().releaseCalls) << "the lease is given up";
+        if (!c.isHangUp) {
+            EXPECT_THAT(head.written, HasSubstr("joined \"tb-wpa2\""));
+            EXPECT_THAT(m_err.str(),
+                        HasSubstr(" s: the reader of the output went away; the network is left\n"));
+        } else {
+            EXPECT_EQ(std::string::npos, head.written.find("joined")) << head.written;
+            EXPECT_THAT(m_err.str(), HasSubstr(" s by SIGHUP; the network is left\n"));
+        }
+        EXPECT_EQ(0, wcdouble::dhcp().liveConsoles);
+    }
+    m_signalAtCommand.clear();
+    m_stop = 0;
+    m_isAssociating = false;
+    wcdouble::wext().isAssociated = false;
+}
+
 // keep over the real adapters: the driver's association is the link, the
 // lease is renewed through the adapter's IP command, each join is a fresh
 // adapter with a fresh scan, and nothing of one is left when it goes.
@@ -616,7 +879,7 @@ TEST_F(StackTest, KeepRenewsRejoinsAndLeaves) {
         m_isAssociating = isOn;
         wcdouble::wext().isAssociated = isOn;
         if (t >= Millis(30000)) {
-            stop = 1;
+            stop = SIGTERM;  // keep's clean stop
         }
     };
     wcdouble::wext().isAssociated = true;
@@ -670,6 +933,44 @@ TEST_F(StackTest, KeepRenewsRejoinsAndLeaves) {
     EXPECT_EQ(2, std::count(commands.begin(), commands.end(), "SCAN"));
     EXPECT_EQ(0, wcdouble::wext().liveConsoles);
     EXPECT_EQ(0, wcdouble::dhcp().liveConsoles);
+}
+
+// keep hears the verdict of each join from that join's own adapter, through
+// the mapping join uses, and gives up with the words join would say.
+TEST_F(StackTest, KeepGivesUpWithTheSupplicantsVerdict) {
+    setScanResults(std::string(kHeading) + kStreet);
+    wctest::writeFile(m_workDir.path() + "/passphrase", "not the passphrase\n", 0600);
+    m_isKeyWrong = true;
+    class Adapters : public AdapterSource {
+    public:
+        std::unique_ptr<WiFiCardAdapter> make() override {
+            return std::unique_ptr<WiFiCardAdapter>(new WiFiCardAdapterSupplicantImp());
+        }
+    } adapters;
+    Options options;
+    options.command = Command::Keep;
+    options.ssid = "tb-wpa2";
+    options.hasPskFile = true;
+    options.pskFile = "passphrase";
+    Progress progress(m_clock, m_err);
+    SystemKeySource keys(-1, -1);
+    SupplicantFlags flags;
+    EngineWaitBounds bounds;
+    AdapterVerdicts verdicts;
+    AdapterSaePasswords sae;
+    KeepHooks hooks;
+    hooks.device.flags = &flags;
+    hooks.device.bounds = &bounds;
+    hooks.device.verdicts = &verdicts;
+    hooks.device.sae = &sae;
+
+    EXPECT_EQ(1, runKeep(options, adapters, m_clock, progress, keys, m_out, Timing(), KeepTiming(), hooks));
+
+    EXPECT_THAT(
+        m_out.str(),
+        HasSubstr("] gave up: authentication failed: \"tb-wpa2\" did not take the key (is the passphrase "
+                  "right?)\n"));
+    EXPECT_TRUE(m_blocks.networks().empty());
 }
 
 // --bssid pins the join to its access point; without it the block only

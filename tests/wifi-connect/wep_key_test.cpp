@@ -10,6 +10,7 @@
 #include <string>
 
 #include "TempDir.h"
+#include "fakes.h"
 #include "wep_key.h"
 
 namespace wificonnect {
@@ -129,6 +130,84 @@ TEST_F(WepKeyTest, APassphraseIsTheFirstLineOfItsFileOrOfStandardInput) {
     ASSERT_TRUE(input.fromFile("-", passphrase, why)) << why;
     EXPECT_EQ(typed.substr(0, typed.find('\n')), std::string(passphrase.data(), passphrase.length()));
     close(pipeFds[0]);
+}
+
+// A key file of each kind, read within a bound of 5 s on the test's clock. A
+// pipe is opened without waiting for its writer and waited on for its line,
+// never past the bound; the writer is a one-shot one, woken by that one open.
+TEST_F(WepKeyTest, EachKindOfKeyFileGivesItsLineWithinTheBound) {
+    const std::string fifo = m_dir + "/fifo";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    const std::string regular = file("regular", "k4Z!q\n");
+    int pipeFds[2];
+    ASSERT_EQ(0, pipe(pipeFds));
+    const auto writeFifo = [&](const std::string& text) {
+        return [&fifo, text] {
+            const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // fails without a reader
+            ASSERT_GE(fd, 0) << "no reader holds the pipe open";
+            ASSERT_EQ(static_cast<ssize_t>(text.size()), write(fd, text.data(), text.size()));
+            close(fd);
+        };
+    };
+    const auto writeStdin = [&](const std::string& text) {
+        return [&pipeFds, text] {
+            ASSERT_EQ(static_cast<ssize_t>(text.size()), write(pipeFds[1], text.data(), text.size()));
+        };
+    };
+    const struct {
+        const char* name;
+        std::string path;
+        Millis writerAfter;
+        std::function<void()> writer;
+        bool ok;
+        std::string said;  // the key, or the reason
+    } cases[] = {
+        {"a file", regular, Millis(-1), nullptr, true, "k4Z!q"},
+        {"a pipe whose writer comes late", fifo, Millis(3000), writeFifo("abcde\n"), true, "abcde"},
+        {"a pipe whose writer never comes", fifo, Millis(-1), nullptr, false,
+         "key file " + fifo + ": nothing wrote a line to it within 5 s"},
+        {"a pipe whose writer gives no line", fifo, Millis(0), writeFifo(""), false,
+         "key file " + fifo + ": the key is empty"},
+        {"standard input", "-", Millis(200), writeStdin("0123456789\n"), true, "0123456789"},
+        {"standard input that gives nothing", "-", Millis(-1), nullptr, false,
+         "standard input: nothing wrote a line to it within 5 s"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeClock clock;
+        ScriptedInputWait wait(clock);
+        wait.writerAfter = c.writerAfter;
+        wait.writer = c.writer;
+        ReadBound bound;
+        bound.clock = &clock;
+        bound.wait = &wait;
+        bound.from = clock.now();
+        bound.within = Millis(5000);
+        SystemKeySource source(pipeFds[0], -1, bound);
+        WepKey key;
+        std::string why;
+
+        ASSERT_EQ(c.ok, source.fromFile(c.path, key, why)) << why;
+
+        EXPECT_EQ(c.ok ? c.said : "", std::string(key.data(), key.length()));
+        if (!c.ok) {
+            EXPECT_EQ(c.said, why);
+        }
+        EXPECT_LE(clock.now() - bound.from, bound.within) << "the wait went past the bound";
+        EXPECT_EQ(c.path == regular, wait.bounds.empty()) << "only a pipe is waited on";
+    }
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+
+    // The real wait tells a pipe that no writer has opened yet (wait on) from
+    // one whose writer came and went (read what it left).
+    const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    PollInputWait poll;
+    EXPECT_FALSE(poll.readable(fd, Millis(0)));
+    close(open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+    EXPECT_TRUE(poll.readable(fd, Millis(0)));
+    close(fd);
 }
 
 TEST(WepKeyShapeTest, LengthsAndHexDigitsDecideTheKind) {

@@ -1044,6 +1044,39 @@ TEST_F(WPAPSKAdapterTest, TheEngineLeavingAJoinLeavesNothingOfItInTheSupplicant)
     }
 }
 
+// A deauthentication while a join is pending (a tool stopped by a signal
+// leaves this way too) leaves the join first, as any other command does: our
+// block goes, the system's block is enabled again, the deauthentication pair
+// succeeds, and the join does not complete afterwards, whatever the
+// supplicant then reports.
+TEST_F(WPAPSKAdapterTest, ADeauthenticationDuringAPendingJoinLeavesTheJoinFirst) {
+    m_blocks.clear();
+    const int system = m_blocks.add({{"ssid", "\"office\""}, {"id_str", "\"system\""}});
+    scan(NEIGHBOURHOOD);
+    startWPA(1);
+    ASSERT_EQ(1u, ownBlocks().size());
+    ASSERT_FALSE(block(system)->isEnabled) << "the join disabled the system's block";
+    ASSERT_EQ(WIFICMD_WAIT, adapter().RecvAuthRsp());
+    const int releases = wcdouble::dhcp().releaseCalls;
+    const std::size_t logMark = log().size();
+
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendDeauthCmd(nullptr));
+
+    EXPECT_TRUE(ownBlocks().empty()) << "our block is gone";
+    ASSERT_EQ(1u, m_blocks.networks().size());
+    EXPECT_TRUE(block(system)->isEnabled) << "the system's block is enabled again";
+    EXPECT_EQ(releases + 1, wcdouble::dhcp().releaseCalls);
+    EXPECT_EQ(1u, countOf(log().substr(logMark), "left unfinished: the engine went on to another command"));
+    EXPECT_EQ(WIFICMD_SUCCESS, adapter().RecvDeauthRsp());
+
+    // The supplicant now completes an association: no join of ours waits for it.
+    m_blocks.associate();
+    EXPECT_EQ(WIFICMD_FAILED, adapter().RecvAuthRsp()) << "the join is over";
+    EXPECT_FALSE(adapter().GetConnectedState());
+    EXPECT_TRUE(ownBlocks().empty());
+    EXPECT_TRUE(block(system)->isEnabled);
+}
+
 // Twenty blocks with 32-byte Cyrillic names fill more than a reply: an
 // earlier run's block of ours behind them is still found and removed (and
 // what it had disabled enabled again), and ours is still read by its id,
@@ -1669,6 +1702,29 @@ TEST_F(WPAPSKAdapterTest, ARefusedJoinAfterAnEarlierRunsBlockStillGivesTheSuppli
     EXPECT_EQ("RECONNECT", sent.back());
     EXPECT_TRUE(ownBlocks().empty());
     EXPECT_FALSE(m_blocks.isDisconnected());
+}
+
+// An access point past what the scan's reply holds is named from the
+// supplicant's own entry for its BSSID, read as a scan line is.
+TEST_F(WPAPSKAdapterTest, AnAccessPointPastTheReplyIsNamedFromTheSupplicantsTable) {
+    scan(NEIGHBOURHOOD);
+    {
+        std::lock_guard<std::mutex> lock(m_scanMutex);
+        m_bssReplies["BSS 02:00:00:00:00:30 MASK=0x1886"] =
+            "bssid=02:00:00:00:00:30\nfreq=2412\nlevel=-40\nflags=[ESS]\nssid=far \\xc3\\xa9nd\n";
+    }
+    WiFiAuthCmdRequest open = authRequest(SecurityType_Open, 0x30);
+    const std::size_t mark = m_supplicant->commands().size();
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendAuthCmd(&open));
+    const std::vector<std::string> sent = commandsSince(mark);
+    EXPECT_EQ(1, std::count(sent.begin(), sent.end(), "SET_NETWORK 0 ssid 66617220c3a96e64"));
+
+    // One the supplicant does not know either is not joined.
+    WiFiAuthCmdRequest unknown = authRequest(SecurityType_Open, 0x31);
+    m_adapter.reset(new WiFiCardAdapterSupplicantImp());
+    scan(NEIGHBOURHOOD);
+    EXPECT_EQ(WIFICMD_FAILED, adapter().SendAuthCmd(&unknown));
+    EXPECT_THAT(log(), HasSubstr("BSSID 02:00:00:00:00:31 is not among the scan results"));
 }
 
 }  // namespace

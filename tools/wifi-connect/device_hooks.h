@@ -41,6 +41,7 @@ class EngineWaitBounds : public WaitBounds {
 public:
     void replyWithin(Millis bound) override;
     void dhcpWithin(Millis bound) override;
+    void stopWith(const volatile std::sig_atomic_t* stop) override;
 };
 
 // The supplicant adapter's wait on the supplicant's events, for an adapter told that
@@ -67,14 +68,11 @@ private:
     wpa_console m_console;
 };
 
-// What the supplicant adapter's last join saw.
+// What the supplicant adapter's last join saw, through the tool's one
+// mapping, for `join` and each of keep's joins alike; nothing for another adapter.
 class AdapterVerdicts : public JoinVerdicts {
 public:
-    explicit AdapterVerdicts(const WiFiCardAdapterSupplicantImp& adapter) : m_adapter(adapter) {}
-    JoinVerdict last() override;
-
-private:
-    const WiFiCardAdapterSupplicantImp& m_adapter;
+    JoinVerdict last(WiFiCardAdapter* adapter) override;
 };
 
 // The passphrase for WPA3-SAE, to the supplicant adapter (any other takes none).
@@ -116,13 +114,16 @@ private:
 // it asked, whatever the scan has seen by then.
 class EngineScanWatch : public ScanWatch {
 public:
-    explicit EngineScanWatch(Clock& clock) : m_clock(clock) {}
+    // A wait ends within a poll interval of `stop` set.
+    EngineScanWatch(Clock& clock, const volatile std::sig_atomic_t* stop = nullptr)
+        : m_clock(clock), m_stop(stop) {}
     void begin() override;
     void waitDone(Millis bound) override;
     void end() override;
 
 private:
     Clock& m_clock;
+    const volatile std::sig_atomic_t* m_stop;
     wpa_console m_console;
     bool m_isListening = false;
 };

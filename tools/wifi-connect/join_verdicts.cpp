@@ -2,8 +2,12 @@
 
 namespace wificonnect {
 
-JoinVerdict AdapterVerdicts::last() {
-    switch (m_adapter.GetJoinVerdict()) {
+JoinVerdict AdapterVerdicts::last(WiFiCardAdapter* adapter) {
+    const WiFiCardAdapterSupplicantImp* wpa = dynamic_cast<const WiFiCardAdapterSupplicantImp*>(adapter);
+    if (wpa == nullptr) {
+        return JoinVerdict::Unknown;
+    }
+    switch (wpa->GetJoinVerdict()) {
         case WiFiCardAdapterSupplicantImp::JoinVerdict_WrongKey:
             return JoinVerdict::WrongKey;
         case WiFiCardAdapterSupplicantImp::JoinVerdict_NotFound:

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ostream>
 
+#include "run_ends.h"
 #include "text.h"
 
 namespace wificonnect {
@@ -152,6 +154,7 @@ void Keeper::bound(Millis left) {
         left = std::max(left, Millis(1));
         m_hooks.device.bounds->replyWithin(std::min(m_timing.replyWait, left));
         m_hooks.device.bounds->dhcpWithin(std::min(m_timing.dhcpRun, left));
+        m_hooks.device.bounds->stopWith(m_hooks.device.stop);
     }
 }
 
@@ -195,6 +198,10 @@ Keeper::Rejoin Keeper::rejoin(const char* cause, const std::string& why) {
     lost(cause, why);
     Millis backoff = m_keepTiming.firstBackoff;
     for (int tries = 1;; ++tries) {
+        // The line of the loss may have found the reader gone.
+        if (isStopped()) {
+            return Rejoin::Stopped;
+        }
         JoinResult result = joinAfresh();
         if (isStopped()) {
             return Rejoin::Stopped;
@@ -212,13 +219,27 @@ Keeper::Rejoin Keeper::rejoin(const char* cause, const std::string& why) {
     }
 }
 
+// SIGINT and SIGTERM are keep's clean stop (exit code 0); any other end
+// (a hang-up, SIGQUIT, the reader of its events gone) leaves the same way
+// and exits with the shell's code for it.
 int Keeper::stop() {
     if (m_hooks.leaver != nullptr) {
         m_hooks.leaver->leave(m_adapter.get());
     }
     m_progress.relayDeviceOutput();
+    const int end = *m_hooks.device.stop;
+    if (end == SIGPIPE) {
+        m_progress.line("wifi-connect: stopped after " + fixed(m_progress.seconds(), 1) +
+                        " s: " + runEndText(end) + "; the network is left");
+        return exitCodeAfter(end, exitCodeOf(Status::Failed));
+    }
     stopped();
-    return exitCodeOf(Status::Done);
+    if (isCleanStopOfKeep(end)) {
+        return exitCodeOf(Status::Done);
+    }
+    m_progress.line("wifi-connect: stopped after " + fixed(m_progress.seconds(), 1) + " s by " +
+                    runEndText(end) + "; the network is left");
+    return exitCodeAfter(end, exitCodeOf(Status::Failed));
 }
 
 int Keeper::run() {
@@ -403,12 +424,16 @@ bool HeldKeys::fromFile(const std::string& path, WepKey& key, std::string& why) 
 }
 
 bool HeldKeys::fromFile(const std::string& path, Passphrase& passphrase, std::string& why) {
+    if (m_isPassphraseDropped) {
+        passphrase.wipe();
+        return true;
+    }
     return hand(m_passphrase, passphrase, why,
                 [&](Passphrase& held) { return m_source.fromFile(path, held, why); });
 }
 
 bool HeldKeys::canPrompt() {
-    return m_isSealed ? !m_wepKey.empty() || !m_passphrase.empty() : m_source.canPrompt();
+    return m_isSealed ? !m_wepKey.empty() || !m_passphrase.empty() || m_hasKey : m_source.canPrompt();
 }
 
 bool HeldKeys::prompt(const std::string& text, WepKey& key, std::string& why) {
@@ -416,8 +441,32 @@ bool HeldKeys::prompt(const std::string& text, WepKey& key, std::string& why) {
 }
 
 bool HeldKeys::prompt(const std::string& text, Passphrase& passphrase, std::string& why) {
+    if (m_isPassphraseDropped) {
+        passphrase.wipe();
+        return true;
+    }
     return hand(m_passphrase, passphrase, why,
                 [&](Passphrase& held) { return m_source.prompt(text, held, why); });
+}
+
+// Every join is of the one network: the first key serves them all.
+bool HeldKeys::derive(const Passphrase& passphrase, const std::string& ssid, PreSharedKey& key,
+                      std::string& why) {
+    if (!m_hasKey) {
+        if (!m_source.derive(passphrase, ssid, m_key, why)) {
+            return false;
+        }
+        m_hasKey = true;
+    }
+    std::memcpy(key.data(), m_key.data(), PreSharedKey::kLength);
+    return true;
+}
+
+void HeldKeys::handedOver(bool isPassphraseNeeded) {
+    if (!isPassphraseNeeded && m_hasKey) {
+        m_passphrase.wipe();
+        m_isPassphraseDropped = true;
+    }
 }
 
 }  // namespace wificonnect

@@ -118,9 +118,11 @@ int runKeep(const Options& options, AdapterSource& adapters, Clock& clock, Progr
             KeySource& keys, std::ostream& out, const Timing& timing, const KeepTiming& keepTiming,
             const KeepHooks& hooks);
 
-// The key of a long run: taken from `source` (file, standard input or prompt)
-// when the first join asks for it and handed from memory to every later one.
-// Once sealed, nothing more is read or asked. Wiped when the holder goes.
+// The secrets of a long run: taken from `source` (file, standard input or
+// prompt) when the first join asks for them and handed from memory to every
+// later one. The WPA key is derived once; the passphrase stays only where
+// WPA3-SAE may need it again. Once sealed, nothing more is read or asked.
+// Wiped when the holder goes.
 class HeldKeys : public KeySource {
 public:
     explicit HeldKeys(KeySource& source) : m_source(source) {}
@@ -132,6 +134,9 @@ public:
     bool prompt(const std::string& text, WepKey& key, std::string& why) override;
     bool fromFile(const std::string& path, Passphrase& passphrase, std::string& why) override;
     bool prompt(const std::string& text, Passphrase& passphrase, std::string& why) override;
+    bool derive(const Passphrase& passphrase, const std::string& ssid, PreSharedKey& key,
+                std::string& why) override;
+    void handedOver(bool isPassphraseNeeded) override;
 
 private:
     template <typename Secret, typename Take>
@@ -140,6 +145,9 @@ private:
     KeySource& m_source;
     WepKey m_wepKey;
     Passphrase m_passphrase;
+    bool m_isPassphraseDropped = false;  // the key alone serves the network
+    PreSharedKey m_key;
+    bool m_hasKey = false;
     bool m_isSealed = false;
 };
 

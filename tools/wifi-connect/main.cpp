@@ -1,17 +1,14 @@
 // wifi-connect: scans, joins and leaves WiFi networks through the device
 // layer's WiFiCardAdapter, the way the engine drives it, and tells the link's status.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
-#include <streambuf>
 #include <string>
 
 #include "EngineNames.h"
@@ -21,9 +18,11 @@
 #include "cli.h"
 #include "clock.h"
 #include "device_hooks.h"
+#include "device_output.h"
 #include "dhcp_console.h"
 #include "keep.h"
 #include "process_guard.h"
+#include "run_ends.h"
 #include "session.h"
 #include "setup.h"
 #include "status.h"
@@ -32,78 +31,6 @@
 #include "wpa_console.h"
 
 namespace {
-
-// An output stream on a file descriptor: the tool's results keep the real
-// standard output while the device layer's own prints are caught elsewhere.
-class FdBuf : public std::streambuf {
-public:
-    explicit FdBuf(int fd) : m_fd(fd) { setp(m_buffer, m_buffer + sizeof(m_buffer)); }
-    ~FdBuf() override { sync(); }
-
-protected:
-    int overflow(int c) override {
-        if (sync() != 0) {
-            return traits_type::eof();
-        }
-        if (c != traits_type::eof()) {
-            *pptr() = static_cast<char>(c);
-            pbump(1);
-        }
-        return traits_type::not_eof(c);
-    }
-
-    int sync() override {
-        const char* p = pbase();
-        while (p < pptr()) {
-            ssize_t n = write(m_fd, p, static_cast<std::size_t>(pptr() - p));
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                setp(m_buffer, m_buffer + sizeof(m_buffer));
-                return -1;
-            }
-            p += n;
-        }
-        setp(m_buffer, m_buffer + sizeof(m_buffer));
-        return 0;
-    }
-
-private:
-    int m_fd;
-    char m_buffer[4096];
-};
-
-// Points standard output at an unlinked temporary file and returns a
-// descriptor to read it back, or -1 (the device layer then prints straight to
-// standard output).
-int catchDeviceOutput(int& resultsFd) {
-    resultsFd = dup(STDOUT_FILENO);
-    if (resultsFd < 0) {
-        resultsFd = STDOUT_FILENO;
-        return -1;
-    }
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/wifi-connect.XXXXXX";
-    int fd = mkstemp(&pattern[0]);
-    if (fd < 0) {
-        return -1;
-    }
-    unlink(pattern.c_str());
-    std::fflush(stdout);
-    if (dup2(fd, STDOUT_FILENO) < 0) {
-        close(fd);
-        return -1;
-    }
-    fcntl(fd, F_SETFL, O_APPEND);  // so that the relay may empty it once read
-    return fd;
-}
-
-volatile std::sig_atomic_t g_stop = 0;
-
-void requestStop(int) {
-    g_stop = 1;
-}
 
 // Keep's joins scan afresh each time: a rejoin comes after a loss.
 class SupplicantAdapters : public wificonnect::AdapterSource {
@@ -120,10 +47,10 @@ private:
 };
 
 // What a join, scan or leave reaches beside its adapter: the supplicant's
-// flags, the link, the SAE passphrase's way in. Keep makes a fresh adapter for
-// each join and has no `adapter` here (the adapters wait for their scans
-// themselves); the other commands run on one adapter and also hear its
-// verdicts and wait on its events.
+// flags, the link, the SAE passphrase's way in, the verdicts of the join's
+// adapter. Keep makes a fresh adapter for each join and has no `adapter` here
+// (the adapters wait for their scans themselves); the other commands run on
+// one adapter and also wait on its events.
 class CommandHooks {
 public:
     CommandHooks(wificonnect::EngineWaitBounds& bounds, wificonnect::DeviceStatusSources& status,
@@ -132,14 +59,13 @@ public:
         m_hooks.bounds = &bounds;
         m_hooks.status = &status;
         m_hooks.sae = &m_sae;
+        m_hooks.verdicts = &m_verdicts;
         if (adapter != nullptr) {
             // Between polls the tool waits on the supplicant's events, through
             // the adapter, which then looks once a poll instead of sleeping.
             adapter->SetEventDriven(TRUE);
             m_events.reset(new wificonnect::AdapterEvents(*adapter));
-            m_verdicts.reset(new wificonnect::AdapterVerdicts(*adapter));
             m_hooks.events = m_events.get();
-            m_hooks.verdicts = m_verdicts.get();
         }
     }
     CommandHooks(const CommandHooks&) = delete;
@@ -151,7 +77,7 @@ private:
     wificonnect::SupplicantFlags m_flags;
     wificonnect::AdapterSaePasswords m_sae;
     std::unique_ptr<wificonnect::AdapterEvents> m_events;
-    std::unique_ptr<wificonnect::AdapterVerdicts> m_verdicts;
+    wificonnect::AdapterVerdicts m_verdicts;
     wificonnect::DeviceHooks m_hooks;
 };
 
@@ -159,13 +85,6 @@ int keepConnected(const wificonnect::Options& options, wificonnect::Clock& clock
                   wificonnect::Progress& progress, wificonnect::KeySource& keys, std::ostream& out,
                   const wificonnect::DeviceHooks& device) {
     using namespace wificonnect;
-    struct sigaction action;
-    std::memset(&action, 0, sizeof(action));
-    action.sa_handler = requestStop;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-
     SupplicantAdapters adapters(options);
     DriverLink link(options.interfaceName.c_str());
     DhcpLeaseTime lease;
@@ -176,7 +95,7 @@ int keepConnected(const wificonnect::Options& options, wificonnect::Clock& clock
     RandomJitter jitter;
     KeepHooks hooks;
     hooks.device = device;
-    hooks.device.stop = &g_stop;
+    hooks.device.stop = runEndFlag();
     hooks.device.leaver = &failedJoinLeaver;
     hooks.link = &link;
     hooks.lease = &lease;
@@ -205,7 +124,7 @@ int joinThroughWext(const wificonnect::Options& options, wificonnect::Clock& clo
     std::unique_ptr<WiFiCardAdapter> adapter(new WiFiCardAdapterImp());
     progress.relayDeviceOutput();
     SupplicantFlags flags;
-    EngineScanWatch watch(clock);
+    EngineScanWatch watch(clock, runEndFlag());
     WextDriverReset reset;
     DeviceHooks hooks;
     hooks.flags = &flags;
@@ -213,6 +132,7 @@ int joinThroughWext(const wificonnect::Options& options, wificonnect::Clock& clo
     hooks.status = &status;
     hooks.scanWatch = &watch;
     hooks.driverReset = &reset;
+    hooks.stop = runEndFlag();
     SupplicantAdapters adapters(options);
     NetworkLeaver leaver(options, adapters, clock, progress, timing, hooks, kFailedJoinLeave);
     hooks.leaver = &leaver;
@@ -231,6 +151,7 @@ int runOnOneAdapter(const wificonnect::Options& options, wificonnect::Clock& clo
     progress.relayDeviceOutput();
     CommandHooks device(bounds, status, wpaAdapter);
     DeviceHooks hooks = device.hooks();
+    hooks.stop = runEndFlag();
     const Timing timing;
     if (options.command == Command::Scan) {
         return runScan(options, adapter.get(), clock, progress, out, timing, hooks);
@@ -248,6 +169,25 @@ int runOnOneAdapter(const wificonnect::Options& options, wificonnect::Clock& clo
     }
     return runLeave(options, adapter.get(), clock, progress, out, timing, hooks);
 }
+
+}  // namespace
+
+namespace {
+
+class RelayAtTheEnd {
+public:
+    explicit RelayAtTheEnd(wificonnect::Progress& progress) : m_progress(progress) {}
+    ~RelayAtTheEnd() {
+        m_progress.relayDeviceOutput();
+        m_progress.finishDeviceOutput();
+        wificonnect::setTerminateFd(STDERR_FILENO);
+    }
+    RelayAtTheEnd(const RelayAtTheEnd&) = delete;
+    RelayAtTheEnd& operator=(const RelayAtTheEnd&) = delete;
+
+private:
+    wificonnect::Progress& m_progress;
+};
 
 }  // namespace
 
@@ -274,15 +214,27 @@ static int runTool(int argc, char** argv) {
         return exitCodeOf(Status::Failed);
     }
 
-    int resultsFd = STDOUT_FILENO;
-    int deviceFd = catchDeviceOutput(resultsFd);
-    FdBuf resultsBuf(resultsFd);
+    // From here on every end of the run is one of ours: the network left,
+    // the consoles closed, the shell's exit code.
+    installRunEnds();
+    DeviceOutputCatch caught;
+    setTerminateFd(caught.errorsFd());
+    ResultsBuf resultsBuf(caught.resultsFd());
     std::ostream out(&resultsBuf);
+    ResultsBuf errorsBuf(caught.errorsFd());
+    std::ostream err(&errorsBuf);
 
     SteadyClock clock;
-    Progress progress(clock, std::cerr);
-    progress.setDeviceOutput(deviceFd);
-    SystemKeySource keys(STDIN_FILENO, STDERR_FILENO);
+    Progress progress(clock, err);
+    progress.setDeviceOutput(caught.file());
+    // Also when an exception ends the run: what the device said before it is shown.
+    RelayAtTheEnd relay(progress);
+    // A key file that is a pipe gives its line within the join's --timeout.
+    ReadBound keyBound;
+    keyBound.clock = &clock;
+    keyBound.from = progress.started();
+    keyBound.within = options.timeout;
+    SystemKeySource keys(STDIN_FILENO, caught.errorsFd(), keyBound);
     EngineWaitBounds bounds;
     DeviceStatusSources status;
 
@@ -297,10 +249,14 @@ static int runTool(int argc, char** argv) {
     } else {
         code = runOnOneAdapter(options, clock, progress, keys, out, bounds, status);
     }
-    progress.relayDeviceOutput();
-    progress.finishDeviceOutput();
     out.flush();
-    return code;
+    // A signal, or the reader gone, ends the run with the shell's code for it
+    // (128 + the signal's number), but keep's stop by SIGINT or SIGTERM.
+    const int end = runEndedBy();
+    if (options.command == Command::Keep && isCleanStopOfKeep(end)) {
+        return code;
+    }
+    return exitCodeAfter(end, code);
 }
 
 int main(int argc, char** argv) {

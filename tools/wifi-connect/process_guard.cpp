@@ -19,6 +19,8 @@ namespace {
 
 const char kPrefix[] = "wifi-connect: failed: internal error: ";
 
+volatile int g_terminateFd = STDERR_FILENO;
+
 std::string whatOf(const std::exception_ptr& error) {
     if (!error) {
         return "ended without an exception";
@@ -36,7 +38,7 @@ std::string whatOf(const std::exception_ptr& error) {
 // the memory the keys are in.
 [[noreturn]] void endOnTerminate() {
     const std::string line = kPrefix + whatOf(std::current_exception()) + "\n";
-    ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
+    ssize_t ignored = write(g_terminateFd, line.data(), line.size());
     (void)ignored;
     _exit(exitCodeOf(Status::Failed));
 }
@@ -54,6 +56,10 @@ bool keepMemoryPrivate(std::string& why) {
         return false;
     }
     return true;
+}
+
+void setTerminateFd(int fd) {
+    g_terminateFd = fd;
 }
 
 int runGuarded(const std::function<int()>& body, std::ostream& err) {

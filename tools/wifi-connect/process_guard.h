@@ -20,6 +20,10 @@ bool keepMemoryPrivate(std::string& why);
 // function) prints the same line and exits with code 1 without unwinding.
 int runGuarded(const std::function<int()>& body, std::ostream& err);
 
+// Where that last line goes (standard error unless told): while the device's
+// output is caught, the real standard error is another descriptor.
+void setTerminateFd(int fd);
+
 }  // namespace wificonnect
 
 #endif

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "psk.h"
+#include "run_ends.h"
 #include "status.h"
 #include "select.h"
 #include "text.h"
@@ -46,49 +47,29 @@ std::string secondsText(Millis duration) {
 }
 
 // The key of a passphrase file, derived on a thread of its own while the scan
-// runs: on a slow processor the derivation takes as long as the scan. The
-// file is read here and again when the key is needed, which decides.
+// runs: on a slow processor the derivation takes as long as the scan. It
+// reads the passphrase that the join read, which must outlive it.
 class EarlyKey {
 public:
-    explicit EarlyKey(const Options& options) {
-        if (!options.hasPskFile || options.pskFile == "-") {
-            return;
-        }
-        // Only a file: what a pipe gives is read once, when the key is needed.
-        const int fd = open(options.pskFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        struct stat status;
-        std::string why;
-        const bool isRead = fd >= 0 && fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-                            readKeyLine(fd, m_passphrase, why);
-        if (fd >= 0) {
-            close(fd);
-        }
-        if (isRead) {
-            m_thread = std::thread([this, &options] {
-                std::string ignored;
-                m_isDerived = derivePreSharedKey(m_passphrase.data(), m_passphrase.length(),
-                                                 reinterpret_cast<const unsigned char*>(options.ssid.data()),
-                                                 options.ssid.size(), m_key, ignored);
-            });
-        }
+    EarlyKey(KeySource& keys, const Passphrase& passphrase, const std::string& ssid) {
+        m_thread = std::thread([this, &keys, &passphrase, ssid] {
+            std::string ignored;
+            m_isDerived = keys.derive(passphrase, ssid, m_key, ignored);
+        });
     }
     ~EarlyKey() {
         wait();
-        m_passphrase.wipe();
         m_key.wipe();
     }
     EarlyKey(const EarlyKey&) = delete;
     EarlyKey& operator=(const EarlyKey&) = delete;
 
-    // The key, when it was derived from this passphrase.
-    bool take(const Passphrase& passphrase, PreSharedKey& key) {
+    bool take(PreSharedKey& key) {
         wait();
-        if (!m_isDerived || passphrase.length() != m_passphrase.length() ||
-            std::memcmp(passphrase.data(), m_passphrase.data(), passphrase.length()) != 0) {
-            return false;
+        if (m_isDerived) {
+            std::memcpy(key.data(), m_key.data(), PreSharedKey::kLength);
         }
-        std::memcpy(key.data(), m_key.data(), PreSharedKey::kLength);
-        return true;
+        return m_isDerived;
     }
 
 private:
@@ -98,7 +79,6 @@ private:
         }
     }
 
-    Passphrase m_passphrase;
     PreSharedKey m_key;
     bool m_isDerived = false;
     std::thread m_thread;
@@ -113,7 +93,10 @@ struct JoinPlan {
     KeySource& keys;
     JoinSummary& summary;
     WiFiIPConfig& config;
-    std::optional<EarlyKey> early;  // from the choice of the network on
+    // Until the adapter holds what it needs of them; the key derived from the
+    // passphrase as soon as it is read.
+    Passphrase passphrase;
+    std::optional<EarlyKey> early;
     WepKey key;
     bool found = false;  // the scan shows the access point (a hidden network's join goes on without)
     WiFiScanCmdResult ap = {};
@@ -169,7 +152,12 @@ public:
     Outcome leave(LeaveOutcome& left);
     // The adapter reported the authentication done: from there a failed join leaves.
     bool isAuthenticated() const { return m_isAuthenticated; }
+    // The authentication was asked for: from there a stopped join leaves.
+    bool isAuthSent() const { return m_isAuthSent; }
     bool isStopped() const { return m_hooks.stop != nullptr && *m_hooks.stop != 0; }
+    // After a failed join of the driver's road that no leave follows: the
+    // driver keeps what the road set (the ESSID, the WEP key) until told.
+    void undoDriverSettings();
 
 private:
     using Call = std::function<WiFiCmdResult()>;
@@ -210,7 +198,7 @@ private:
     std::string refusalOf(const Security& security) const;
     void planRoad(JoinPlan& plan) const;
     Outcome setWpaSecrets(JoinPlan& plan, bool& saeGiven);
-    Outcome setPreSharedKey(JoinPlan& plan, const Passphrase& passphrase);
+    Outcome setPreSharedKey(JoinPlan& plan);
     Outcome askWepKey(JoinPlan& plan);
     Outcome setWepKey(JoinPlan& plan);
     WiFiAuthCmdRequest authRequest(const JoinPlan& plan) const;
@@ -219,7 +207,7 @@ private:
     Outcome authOutcome(const JoinPlan& plan, const Exchange& auth);
     Outcome dhcpOutcome(const JoinPlan& plan, WiFiCmdResult configured);
     JoinVerdict verdict() {
-        return m_hooks.verdicts != nullptr ? m_hooks.verdicts->last() : JoinVerdict::Unknown;
+        return m_hooks.verdicts != nullptr ? m_hooks.verdicts->last(m_adapter) : JoinVerdict::Unknown;
     }
     std::string wpaFailure(JoinVerdict verdict, WiFiCmdResult result, bool sae) const;
     static std::string wpaTimeoutHint(JoinVerdict verdict);
@@ -238,6 +226,8 @@ private:
     std::vector<ScanFlags> m_known;  // flags of the access points the adapter lists
     bool m_isFlagFailureShown = false;
     bool m_isAuthenticated = false;
+    bool m_isAuthSent = false;
+    bool m_isDriverSet = false;   // the driver's road gave the driver a setting
     bool m_isBeforeRead = false;  // the link before the leave
     LinkStatus m_before;
 };
@@ -249,6 +239,7 @@ void Session::bound() {
     Millis left = std::max(m_deadline - m_clock.now(), Millis(1));
     m_hooks.bounds->replyWithin(std::min(m_timing.replyWait, left));
     m_hooks.bounds->dhcpWithin(std::min(m_timing.dhcpRun, left));
+    m_hooks.bounds->stopWith(m_hooks.stop);
 }
 
 WiFiCmdResult Session::poll(const Call& recv, const std::function<void()>& onWait) {
@@ -474,8 +465,12 @@ std::string Session::wpaFailure(JoinVerdict verdict, WiFiCmdResult result, bool 
             return name + " offers no key management that this device can join with " +
                    (sae ? "a passphrase" : "a pre-shared key");
         case JoinVerdict::NotFound:
+            // A hidden network is found by its name alone: the name is as likely as the range.
             return name +
-                   " could not be reached: the supplicant no longer finds it (out of range or switched off?)";
+                   (m_options.hidden
+                        ? " could not be reached: the hidden network may be out of range or its name wrong"
+                        : " could not be reached: the supplicant no longer finds it (out of range or "
+                          "switched off?)");
         case JoinVerdict::NoAnswer:
             return name + " could not be reached: its access point does not answer (out of range?)";
         case JoinVerdict::Refused:
@@ -529,17 +524,22 @@ Outcome Session::join(KeySource& keys, JoinSummary& summary, WiFiIPConfig& confi
     return Outcome();
 }
 
+// Each key file is read once, here: a pipe's writer gives its line once.
 Outcome Session::readKeyFile(JoinPlan& plan) {
     std::string why;
-    if (m_options.hasKeyFile &&
-        (!plan.keys.fromFile(m_options.keyFile, plan.key, why) || !checkWepKey(plan.key, why))) {
-        return failed(why);
+    if ((m_options.hasKeyFile &&
+         (!plan.keys.fromFile(m_options.keyFile, plan.key, why) || !checkWepKey(plan.key, why))) ||
+        (m_options.hasPskFile && !plan.keys.fromFile(m_options.pskFile, plan.passphrase, why))) {
+        // A pipe that gave nothing within the bound is the bound's doing.
+        return m_clock.now() + m_timing.boundSlack >= m_deadline ? timedOut(why) : failed(why);
+    }
+    if (!plan.passphrase.empty()) {
+        plan.early.emplace(plan.keys, plan.passphrase, m_options.ssid);
     }
     return Outcome();
 }
 
 Outcome Session::chooseNetwork(JoinPlan& plan) {
-    plan.early.emplace(m_options);
     Selection selection;
     Outcome outcome = findAccessPoint(selection);
     if (outcome.status != Status::Done) {
@@ -684,20 +684,24 @@ Outcome Session::setSecrets(JoinPlan& plan) {
     return plan.wep ? setWepKey(plan) : Outcome();
 }
 
-// The passphrase lives only until the adapter holds what it needs of it: the
-// key derived from it and, for WPA3-SAE, the passphrase itself, which the
-// adapter uses wherever the network offers SAE.
+// The passphrase and its key live only until the adapter holds what it needs
+// of them: the key and, for WPA3-SAE, the passphrase itself, which the adapter
+// uses wherever the network offers SAE. Nothing of either stays on the stack
+// through the authentication and DHCP.
 Outcome Session::setWpaSecrets(JoinPlan& plan, bool& saeGiven) {
+    struct Wiped {
+        JoinPlan& plan;
+        ~Wiped() {
+            plan.early.reset();
+            plan.passphrase.wipe();
+        }
+    } wiped{plan};
     const Options& o = m_options;
     const Security& security = plan.security;
     KeySource& keys = plan.keys;
-    Passphrase passphrase;
+    Passphrase& passphrase = plan.passphrase;
     std::string why;
-    if (o.hasPskFile) {
-        if (!keys.fromFile(o.pskFile, passphrase, why)) {
-            return failed(why);
-        }
-    } else {
+    if (!o.hasPskFile) {
         std::string needs = quoted(o.ssid) + " is a " + security.label + " network and needs its passphrase";
         if (!keys.canPrompt()) {
             return failed(needs + ": give it with --psk-file FILE, or --psk-file - on standard input");
@@ -706,39 +710,45 @@ Outcome Session::setWpaSecrets(JoinPlan& plan, bool& saeGiven) {
             return failed(why);
         }
     }
+    // Empty: the source holds only the key of an earlier join.
+    const bool hasPassphrase = !passphrase.empty();
     const bool saeOnly = security.protection == Protection::Sae;
     const bool hexKey = isHexPreSharedKey(passphrase.data(), passphrase.length());
+    if (saeOnly && !hasPassphrase) {
+        return failed(
+            quoted(o.ssid) +
+            " now takes only WPA3-SAE, which needs the passphrase itself: only the key of the first "
+            "join was kept");
+    }
     if (saeOnly && hexKey) {
-        passphrase.wipe();
         return failed(quoted(o.ssid) +
                       " is a WPA3-SAE network: SAE proves the passphrase itself, which a 64-digit key cannot "
                       "stand for");
     }
     if (!saeOnly) {
-        Outcome keyed = setPreSharedKey(plan, passphrase);
+        Outcome keyed = setPreSharedKey(plan);
         if (keyed.status != Status::Done) {
-            passphrase.wipe();
             return keyed;
         }
     }
-    saeGiven = !hexKey && m_hooks.sae != nullptr &&
+    saeGiven = hasPassphrase && !hexKey && m_hooks.sae != nullptr &&
                m_hooks.sae->give(m_adapter, passphrase.data(), passphrase.length());
-    passphrase.wipe();
     if (saeOnly && !saeGiven) {
         return failed(m_hooks.sae == nullptr ? std::string("this adapter cannot join WPA3-SAE networks")
                                              : "the adapter refused the passphrase for WPA3-SAE");
     }
+    // A network whose kind the scan did not tell may offer SAE too.
+    keys.handedOver(saeGiven &&
+                    (!plan.found || saeOnly || security.sae || security.protection == Protection::Encrypted));
     return Outcome();
 }
 
-Outcome Session::setPreSharedKey(JoinPlan& plan, const Passphrase& passphrase) {
-    const Options& o = m_options;
+Outcome Session::setPreSharedKey(JoinPlan& plan) {
     std::string why;
     PreSharedKey key;
-    bool derived =
-        (plan.early && plan.early->take(passphrase, key)) ||
-        derivePreSharedKey(passphrase.data(), passphrase.length(),
-                           reinterpret_cast<const unsigned char*>(o.ssid.data()), o.ssid.size(), key, why);
+    const bool derived =
+        (plan.early && plan.early->take(key)) || plan.keys.derive(plan.passphrase, m_options.ssid, key, why);
+    plan.early.reset();
     if (!derived) {
         return failed(why);
     }
@@ -785,6 +795,7 @@ Outcome Session::askWepKey(JoinPlan& plan) {
 
 Outcome Session::setWepKey(JoinPlan& plan) {
     m_progress.say("setting the WEP key");
+    m_isDriverSet = m_isDriverSet || !plan.supplicantRoad;
     WiFiSetWEPKeyCmdRequest request;
     std::memset(&request, 0, sizeof(request));
     request.m_KeyIndex = 0;
@@ -817,6 +828,8 @@ Outcome Session::authenticate(JoinPlan& plan) {
         return timedOut("no time left to authenticate");
     }
     m_progress.say("authenticating (" + roadOf(plan) + ")...");
+    m_isAuthSent = true;
+    m_isDriverSet = m_isDriverSet || !plan.supplicantRoad;
     Millis nextRestart = m_clock.now() + m_timing.restartEvery;
     Exchange auth =
         exchange([&] { return m_adapter->SendAuthCmd(&request); }, [&] { return m_adapter->RecvAuthRsp(); },
@@ -1059,6 +1072,16 @@ void Session::sayLeaving(LeaveOutcome& left) {
     }
 }
 
+void Session::undoDriverSettings() {
+    if (!m_isDriverSet) {
+        return;
+    }
+    const std::string refused = resetDriver();
+    if (!refused.empty()) {
+        m_progress.say("the driver keeps some of the join's settings: " + refused);
+    }
+}
+
 // --wext: what the driver refused of its reset, "" when it took it all.
 std::string Session::resetDriver() {
     if (!m_options.wext || m_hooks.driverReset == nullptr) {
@@ -1099,6 +1122,17 @@ std::string Session::readRemains(LeaveOutcome& left) {
     return what;
 }
 
+// What ended the run before its own end (run_ends.h): the signal's number, 0 while nothing has.
+int endOf(const DeviceHooks& hooks) {
+    return hooks.stop != nullptr ? *hooks.stop : 0;
+}
+
+// A run that a signal or a reader gone ended fails with the words of that
+// end, whatever the step it cut short said.
+Outcome stoppedBy(int end) {
+    return failed(end == SIGPIPE ? runEndText(end) : "stopped by " + runEndText(end));
+}
+
 // `seconds`: when it failed, when not now.
 int finish(Progress& progress, std::ostream& out, bool json, const Outcome& outcome, double seconds = -1.0) {
     if (outcome.status == Status::Done) {
@@ -1130,9 +1164,13 @@ LeaveOutcome leaveNetwork(const Options& options, WiFiCardAdapter* adapter, Cloc
 
 int runLeave(const Options& options, WiFiCardAdapter* adapter, Clock& clock, Progress& progress,
              std::ostream& out, const Timing& timing, const DeviceHooks& hooks) {
-    LeaveOutcome left = leaveNetwork(options, adapter, clock, progress, timing, hooks);
+    // A signal does not cut the leave short: the leave is what a stop would
+    // do, and it has its bounds (--timeout, the adapter's own waits).
+    DeviceHooks unstopped = hooks;
+    unstopped.stop = nullptr;
+    LeaveOutcome left = leaveNetwork(options, adapter, clock, progress, timing, unstopped);
     if (left.status != Status::Done) {
-        return finish(progress, out, false, Outcome{left.status, left.reason});
+        return exitCodeAfter(endOf(hooks), finish(progress, out, false, Outcome{left.status, left.reason}));
     }
     if (left.wasAssociated) {
         out << "left \"" << escapeForTerminal(left.ssid) << "\" (" << formatMac(left.bssid) << ")\n";
@@ -1148,6 +1186,11 @@ int runLeave(const Options& options, WiFiCardAdapter* adapter, Clock& clock, Pro
         out << options.interfaceName << ": not associated, no address\n";
     }
     out.flush();
+    const int end = endOf(hooks);
+    if (end != 0) {
+        // Left all the same: the closing line says what ended the run.
+        return exitCodeAfter(end, finish(progress, out, false, stoppedBy(end)));
+    }
     return exitCodeOf(Status::Done);
 }
 
@@ -1232,10 +1275,20 @@ int runScan(const Options& options, WiFiCardAdapter* adapter, Clock& clock, Prog
     std::vector<WiFiScanCmdResult> records;
     for (unsigned round = 1; round <= options.repeat; ++round) {
         if (round > 1 && options.interval.count() > 0) {
-            clock.sleepFor(options.interval);
+            // In slices: a stop ends the pause.
+            const Millis until = clock.now() + options.interval;
+            for (Millis now = clock.now(); now < until && endOf(hooks) == 0; now = clock.now()) {
+                clock.sleepFor(std::min(timing.pollInterval, until - now));
+            }
+        }
+        if (endOf(hooks) != 0) {
+            break;
         }
         session.startDeadline(clock.now());
         Outcome outcome = session.scan(records);
+        if (endOf(hooks) != 0) {
+            break;
+        }
         if (outcome.status != Status::Done) {
             out.flush();
             return finish(progress, out, options.json, outcome);
@@ -1254,6 +1307,10 @@ int runScan(const Options& options, WiFiCardAdapter* adapter, Clock& clock, Prog
         }
         out.flush();
     }
+    const int end = endOf(hooks);
+    if (end != 0) {
+        return exitCodeAfter(end, finish(progress, out, options.json && end != SIGPIPE, stoppedBy(end)));
+    }
     return exitCodeOf(Status::Done);
 }
 
@@ -1266,20 +1323,45 @@ JoinResult joinOnce(const Options& options, WiFiCardAdapter* adapter, Millis fro
     Outcome outcome = session.join(keys, result.summary, result.config);
     result.status = outcome.status;
     result.reason = outcome.reason;
+    result.isAuthSent = session.isAuthSent();
     if (outcome.status != Status::Done) {
         result.summary.seconds = progress.seconds();
         // The supplicant would keep our block and try it again, the driver its
-        // association and key: nothing of a failed join stays.
+        // association and key: nothing of a failed join stays. Before the
+        // authentication only the driver's road has left anything.
         if (hooks.leaver != nullptr && session.isAuthenticated() && !session.isStopped()) {
             hooks.leaver->leave(adapter);
+        } else {
+            session.undoDriverSettings();
         }
     }
     return result;
 }
 
+namespace {
+
+// A join that a signal or a reader gone ended, at any step or once done,
+// leaves as a failed join does (the tool's leave, on a fresh adapter, within
+// its own bound) once it asked for the authentication; before that it
+// changed nothing. The exit code is the shell's for that end.
+int endJoin(const Options& options, WiFiCardAdapter* adapter, Progress& progress, std::ostream& out,
+            const DeviceHooks& hooks, const JoinResult& joined, int end) {
+    const double seconds = joined.status != Status::Done ? joined.summary.seconds : progress.seconds();
+    if (joined.isAuthSent && hooks.leaver != nullptr) {
+        progress.say(runEndText(end) + ": leaving what the join set up");
+        hooks.leaver->leave(adapter);
+    }
+    return exitCodeAfter(end, finish(progress, out, options.json && end != SIGPIPE, stoppedBy(end), seconds));
+}
+
+}  // namespace
+
 int runJoin(const Options& options, WiFiCardAdapter* adapter, Clock& clock, Progress& progress,
             KeySource& keys, std::ostream& out, const Timing& timing, const DeviceHooks& hooks) {
     JoinResult joined = joinOnce(options, adapter, progress.started(), clock, progress, keys, timing, hooks);
+    if (endOf(hooks) != 0) {
+        return endJoin(options, adapter, progress, out, hooks, joined, endOf(hooks));
+    }
     if (joined.status != Status::Done) {
         return finish(progress, out, options.json, Outcome{joined.status, joined.reason},
                       joined.summary.seconds);
@@ -1291,6 +1373,11 @@ int runJoin(const Options& options, WiFiCardAdapter* adapter, Clock& clock, Prog
         printJoinText(out, joined.summary, joined.config);
     }
     out.flush();
+    // The result's reader gone (or a signal as it was printed): nobody holds
+    // the connection now.
+    if (endOf(hooks) != 0) {
+        return endJoin(options, adapter, progress, out, hooks, joined, endOf(hooks));
+    }
     return exitCodeOf(Status::Done);
 }
 

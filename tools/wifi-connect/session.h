@@ -78,6 +78,9 @@ public:
     virtual ~WaitBounds() = default;
     virtual void replyWithin(Millis bound) = 0;
     virtual void dhcpWithin(Millis bound) = 0;
+    // The run's stop flag (DeviceHooks::stop; null: none): a DHCP run ends
+    // within a slice of it set, its client's process group killed and reaped.
+    virtual void stopWith(const volatile std::sig_atomic_t* stop) = 0;
 };
 
 // Tells when the supplicant's scan is over, for an adapter that reads the
@@ -126,7 +129,8 @@ enum class JoinVerdict {
 class JoinVerdicts {
 public:
     virtual ~JoinVerdicts() = default;
-    virtual JoinVerdict last() = 0;
+    // Of the last join on `adapter`: each of keep's joins has an adapter of its own.
+    virtual JoinVerdict last(WiFiCardAdapter* adapter) = 0;
 };
 
 // Gives the network up: the supplicant without our blocks, the station
@@ -191,6 +195,7 @@ struct JoinResult {
     std::string reason;  // why it failed
     JoinSummary summary;
     WiFiIPConfig config = {};
+    bool isAuthSent = false;  // the authentication was asked for: the join may have left something
 };
 // Its --timeout counts from `from` on `clock`.
 JoinResult joinOnce(const Options& options, WiFiCardAdapter* adapter, Millis from, Clock& clock,

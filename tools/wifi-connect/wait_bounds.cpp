@@ -14,4 +14,8 @@ void EngineWaitBounds::dhcpWithin(Millis bound) {
     dhcp_console::setTimeoutMs(static_cast<unsigned int>(std::max<long long>(bound.count(), 1)));
 }
 
+void EngineWaitBounds::stopWith(const volatile std::sig_atomic_t* stop) {
+    dhcp_console::setStopFlag(stop);
+}
+
 }  // namespace wificonnect

@@ -1,14 +1,19 @@
 #include "wep_key.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 
+#include "run_ends.h"
 #include "text.h"
 
 namespace wificonnect {
@@ -70,7 +75,8 @@ UINT8 wepKeySizeKind(std::size_t length) {
     return 2;
 }
 
-bool readSecretLine(int fd, char* out, std::size_t capacity, std::size_t& length, std::string& why) {
+bool readSecretLine(int fd, char* out, std::size_t capacity, std::size_t& length, std::string& why,
+                    const BeforeRead& beforeRead) {
     length = 0;
     const std::size_t kRoom = 72;  // the longest secret and a few more, to tell a long line
     char buffer[kRoom];
@@ -79,8 +85,18 @@ bool readSecretLine(int fd, char* out, std::size_t capacity, std::size_t& length
     bool lineEnded = false;
     bool atEnd = false;
     while (!lineEnded && !atEnd && used < size) {
-        ssize_t n = read(fd, buffer + used, size - used);
-        if (n < 0 && errno == EINTR) {
+        if (beforeRead && !beforeRead(why)) {
+            wipeMemory(buffer, sizeof(buffer));
+            return false;
+        }
+        ssize_t n = runEndedBy() == 0 ? read(fd, buffer + used, size - used) : -1;
+        if (n < 0 && runEndedBy() != 0) {
+            errno = EINTR;
+        }
+        // A signal that ends the run ends the read too (no SA_RESTART); a pipe
+        // opened without blocking has nothing yet until its writer writes.
+        if (n < 0 && runEndedBy() == 0 &&
+            (errno == EINTR || (beforeRead && (errno == EAGAIN || errno == EWOULDBLOCK)))) {
             continue;
         }
         if (n < 0) {
@@ -116,25 +132,70 @@ bool readSecretLine(int fd, char* out, std::size_t capacity, std::size_t& length
     return ok;
 }
 
+bool PollInputWait::readable(int fd, Millis bound) {
+    using Steady = std::chrono::steady_clock;
+    const Steady::time_point until = Steady::now() + bound;
+    for (;;) {
+        int timeout = -1;
+        if (bound.count() >= 0) {
+            const auto left = std::chrono::duration_cast<Millis>(until - Steady::now()).count();
+            timeout = static_cast<int>(std::max<long long>(0, std::min<long long>(left, 1 << 30)));
+        }
+        struct pollfd watched = {fd, POLLIN, 0};
+        const int ready = poll(&watched, 1, timeout);
+        // A signal that ends the run ends the wait; the read then ends too.
+        if (ready < 0 && errno == EINTR && runEndedBy() == 0) {
+            continue;
+        }
+        // An error or a writer gone counts: the read then says what it is.
+        return ready != 0;
+    }
+}
+
+// What a pipe (or a socket, or a device) gives is waited for within the
+// bound; a file is there to be read.
+template <typename Secret>
+bool SystemKeySource::readOpened(int fd, Secret& key, std::string& why) {
+    struct stat status;
+    if (fstat(fd, &status) != 0 ||
+        !(S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) || S_ISCHR(status.st_mode))) {
+        return readKeyLine(fd, key, why);
+    }
+    InputWait& wait = m_bound.wait != nullptr ? *m_bound.wait : m_poll;
+    const Millis deadline = m_bound.from + m_bound.within;
+    return readKeyLine(fd, key, why, [&](std::string& late) {
+        const Millis left =
+            m_bound.clock == nullptr ? Millis(-1) : std::max(deadline - m_bound.clock->now(), Millis(0));
+        if (wait.readable(fd, left)) {
+            return true;
+        }
+        char within[32];
+        std::snprintf(within, sizeof(within), "%g s", static_cast<double>(m_bound.within.count()) / 1000.0);
+        late = std::string("nothing wrote a line to it within ") + within;
+        return false;
+    });
+}
+
 template <typename Secret>
 bool SystemKeySource::readFile(const std::string& path, Secret& key, std::string& why,
                                const char* promptText) {
     if (path == "-") {
         // Typed at a terminal, it is read the way the prompt reads it: without echo.
         const bool ok =
-            isatty(m_inFd) == 1 ? readQuietly(promptText, key, why) : readKeyLine(m_inFd, key, why);
+            isatty(m_inFd) == 1 ? readQuietly(promptText, key, why) : readOpened(m_inFd, key, why);
         if (!ok) {
             why = "standard input: " + why;
             return false;
         }
         return true;
     }
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // Opened without waiting: a pipe's open would wait for its writer, past any bound.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         why = "cannot open the key file " + escapeForTerminal(path) + ": " + std::strerror(errno);
         return false;
     }
-    bool ok = readKeyLine(fd, key, why);
+    bool ok = readOpened(fd, key, why);
     close(fd);
     if (!ok) {
         why = "key file " + escapeForTerminal(path) + ": " + why;
@@ -148,6 +209,12 @@ bool SystemKeySource::fromFile(const std::string& path, WepKey& key, std::string
 
 bool SystemKeySource::fromFile(const std::string& path, Passphrase& passphrase, std::string& why) {
     return readFile(path, passphrase, why, "WPA passphrase: ");
+}
+
+bool KeySource::derive(const Passphrase& passphrase, const std::string& ssid, PreSharedKey& key,
+                       std::string& why) {
+    return derivePreSharedKey(passphrase.data(), passphrase.length(),
+                              reinterpret_cast<const unsigned char*>(ssid.data()), ssid.size(), key, why);
 }
 
 bool SystemKeySource::canPrompt() {
@@ -167,12 +234,16 @@ bool SystemKeySource::readQuietly(const std::string& text, Secret& key, std::str
 
     g_savedTerminal = saved;
     g_terminalFd = m_inFd;
+    // Where the run's ends are handled (run_ends.h), a signal ends the read
+    // and the terminal comes back below, with the rest of the run's end;
+    // elsewhere the terminal is brought back as the signal kills.
+    const bool isOwnEnd = areRunEndsInstalled();
     struct sigaction previous[sizeof(kPromptSignals) / sizeof(kPromptSignals[0])];
     struct sigaction action;
     std::memset(&action, 0, sizeof(action));
     action.sa_handler = restoreTerminalAndDie;
     sigemptyset(&action.sa_mask);
-    for (std::size_t i = 0; i < sizeof(kPromptSignals) / sizeof(kPromptSignals[0]); ++i) {
+    for (std::size_t i = 0; !isOwnEnd && i < sizeof(kPromptSignals) / sizeof(kPromptSignals[0]); ++i) {
         sigaction(kPromptSignals[i], &action, &previous[i]);
     }
 
@@ -184,9 +255,13 @@ bool SystemKeySource::readQuietly(const std::string& text, Secret& key, std::str
         (void)ignored;
         ok = readKeyLine(m_inFd, key, why);
         tcsetattr(m_inFd, TCSAFLUSH, &saved);
+        if (!ok && runEndedBy() != 0) {
+            ignored = write(m_promptFd, "\n", 1);  // the closing line on a line of its own
+            (void)ignored;
+        }
     }
 
-    for (std::size_t i = 0; i < sizeof(kPromptSignals) / sizeof(kPromptSignals[0]); ++i) {
+    for (std::size_t i = 0; !isOwnEnd && i < sizeof(kPromptSignals) / sizeof(kPromptSignals[0]); ++i) {
         sigaction(kPromptSignals[i], &previous[i], nullptr);
     }
     g_terminalFd = -1;

@@ -27,9 +27,12 @@ void EngineScanWatch::waitDone(Millis bound) {
     }
     static const char* const kScanOver[] = {"CTRL-EVENT-SCAN-RESULTS", "CTRL-EVENT-SCAN-FAILED"};
     const Millis until = m_clock.now() + bound;
-    // In slices, so that a clock that jumps does not hold the wait.
+    // In slices, so that a clock that jumps does not hold the wait, nor a stop.
     for (Millis left = bound; left > Millis(0); left = until - m_clock.now()) {
-        const unsigned slice = static_cast<unsigned>(std::min<long long>(left.count(), 1000));
+        if (m_stop != nullptr && *m_stop != 0) {
+            return;
+        }
+        const unsigned slice = static_cast<unsigned>(std::min<long long>(left.count(), 100));
         if (m_console.waitForEvent(kScanOver, 2, slice)) {
             return;
         }

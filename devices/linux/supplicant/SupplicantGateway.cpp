@@ -40,6 +40,12 @@ SupplicantGateway::Answer SupplicantGateway::tell(const char* command) {
     return m_last;
 }
 
+SupplicantGateway::Answer SupplicantGateway::getNetwork(int id, const char* field, char* value,
+                                                        std::size_t size) {
+    const std::string command = "GET_NETWORK " + std::to_string(id) + " " + field;
+    return ask(command.c_str(), value, size);
+}
+
 bool SupplicantGateway::setNetwork(int id, const char* field, const char* value) {
     const std::string command = "SET_NETWORK " + std::to_string(id) + " " + field + " " + value;
     if (tell(command) == Answer_OK) {

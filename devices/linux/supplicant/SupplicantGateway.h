@@ -25,6 +25,9 @@ public:
     // A command whose answer is "OK".
     Answer tell(const char* command);
     Answer tell(const std::string& command) { return tell(command.c_str()); }
+    // "GET_NETWORK <id> <field>" into `value` (the supplicant never gives a
+    // secret back: it answers "*").
+    Answer getNetwork(int id, const char* field, char* value, std::size_t size);
     // "SET_NETWORK <id> <field> <value>"; a refusal is logged.
     bool setNetwork(int id, const char* field, const char* value);
     // The same with the value as hexadecimal digits of `bytes`, so that no

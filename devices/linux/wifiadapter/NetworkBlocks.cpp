@@ -163,10 +163,9 @@ bool NetworkBlocks::raisePriority() {
     }
     long highest = 0;
     for (const Other& other : m_others) {
-        char command[48];
         char reply[SHORT_REPLY_SIZE];
-        snprintf(command, sizeof(command), "GET_NETWORK %d priority", other.id);
-        const SupplicantGateway::Answer answer = m_gateway.ask(command, reply, sizeof(reply));
+        const SupplicantGateway::Answer answer =
+            m_gateway.getNetwork(other.id, "priority", reply, sizeof(reply));
         if (answer == SupplicantGateway::Answer_None) {
             return false;
         }
@@ -287,10 +286,9 @@ bool NetworkBlocks::find(Found* pFound) {
     pFound->hasMarker = false;
     pFound->wasFree = false;
     for (const NetworkLine& line : lines) {
-        char command[48];
         char value[SHORT_REPLY_SIZE];
-        snprintf(command, sizeof(command), "GET_NETWORK %d id_str", line.id);
-        const SupplicantGateway::Answer answer = m_gateway.ask(command, value, sizeof(value));
+        const SupplicantGateway::Answer answer =
+            m_gateway.getNetwork(line.id, "id_str", value, sizeof(value));
         if (answer == SupplicantGateway::Answer_None) {
             return false;
         }

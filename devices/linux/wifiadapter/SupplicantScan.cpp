@@ -22,6 +22,8 @@ const UINT32 SCAN_WAIT_SECONDS = 10;
 // as hexadecimal, in a reply of its own size.
 const char* const BSS_ELEMENT_MASK = " MASK=0x400";
 const std::size_t BSS_REPLY_SIZE = 4096;
+// A "BSS" reply of what a scan line holds: BSSID, channel, level, flags, name.
+const char* const BSS_LINE_MASK = " MASK=0x1886";
 // Lines of a reply looked at, as the faithful list reads them.
 const int SCAN_LINES_MAX = 255;
 
@@ -337,15 +339,38 @@ unsigned SupplicantScan::offeredBy(const UINT8 bssid[6]) const {
     return 0;
 }
 
-UINT32 SupplicantScan::nameOf(const UINT8 bssid[6], CHAR* pName) const {
+UINT32 SupplicantScan::nameOf(const UINT8 bssid[6], CHAR* pName) {
     memset(pName, 0, SSID_MAX + 1);
+    bool isFound = false;
     for (const WiFiScanCmdResult& record : m_records) {
         if (memcmp(record.m_BSSID, bssid, 6) == 0) {
             memset(pName, 0, SSID_MAX + 1);
             memcpy(pName, record.m_SSID, strnlen(record.m_SSID, SSID_MAX));
+            isFound = true;
         }
     }
+    ScanLine line;
+    if (!isFound && !supplicant_text::isZeroBSSID(bssid) && lookUp(bssid, &line)) {
+        memcpy(pName, line.ssid.data(), std::min<std::size_t>(line.ssid.size(), SSID_MAX));
+        Logger::Write(LOG_FILE, "BSS %s: named from the supplicant's table \n", bssidText(bssid).c_str());
+    }
     return static_cast<UINT32>(strnlen(pName, SSID_MAX));
+}
+
+// One entry of the supplicant's table as a line of its scan results, read
+// by the same reader: "BSS <bssid>" with its BSSID, channel, level, flags and name.
+bool SupplicantScan::lookUp(const UINT8 bssid[6], ScanLine* pLine) {
+    const std::string command = "BSS " + bssidText(bssid) + BSS_LINE_MASK;
+    std::vector<char> reply(BSS_REPLY_SIZE, '\0');
+    if (m_gateway.ask(command.c_str(), reply.data(), reply.size()) != SupplicantGateway::Answer_OK) {
+        return false;
+    }
+    const std::string text(reply.data());
+    const std::string line =
+        supplicant_text::valueOf(text, "bssid") + "\t" + supplicant_text::valueOf(text, "freq") + "\t" +
+        supplicant_text::valueOf(text, "level") + "\t" + supplicant_text::valueOf(text, "flags") + "\t" +
+        supplicant_text::valueOf(text, "ssid");
+    return supplicant_text::readScanLine(line, pLine) && memcmp(pLine->bssid, bssid, 6) == 0;
 }
 
 long SupplicantScan::frequencyOf(const UINT8 bssid[6]) const {

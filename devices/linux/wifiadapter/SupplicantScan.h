@@ -42,9 +42,11 @@ public:
     std::vector<WiFiScanCmdResult>& records() { return m_records; }
     // What the last scans saw of an access point: the key managements it
     // offers (0: not told), the name of the last record with its BSSID (0
-    // bytes when none), its channel.
+    // bytes when none), its channel. An access point that the records miss
+    // (the reply holds what fits in the engine's buffer) is looked up in the
+    // supplicant's table by its BSSID.
     unsigned offeredBy(const UINT8 bssid[6]) const;
-    UINT32 nameOf(const UINT8 bssid[6], CHAR* pName) const;  // pName: SSID_MAX + 1 bytes
+    UINT32 nameOf(const UINT8 bssid[6], CHAR* pName);  // pName: SSID_MAX + 1 bytes
     long frequencyOf(const UINT8 bssid[6]) const;
     State state() const { return m_state; }
     static const char* nameOf(State state);
@@ -78,6 +80,7 @@ private:
     BOOL learnAuthType(const supplicant_text::ScanLine& scan, BOOL isAnswering);
     KnownAP* knownOf(const CHAR* ssid, const UINT8 bssid[6]);
     BOOL readElement(KnownAP* pKnown);
+    bool lookUp(const UINT8 bssid[6], supplicant_text::ScanLine* pLine);
     void fillRecords();
 
     SupplicantGateway& m_gateway;

@@ -123,7 +123,7 @@ private:
     WiFiCmdResult blockRequestOf(const WiFiAuthCmdRequest& request, supplicant_block::Request* pBlock);
     WiFiCmdResult wpaSettingsOf(const WiFiAuthCmdRequest& request, bool isOpen,
                                 supplicant_block::Request* pBlock);
-    void readLeftBSSID();
+    bool readLeftBSSID();
 
     CommandState m_command;
     SupplicantGateway m_gateway;

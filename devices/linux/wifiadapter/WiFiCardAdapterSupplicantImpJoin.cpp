@@ -220,8 +220,8 @@ WiFiCmdResult WiFiCardAdapterSupplicantImp::SendDeauthCmd(UINT8* /*pConnectedBSS
         return admitted;
     }
     trace_log_adapter trace("WiFiCardAdapterSupplicantImp::SendDeauthCmd");
-    readLeftBSSID();
-    m_isLeftWhole = m_blocks.removeOwn() >= 0 ? TRUE : FALSE;
+    // A supplicant that does not answer is not asked again: one wait at most.
+    m_isLeftWhole = readLeftBSSID() && m_blocks.removeOwn() >= 0 ? TRUE : FALSE;
     if (!m_isLeftWhole) {
         Logger::Write(LOG_FILE, "the supplicant did not answer: our blocks may be left \n");
     }
@@ -235,13 +235,15 @@ WiFiCmdResult WiFiCardAdapterSupplicantImp::SendDeauthCmd(UINT8* /*pConnectedBSS
     return WIFICMD_SUCCESS;
 }
 
-// The access point of ours the supplicant is with, if it is with one.
-void WiFiCardAdapterSupplicantImp::readLeftBSSID() {
+// The access point of ours the supplicant is with, if it is with one. False
+// when the supplicant did not answer.
+bool WiFiCardAdapterSupplicantImp::readLeftBSSID() {
     memset(m_leftBSSID, 0, sizeof(m_leftBSSID));
     char reply[WPA_CONSOLE_REPLY_SIZE];
-    if (m_gateway.ask("STATUS", reply, sizeof(reply)) != SupplicantGateway::Answer_OK ||
+    const SupplicantGateway::Answer answer = m_gateway.ask("STATUS", reply, sizeof(reply));
+    if (answer != SupplicantGateway::Answer_OK ||
         !supplicant_text::isCompleted(supplicant_text::valueOf(reply, "wpa_state"))) {
-        return;
+        return answer != SupplicantGateway::Answer_None;
     }
     std::vector<int> ignored;
     if (supplicant_text::readOwnIdStr(supplicant_text::valueOf(reply, "id_str").c_str(), &ignored) ||
@@ -249,6 +251,7 @@ void WiFiCardAdapterSupplicantImp::readLeftBSSID() {
                                       &ignored)) {
         supplicant_text::readBSSID(supplicant_text::valueOf(reply, "bssid").c_str(), m_leftBSSID);
     }
+    return true;
 }
 
 // Done once the driver no longer reports the access point of ours that was

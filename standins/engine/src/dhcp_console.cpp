@@ -2,9 +2,11 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <net/if.h>
 #include <sys/stat.h>
 #include <linux/close_range.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -33,9 +35,19 @@ std::string g_stateDir = WC_STATE_DIR;
 // udhcpc below gives up after 3 discovers 2 s apart and its request round;
 // this bound catches a client that hangs all the same.
 unsigned int g_timeoutMs = 12000;
+// Set by the caller's signal handler: the run under way ends.
+const volatile sig_atomic_t* g_stop = nullptr;
+// How long a stopped client has to go before it is killed outright; how
+// often a wait looks at the stop flag.
+const long long kStopGraceMs = 1000;
+const int kStopSliceMs = 100;
 
-// The script writes the lease here; the variable tells it where.
-const char* const kLeaseFile = "/lease";
+// The script writes the lease of each interface to "lease.IFNAME" in the
+// folder that the variable names.
+const char* const kLeasePrefix = "/lease.";
+// The previous release kept one record for every interface, its interface
+// named inside; it counts only for the interface it names.
+const char* const kSharedLeaseFile = "/lease";
 const char* const kStateVariable = "WIFI_CONNECT_STATE_DIR=";
 // The address/prefix of the lease before, which the script leaves in place
 // unless the server gives another.
@@ -62,6 +74,19 @@ const std::string& interfaceName() {
     return g_interface.empty() ? engines : g_interface;
 }
 
+// A name the kernel takes for an interface, as the script checks it: it
+// names our records, so nothing that leaves the state folder passes.
+bool isInterfaceName(const std::string& name) {
+    return !name.empty() && name.size() < IFNAMSIZ && name != "." && name != ".." &&
+           name.find_first_of("/: \t\n\v\f\r") == std::string::npos;
+}
+
+// The interface's own lease record, or "" for a name that cannot have one.
+std::string leaseRecordPath() {
+    const std::string& ifname = interfaceName();
+    return isInterfaceName(ifname) ? g_stateDir + kLeasePrefix + ifname : std::string();
+}
+
 // Where a running client of ours is recorded, so that another run (a leave
 // after a join that was killed) can still stop it.
 std::string pidRecordPath() {
@@ -70,8 +95,20 @@ std::string pidRecordPath() {
 
 // Only async-signal-safe calls between fork and exec: the engine has threads.
 [[noreturn]] void runClient(const char* program, char* const argv[], char* const envp[], int reportFd,
-                            long maxFd) {
+                            long maxFd, pid_t parent) {
     setpgid(0, 0);  // its own group, so a kill also reaches the script it runs
+    // It dies with us whatever kills us: its own group keeps a terminal's
+    // signals from it. The parent may have gone before the call took.
+    if (prctl(PR_SET_PDEATHSIG, SIGTERM, 0, 0, 0) != 0 || getppid() != parent) {
+        _exit(127);
+    }
+    // An ignored signal stays ignored across exec: the caller may ignore
+    // SIGPIPE (a reader of its output gone), the client and its script do not.
+    struct sigaction byDefault;
+    memset(&byDefault, 0, sizeof(byDefault));
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    sigaction(SIGPIPE, &byDefault, nullptr);
     int null = open("/dev/null", O_RDONLY);
     if (null >= 0) {
         dup2(null, STDIN_FILENO);
@@ -131,6 +168,7 @@ bool startChild(const std::string& program, std::vector<std::string> args, std::
         maxFd = 65536;
     }
     std::fflush(nullptr);
+    const pid_t parent = getpid();
     *pid = fork();
     if (*pid < 0) {
         std::fprintf(stderr, "dhcp_console: fork: %s\n", std::strerror(errno));
@@ -140,7 +178,7 @@ bool startChild(const std::string& program, std::vector<std::string> args, std::
     }
     if (*pid == 0) {
         close(report[0]);
-        runClient(program.c_str(), argv.data(), envp.data(), report[1], maxFd);
+        runClient(program.c_str(), argv.data(), envp.data(), report[1], maxFd, parent);
     }
     setpgid(*pid, *pid);  // also here, so that the group exists before any kill
     close(report[1]);
@@ -155,11 +193,33 @@ bool startChild(const std::string& program, std::vector<std::string> args, std::
     return true;
 }
 
+bool isStopped() {
+    return g_stop != nullptr && *g_stop != 0;
+}
+
+// A stopped client's group is asked to go, then made to; reaped either way.
+void stopGroup(pid_t pid, int* status) {
+    kill(-pid, SIGTERM);
+    kill(pid, SIGTERM);
+    const long long deadline = nowMs() + kStopGraceMs;
+    while (nowMs() < deadline) {
+        pid_t done = waitpid(pid, status, WNOHANG);
+        if (done == pid || (done < 0 && errno != EINTR)) {
+            kill(-pid, SIGKILL);  // what the client left running in its group
+            return;
+        }
+        napMs(10);
+    }
+    kill(-pid, SIGKILL);
+    kill(pid, SIGKILL);
+    waitpid(pid, status, 0);
+}
+
 // Waits for a child of startChild(); at `deadline` (nowMs()) its whole group
-// is killed and the result is false. The child's end wakes the wait (its
-// pidfd), so that a lease is taken up at once; a kernel without pidfds has it
-// looked at every 20 ms.
-bool waitChild(pid_t pid, long long deadline, int* status) {
+// is killed and the result is false, as when `isStoppable` and the stop flag
+// is set. The child's end wakes the wait (its pidfd), so that a lease is
+// taken up at once; a kernel without pidfds has it looked at every 20 ms.
+bool waitChild(pid_t pid, long long deadline, int* status, bool isStoppable = false) {
     const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     bool isDone = true;
     for (;;) {
@@ -167,13 +227,21 @@ bool waitChild(pid_t pid, long long deadline, int* status) {
         if (done == pid || (done < 0 && errno != EINTR)) {
             break;
         }
-        const long long left = deadline - nowMs();
+        if (isStoppable && isStopped()) {
+            stopGroup(pid, status);
+            isDone = false;
+            break;
+        }
+        long long left = deadline - nowMs();
         if (left <= 0) {
             kill(-pid, SIGKILL);
             kill(pid, SIGKILL);
             waitpid(pid, status, 0);
             isDone = false;
             break;
+        }
+        if (isStoppable && left > kStopSliceMs) {
+            left = kStopSliceMs;
         }
         if (pidfd >= 0) {
             pollfd ended = {pidfd, POLLIN, 0};
@@ -242,8 +310,10 @@ struct LeaseRecord {
     std::string lease;
 };
 
-bool readLeaseRecord(LeaseRecord& record) {
-    const std::string path = g_stateDir + kLeaseFile;
+bool readLeaseRecord(const std::string& path, LeaseRecord& record) {
+    if (path.empty()) {
+        return false;
+    }
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return false;
@@ -313,13 +383,28 @@ bool parseUint32(const std::string& text, UINT32& value) {
     return true;
 }
 
+// The previous release's shared record, when it is about this interface.
+bool readSharedRecord(LeaseRecord& record) {
+    return readLeaseRecord(g_stateDir + kSharedLeaseFile, record) && record.interface == interfaceName();
+}
+
+// Once this interface has a record of its own (or none), the shared one of
+// the previous release no longer speaks for it; another interface's stays.
+void forgetSharedRecord() {
+    LeaseRecord record;
+    if (readSharedRecord(record)) {
+        unlink((g_stateDir + kSharedLeaseFile).c_str());
+    }
+}
+
 // "a.b.c.d/prefix" of the recorded lease on this interface, or "".
 std::string heldAddress() {
     LeaseRecord record;
     in_addr address{};
     UINT32 prefix = 0;
-    if (!readLeaseRecord(record) || record.interface != interfaceName() || !parseIPv4(record.ip, address) ||
-        !parseUint32(record.prefix, prefix) || prefix > 32) {
+    const bool isRecorded = readLeaseRecord(leaseRecordPath(), record) ? record.interface == interfaceName()
+                                                                       : readSharedRecord(record);
+    if (!isRecorded || !parseIPv4(record.ip, address) || !parseUint32(record.prefix, prefix) || prefix > 32) {
         return "";
     }
     char text[INET_ADDRSTRLEN];
@@ -375,19 +460,32 @@ void dhcp_console::setTimeoutMs(unsigned int milliseconds) {
     g_timeoutMs = milliseconds;
 }
 
+void dhcp_console::setStopFlag(const volatile sig_atomic_t* flag) {
+    g_stop = flag;
+}
+
 BOOL dhcp_console::renew() {
     // The bound covers the whole run, the client's start included.
     const long long deadline = nowMs() + g_timeoutMs;
+    if (isStopped()) {
+        std::fprintf(stderr, "dhcp_console: stopped before the client ran\n");
+        return FALSE;
+    }
 
+    const std::string& ifname = interfaceName();
+    const std::string leasePath = leaseRecordPath();
+    if (leasePath.empty()) {
+        std::fprintf(stderr, "dhcp_console: not an interface name: %s\n", ifname.c_str());
+        return FALSE;
+    }
     const std::string held = heldAddress();
     // A lease recorded before this run says nothing about this one.
-    const std::string leasePath = g_stateDir + kLeaseFile;
     unlink(leasePath.c_str());
+    forgetSharedRecord();
 
     // Foreground, quit once the lease is applied, give up when none comes; the
     // address held before is asked for again. "-s SCRIPT -i IFNAME" stays last:
     // recordedClient() knows ours by it.
-    const std::string& ifname = interfaceName();
     std::vector<std::string> args = {"udhcpc", "-f", "-q", "-n", "-t", "3", "-T", "2"};
     std::vector<std::string> variables;
     if (!held.empty()) {
@@ -407,9 +505,17 @@ BOOL dhcp_console::renew() {
     }
     recordClient(pid);
     int status = 0;
-    const bool isDone = waitChild(pid, deadline, &status);
+    const bool isDone = waitChild(pid, deadline, &status, true);
     unlink(pidRecordPath().c_str());
 
+    if (!isDone && isStopped()) {
+        std::fprintf(stderr, "dhcp_console: %s on %s stopped with the run\n", g_client.c_str(),
+                     ifname.c_str());
+        if (!held.empty()) {
+            deconfigure();
+        }
+        return FALSE;
+    }
     if (!isDone) {
         std::fprintf(stderr, "dhcp_console: %s on %s stopped after %g s without a lease\n", g_client.c_str(),
                      ifname.c_str(), g_timeoutMs / 1000.0);
@@ -437,13 +543,14 @@ BOOL dhcp_console::renew() {
 
 BOOL dhcp_console::release() {
     stopRecordedClient();
+    forgetSharedRecord();
     return deconfigure() ? TRUE : FALSE;
 }
 
 BOOL dhcp_console::leaseServer(UINT8 server[4]) {
     LeaseRecord record;
     in_addr address{};
-    if (!readLeaseRecord(record) || !parseIPv4(record.serverid, address)) {
+    if (!readLeaseRecord(leaseRecordPath(), record) || !parseIPv4(record.serverid, address)) {
         return FALSE;
     }
     std::memcpy(server, &address.s_addr, 4);
@@ -453,7 +560,8 @@ BOOL dhcp_console::leaseServer(UINT8 server[4]) {
 BOOL dhcp_console::leaseTime(UINT32* pSeconds) {
     LeaseRecord record;
     UINT32 seconds = 0;
-    if (pSeconds == nullptr || !readLeaseRecord(record) || !parseUint32(record.lease, seconds)) {
+    if (pSeconds == nullptr || !readLeaseRecord(leaseRecordPath(), record) ||
+        !parseUint32(record.lease, seconds)) {
         return FALSE;
     }
     *pSeconds = seconds;
