@@ -10,27 +10,31 @@ check_no_blame() { # the closing line must not blame the passphrase
     ! grep '^wifi-connect: ' "$ERR" | grep -q passphrase || problem "the passphrase is blamed: '$(tail -n 1 "$ERR")'"
 }
 
-# A WPA2 network whose access point goes off the air after the scan (the
-# passphrase, read from a pipe, comes only once it is off): the join fails
-# saying the network could not be reached, not that the passphrase is wrong.
+# A WPA2 network whose access point goes off the air after the scan: the
+# supplicant's scan sees tb-offair, its access point goes off at once, and
+# wifi-connect, started within the 4 s in which a join with a passphrase takes
+# that scan as its own, chooses it; the join fails saying the network could
+# not be reached, not that the passphrase is wrong. The passphrase comes
+# through a pipe (the tool reads a key file once, before its scan).
+offair_seen() {
+    [ "$(wpa_cli -i eth1 scan)" = OK ] &&
+        wait_for 30 sh -c "wpa_cli -i eth1 scan_results | grep -q '^02:00:00:00:02:01'"
+}
 scenario_wpa2_off_air() {
     name=wpa2-off-air
     fifo=/tmp/sc/off-air-passphrase
-    rm -f "$fifo" /tmp/sc/off-air-ms
+    rm -f "$fifo"
     mkfifo -m 600 "$fifo"
-    (
-        if wait_for 300 grep -q 'chose "tb-offair"' "/tmp/sc/$name/stderr"; then
-            ap hostapd_cli -p /run/hostapd -i wlan2 disable >/dev/null
-            echo "$(now_ms)" >/tmp/sc/off-air-ms
-        fi
-        printf '%s\n' "$KEY_WPA2" >"$fifo"
-    ) &
+    station_reset
+    wait_for 50 offair_seen || problem "a scan of the supplicant does not see tb-offair"
+    ap hostapd_cli -p /run/hostapd -i wlan2 disable >/dev/null
+    (printf '%s\n' "$KEY_WPA2" >"$fifo") &
     feeder=$!
     run_wc "$name" join tb-offair --psk-file "$fifo" --timeout 40
     kill "$feeder" 2>/dev/null
     wait "$feeder" 2>/dev/null
     ap hostapd_cli -p /run/hostapd -i wlan2 enable >/dev/null
-    [ -s /tmp/sc/off-air-ms ] || problem "the scan did not choose tb-offair"
+    grep -q 'chose "tb-offair"' "$ERR" || problem "the scan did not choose tb-offair"
     [ "$RC" -eq 1 ] || problem "exit code $RC, 1 expected"
     expect_reason '"tb-offair" could not be reached' "the reason does not say it could not be reached"
     check_no_blame
