@@ -1142,6 +1142,11 @@ bool onStackAbove(const void* from, const std::string& bytes) {
 // join's and its callers') are searched for both; the secrets the test keeps
 // are on the heap.
 TEST_F(NeighbourhoodTest, NoCopyOfTheSecretsLivesOnTheStackThroughDhcp) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer moves locals off the stack and poisons what lies
+    // between frames: the search means nothing there, the plain build runs it.
+    GTEST_SKIP() << "the stack is the address sanitizer's";
+#endif
     struct Searching : FakeAdapter {
         using FakeAdapter::FakeAdapter;
         std::vector<std::pair<std::string, std::string>> secrets;  // name, bytes
