@@ -91,7 +91,8 @@ done
 kernel_paths=('./boot/*' './lib/modules/*/modules.*' './lib/modules/*/kernel/net/wireless/*'
     './lib/modules/*/kernel/net/mac80211/*' './lib/modules/*/kernel/net/rfkill/*'
     './lib/modules/*/kernel/drivers/net/wireless/mac80211_hwsim.ko*' './lib/modules/*/kernel/drivers/virtio/*'
-    './lib/modules/*/kernel/lib/crypto/*' './lib/modules/*/kernel/crypto/*')
+    './lib/modules/*/kernel/lib/crypto/*' './lib/modules/*/kernel/crypto/*'
+    './lib/modules/*/kernel/net/bridge/*' './lib/modules/*/kernel/net/802/*' './lib/modules/*/kernel/net/llc/*')
 unpack "$kernel_pkg" "$cache/kernel" "${kernel_paths[@]}"
 unpack busybox-static "$cache/busybox-static"
 unpack wireless-regdb "$cache/wireless-regdb"
@@ -108,14 +109,15 @@ ln -s /run "$root/var/run"
 cp "$cache/busybox-static/bin/busybox" "$root/bin/busybox"
 ln -s busybox "$root/bin/sh"
 
-# Modules: mac80211_hwsim and everything it needs, found through modinfo, and
-# the ciphers that WPA2 and WPA3 access points need (the kernel asks for them by
-# algorithm name, which modinfo does not tell).
+# Modules: mac80211_hwsim and everything it needs, found through modinfo, the
+# ciphers that WPA2 and WPA3 access points need (the kernel asks for them by
+# algorithm name, which modinfo does not tell), and the bridge (with stp and
+# llc) that puts two access points of one network on one LAN.
 moddir="$cache/kernel/lib/modules/$kver"
 declare -A seen=()
 module_closure() { # fills `seen`; fails when a module is not unpacked
     seen=()
-    local want=(mac80211_hwsim ctr ccm cmac) m f deps more
+    local want=(mac80211_hwsim ctr ccm cmac bridge) m f deps more
     while [ ${#want[@]} -gt 0 ]; do
         m="${want[0]}"
         want=("${want[@]:1}")
@@ -159,6 +161,8 @@ for t in "${host_tools[@]}"; do
     cp "$t" "$root$t"
     copy_libs "$t"
 done
+# Debian's unit starts /sbin/wpa_supplicant: /sbin is /usr/sbin on Debian 12.
+ln -s ../usr/sbin/wpa_supplicant "$root/sbin/wpa_supplicant"
 for p in "${programs[@]}"; do
     # A folder is an unpacked package: its files go in as the package installs them.
     if [ -d "$p" ]; then

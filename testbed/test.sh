@@ -17,8 +17,11 @@ mapfile -t expected < <("$here/tables.sh" expected)
 [ "${#expected[@]}" -gt 0 ] || { echo "testbed: no expected results in vm/scenarios.list"; exit 1; }
 
 "$here/build-image.sh" "$image" "$2" "$3" || { echo "testbed: building the image failed"; exit 1; }
-# The scenarios and the soak's short form took 450 s under software emulation (a loaded host).
-WC_TESTBED_LIMIT="${WC_TESTBED_LIMIT:-900}" "$here/run-vm.sh" "$image" test "$log"
+# The scenarios and the soak's short form took 450 s under software emulation (a loaded host),
+# 380 s on an idle one; the scenarios of the supplicant as a device has it, the
+# Wireless Extensions' road and five rounds of every road's timing brought that to
+# 470 s: the bound grew with them, from 900 s.
+WC_TESTBED_LIMIT="${WC_TESTBED_LIMIT:-1100}" "$here/run-vm.sh" "$image" test "$log"
 rc=$?
 
 passed=0

@@ -5,7 +5,6 @@
 # by test.sh; its scenarios use test.sh's helpers.
 
 README=/etc/testbed/README.md
-DEBIAN_UNIT=/etc/testbed/wpa_supplicant@.service
 GUIDE=/tmp/sc/guide
 TESTER_HOME=/home/tester
 ROOT_LOG=/var/log/wifi-connect/data/log.txt
@@ -105,7 +104,7 @@ mode_of() { stat -c %a "$1" 2>/dev/null; }
 scenario_guide_supplicant() {
     blocks=$(guide_blocks)
     echo "--- the guide: $blocks sh blocks in README.md's section \"On a device\""
-    [ "$blocks" -ge 7 ] || problem "the guide has $blocks sh blocks, 7 expected"
+    [ "$blocks" -ge 6 ] || problem "the guide has $blocks sh blocks, 6 expected"
     run_guide device-config "wpa_supplicant-wlan0.conf <<"
     run_guide device-supplicant "wpa_supplicant -B"
     wait_for 50 test -S /run/wpa_supplicant/wlan0 || problem "no control socket /run/wpa_supplicant/wlan0"
@@ -118,8 +117,8 @@ scenario_guide_supplicant() {
     [ -n "$pid" ] || problem "no wpa_supplicant runs for wlan0"
     group=$(stat -c %G /run/wpa_supplicant/wlan0 2>/dev/null)
     [ "$group" = netdev ] || problem "the control socket's group is '$group', not netdev"
-    run_guide device-disconnect "wpa_cli -i wlan0 disconnect"
-    grep -qx OK "$OUT" || problem "the supplicant did not answer OK to disconnect"
+    # As a device has it: nobody tells the supplicant to disconnect.
+    [ -z "$(guide_block "wpa_cli -i wlan0 disconnect")" ] || problem "the guide still tells the supplicant to disconnect"
     verdict device-supplicant "pid $pid: '$started' (Debian's unit: '$unit'), socket group $group"
 }
 
@@ -216,7 +215,8 @@ scenario_guide_status() {
 network_line() { wpa_cli -i wlan0 list_networks | awk -F '\t' -v id="$1" '$1 == id'; } # ID
 our_blocks() {
     for id in $(wpa_cli -i wlan0 list_networks | awk -F '\t' '$1 ~ /^[0-9]+$/ { print $1 }'); do
-        [ "$(wpa_cli -i wlan0 get_network "$id" id_str)" = '"WiFiCardAdapter"' ] && echo "$id"
+        # The adapter's tag, with what it keeps of the supplicant's state after it.
+        wpa_cli -i wlan0 get_network "$id" id_str | grep -q '^"WiFiCardAdapter' && echo "$id"
     done
 }
 
@@ -233,8 +233,12 @@ scenario_guide_leave() {
     [ "$(network_line "$FOREIGN")" = "$FOREIGN_LINE" ] ||
         problem "the foreign block changed: '$(network_line "$FOREIGN")', was '$FOREIGN_LINE'"
     [ "$(wpa_cli -i wlan0 get_network "$FOREIGN" id_str)" = '"system"' ] || problem "the foreign block lost its id_str"
+    # As found before the join: free to connect, with no enabled block of its own, so idle.
     state=$(wpa_cli -i wlan0 status | sed -n 's/^wpa_state=//p')
-    [ "$state" = DISCONNECTED ] || problem "the supplicant is $state"
+    case "$state" in
+    DISCONNECTED | INACTIVE | SCANNING) ;;
+    *) problem "the supplicant is $state" ;;
+    esac
     ! dhcp_client_runs wlan0 || problem "a DHCP client still runs for wlan0"
     [ ! -e /var/run/wifi-connect/lease.wlan0 ] || problem "the lease record stays"
     [ ! -e /var/run/wifi-connect/resolv.wlan0 ] || problem "the name servers' record stays"
@@ -244,7 +248,7 @@ scenario_guide_leave() {
 # --- The log in its place, never in the caller's folder.
 scenario_log_place() {
     [ -s "$ROOT_LOG" ] || problem "root's runs left no $ROOT_LOG"
-    grep -q 'WiFiCardAdapterWPAPSKImp::SendDeauthCmd begin' "$ROOT_LOG" 2>/dev/null || problem "the leave is not in $ROOT_LOG"
+    grep -Eq 'WiFiCardAdapter(WPAPSK|Supplicant)Imp::SendDeauthCmd begin' "$ROOT_LOG" 2>/dev/null || problem "the leave is not in $ROOT_LOG"
     [ "$(mode_of /var/log/wifi-connect)" = 700 ] || problem "/var/log/wifi-connect has mode $(mode_of /var/log/wifi-connect)"
     [ "$(mode_of "$ROOT_LOG")" = 600 ] || problem "$ROOT_LOG has mode $(mode_of "$ROOT_LOG")"
 
@@ -255,14 +259,14 @@ scenario_log_place() {
     (cd "$dir/work" && "$WC" --interface wlan0 --log-dir ../logs scan </dev/null >"$dir/stdout" 2>"$dir/stderr")
     rc=$?
     [ "$rc" -eq 0 ] || problem "--log-dir: exit code $rc: $(tail -n 1 "$dir/stderr")"
-    grep -Eq 'WiFiCardAdapter(WPAPSK)?Imp::RecvScanRsp begin' "$dir/logs/data/log.txt" 2>/dev/null || problem "no log in $dir/logs/data"
+    grep -Eq 'WiFiCardAdapter(WPAPSK|Supplicant)?Imp::RecvScanRsp begin' "$dir/logs/data/log.txt" 2>/dev/null || problem "no log in $dir/logs/data"
     [ "$(mode_of "$dir/logs")" = 700 ] || problem "--log-dir made its folder with mode $(mode_of "$dir/logs")"
     nothing_left_in "$dir/work"
 
     as_tester device-log-user --interface wlan0 scan
     [ "$RC" -eq 0 ] || problem "scan as a user: exit code $RC"
     user_log=$TESTER_HOME/.local/state/wifi-connect/data/log.txt
-    grep -Eq 'WiFiCardAdapter(WPAPSK)?Imp::RecvScanRsp begin' "$user_log" 2>/dev/null || problem "no log in $user_log"
+    grep -Eq 'WiFiCardAdapter(WPAPSK|Supplicant)?Imp::RecvScanRsp begin' "$user_log" 2>/dev/null || problem "no log in $user_log"
     for d in .local .local/state .local/state/wifi-connect; do
         [ "$(mode_of "$TESTER_HOME/$d")" = 700 ] || problem "~/$d has mode $(mode_of "$TESTER_HOME/$d")"
     done

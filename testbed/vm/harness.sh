@@ -188,12 +188,50 @@ scenario_join() {
     if [ -n "$address" ]; then
         if ping_gateway "198.18.$net.1"; then pinged=", gateway answers"; else problem "198.18.$net.1 does not answer a ping"; fi
     fi
-    expect_line "$LOG" "connectResult: 0" "no 'connectResult: 0' in the log"
+    expect_join_log "$@"
     [ -n "$key" ] && check_no_key "$key"
+    join_more=""
+    joined_with=$(associated_bssid)
     # shellcheck disable=SC2086 # a command and its words
     [ -z "$join_then" ] || $join_then
     explain_association
-    verdict "$name" "$address in $MS ms$pinged, associated at $ASSOC_MS ms ($(associated_bssid))"
+    verdict "$name" "$address in $MS ms$pinged, associated at $ASSOC_MS ms ($joined_with)$join_more"
+}
+
+# The adapter's word in its log that the join is done: the faithful adapter's
+# "connectResult: 0" on the Wireless Extensions' road (--wext), and no line of
+# the supplicant class's join; on the default road that class's own line.
+JOIN_DONE_WEXT='connectResult: 0'
+JOIN_DONE_SUPPLICANT='join of network [0-9]+ done'
+expect_join_log() { # THE JOIN'S ARGUMENTS
+    case " $* " in
+    *" --wext "*)
+        grep -qE "$JOIN_DONE_WEXT" "$LOG" 2>/dev/null || problem "no '$JOIN_DONE_WEXT' in the log"
+        ! grep -qE 'join of network [0-9]+ ' "$LOG" 2>/dev/null || problem "the supplicant class joined (its 'join of network' line in the log)"
+        ;;
+    *) grep -qE "$JOIN_DONE_SUPPLICANT" "$LOG" 2>/dev/null || problem "no '$JOIN_DONE_SUPPLICANT' in the log" ;;
+    esac
+}
+
+# A --then check of scenario_join: the join holds. For SECONDS (looked at
+# twice a second) the station stays with the access point it joined; then it
+# still holds the address and its gateway answers.
+check_holds() { # SECONDS
+    held_with=$(associated_bssid)
+    held_end=$(($(now_ms) + $1 * 1000))
+    held_lost=""
+    while [ "$(now_ms)" -lt "$held_end" ]; do
+        now_with=$(associated_bssid)
+        [ "$now_with" = "$held_with" ] || held_lost="${held_lost:-$((held_end - $(now_ms))) ms before the end: with '${now_with:-nothing}'}"
+        usleep 500000
+    done
+    [ -n "$held_with" ] && [ "$held_with" != 00:00:00:00:00:00 ] || problem "not associated after the join"
+    [ -z "$held_lost" ] || problem "the station left $held_with within $1 s ($held_lost)"
+    if [ -z "$address" ] || ! ip -4 addr show dev eth1 | grep -qF "inet $address/"; then
+        problem "$1 s later eth1 does not hold ${address:-an address}"
+    fi
+    ping_gateway "198.18.$net.1" || problem "$1 s later 198.18.$net.1 does not answer a ping"
+    join_more="$join_more; $1 s later still with $(associated_bssid), $address held, the gateway answers"
 }
 
 # scenario_fails [--then CHECK] NAME CODE REASON MAX-MS ARGS...: wifi-connect

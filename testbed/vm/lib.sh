@@ -32,8 +32,18 @@ KEY_SHARED='s7Hrd'
 KEY_WPA2='Corner shop 42!'
 KEY_WPA2_HEX=9df117eb2d60441bcf474ad13d7711be51a89dde8a1f0f979af29bbe7805e9d7
 KEY_SAE='Quiet street 7'
+# One WPA2 network served by two access points on one LAN (hostapd-roam-a.conf
+# and hostapd-roam-b.conf, a bridge in the access points' namespace, KEY_WPA2).
+ROAM_SSID=tb-roam
+ROAM_NET=22
+ROAM_A=02:00:00:00:0a:00
+ROAM_B=02:00:00:00:0b:00
 # The engine's DHCP script, at its installed place.
 DHCP_SCRIPT=/usr/lib/wifi-connect/udhcpc-script
+# The unit that Debian's wpasupplicant starts an interface's supplicant with
+# (the host's copy), and the configuration file it names for the station eth1.
+DEBIAN_UNIT=/etc/testbed/wpa_supplicant@.service
+SUPPLICANT_CONF=/etc/wpa_supplicant/wpa_supplicant-eth1.conf
 
 uptime_s() { cut -d' ' -f1 /proc/uptime; }
 # Milliseconds since boot, in 10 ms steps, without starting a program.
@@ -65,16 +75,20 @@ phy_of() { cat "/sys/class/net/$1/phy80211/name"; }
 # (its supplicant is theirs to start). The others serve the street from a
 # network namespace of their own: wlan7 (named wlan0 there) the networks the
 # scenarios join (hostapd.conf), wlan2 the one that a scenario switches off,
-# wlan3 the WPA family, wlan4 and wlan5 the neighbours, wlan6 an ad hoc cell.
-AP_RADIOS="wlan7 wlan2 wlan3 wlan4 wlan5 wlan6"
+# wlan3 the WPA family, wlan4 and wlan5 the neighbours, wlan6 an ad hoc cell,
+# wlan8 and wlan9 the two access points of one network on one LAN (on the air
+# only for their scenarios: scenarios-supplicant.sh).
+AP_RADIOS="wlan7 wlan2 wlan3 wlan4 wlan5 wlan6 wlan8 wlan9"
+N_RADIOS=10
 
 radio_up() {
     t_start=$(now_ms)
-    modprobe mac80211_hwsim radios=8 || return 1
+    modprobe mac80211_hwsim radios=$N_RADIOS || return 1
     # The ciphers of WPA2 and WPA3 (CCMP, and BIP for protected management
-    # frames): hostapd cannot set a group key without them.
-    for m in ctr ccm cmac; do modprobe "$m" || echo "TESTBED cannot load the kernel module $m"; done
-    wait_for 50 test -e /sys/class/net/wlan7 || return 1
+    # frames): hostapd cannot set a group key without them. The bridge joins
+    # two access points of one network to one LAN.
+    for m in ctr ccm cmac bridge; do modprobe "$m" || echo "TESTBED cannot load the kernel module $m"; done
+    wait_for 50 test -e /sys/class/net/wlan$((N_RADIOS - 1)) || return 1
     ap_phys=""
     for r in $AP_RADIOS; do ap_phys="$ap_phys $(phy_of "$r")"; done
     ip link set lo up
@@ -96,6 +110,9 @@ radio_up() {
     ip link set wlan0 address 02:00:00:00:08:00 || return 1
     ap ip link set wlan7 name wlan0 || return 1
     ap ip link set wlan0 address 02:00:00:00:00:00 || return 1
+    # The roaming pair would share 02:00:00:00:08:00 with the station wlan0.
+    ap ip link set wlan8 address "$ROAM_A" || return 1
+    ap ip link set wlan9 address "$ROAM_B" || return 1
     ap ip link set lo up
 
     # The networks the scenarios join must come up; a neighbour that does not
@@ -109,29 +126,14 @@ radio_up() {
     ap iw dev wlan6 ibss join "$ADHOC_SSID" 2412 fixed-freq "$ADHOC_BSSID" beacon-interval 50 || return 1
     while read -r ifname net _; do
         ap ip link show "$ifname" >/dev/null 2>&1 || continue
-        ap ip addr add "198.18.$net.1/24" dev "$ifname" || return 1
-        cat >"/run/udhcpd-$ifname.conf" <<EOF
-interface $ifname
-start 198.18.$net.100
-end 198.18.$net.199
-lease_file /run/udhcpd-$ifname.leases
-pidfile /run/udhcpd-$ifname.pid
-opt subnet 255.255.255.0
-opt broadcast 198.18.$net.255
-opt router 198.18.$net.1
-opt dns 198.18.$net.53
-opt lease 3600
-EOF
-        touch "/run/udhcpd-$ifname.leases"
-        ap udhcpd -a 100 "/run/udhcpd-$ifname.conf" || return 1
+        start_dhcpd "$ifname" "$net" || return 1
     done <<EOF
 $(street_subnets)
 EOF
     t_aps=$(now_ms)
 
-    wait_for 50 test -S /run/wpa_supplicant/eth1 || return 1
-    # Without this the supplicant drops every association it did not make.
-    [ "$(wpa_cli -i eth1 disconnect)" = OK ] || return 1
+    # As on a device, nobody tells the supplicant to disconnect.
+    wait_for 50 supplicant_answers || return 1
     wait_for_street $AP_CONFS_NEAR
     t_near=$(now_ms)
     start_aps $AP_CONFS_FAR
@@ -143,10 +145,50 @@ EOF
     return 0
 }
 
-# The station's supplicant, as the device starts it; its log goes on in the same file.
+# The station's supplicant, as a Debian device starts it: the command line of
+# Debian's unit wpa_supplicant@.service for eth1 (its configuration file
+# /etc/wpa_supplicant/wpa_supplicant-eth1.conf, the testbed's
+# wpa_supplicant.conf), in the background with a pid file and its log, which
+# goes on in the same file. Nobody tells it to disconnect afterwards.
+supplicant_command() { sed -n 's/^ExecStart=//p' "$DEBIAN_UNIT" | sed 's/%I/eth1/g'; }
 start_supplicant() {
-    wpa_supplicant -B -t -f /tmp/wpa_supplicant.log -i eth1 -D nl80211 -c /etc/testbed/wpa_supplicant.conf \
-        -P /run/wpa_supplicant.pid >/tmp/wpa_supplicant.out 2>&1 || { cat /tmp/wpa_supplicant.out; return 1; }
+    if [ ! -f "$SUPPLICANT_CONF" ]; then
+        mkdir -p "$(dirname "$SUPPLICANT_CONF")"
+        cp /etc/testbed/wpa_supplicant.conf "$SUPPLICANT_CONF"
+    fi
+    # shellcheck disable=SC2046 # the unit's command and its words
+    $(supplicant_command) -B -t -f /tmp/wpa_supplicant.log -P /run/wpa_supplicant.pid \
+        >/tmp/wpa_supplicant.out 2>&1 || { cat /tmp/wpa_supplicant.out; return 1; }
+}
+supplicant_answers() { [ "$(wpa_cli -i eth1 ping 2>/dev/null)" = PONG ]; }
+# Kills the station's supplicant (SIGNAL, TERM unless given) and starts it again
+# as it is started, with nobody's help afterwards; true once it answers.
+restart_supplicant() { # [SIGNAL]
+    pid=$(cat /run/wpa_supplicant.pid 2>/dev/null)
+    [ -z "$pid" ] || kill "-${1:-TERM}" "$pid" 2>/dev/null
+    [ -z "$pid" ] || wait_for 50 sh -c "! test -e /proc/$pid" || return 1
+    rm -f /run/wpa_supplicant/eth1
+    start_supplicant && wait_for 100 supplicant_answers
+}
+
+# The DHCP server of 198.18.NET.0/24 on IFNAME in the access points' namespace,
+# the router .1 (IFNAME's address) and the name server .53.
+start_dhcpd() { # IFNAME NET
+    ap ip addr add "198.18.$2.1/24" dev "$1" || return 1
+    cat >"/run/udhcpd-$1.conf" <<EOF
+interface $1
+start 198.18.$2.100
+end 198.18.$2.199
+lease_file /run/udhcpd-$1.leases
+pidfile /run/udhcpd-$1.pid
+opt subnet 255.255.255.0
+opt broadcast 198.18.$2.255
+opt router 198.18.$2.1
+opt dns 198.18.$2.53
+opt lease 3600
+EOF
+    touch "/run/udhcpd-$1.leases"
+    ap udhcpd -a 100 "/run/udhcpd-$1.conf"
 }
 
 start_aps() { # CONF...: one hostapd for each
@@ -205,12 +247,20 @@ far_gone() {
         wait_for 20 sh -c "! wpa_cli -i eth1 scan_results | grep -q '^02:00:00:00:05:'"
 }
 
-# Leaves the station as it was at start: not associated, no key, no address.
+# Leaves the station as it was at start: not associated, no key, no address,
+# the supplicant without blocks and, as at start, not told to disconnect.
 station_reset() {
     killall -q udhcpc
-    # A WPA join leaves its association with the supplicant.
+    # A join leaves its association with the supplicant.
     wpa_cli -i eth1 remove_network all >/dev/null 2>&1
-    wpa_cli -i eth1 disconnect >/dev/null 2>&1
+    # Free to connect again, should anything have told it to disconnect; with
+    # no block it stays idle. On the Wireless Extensions' road (WEXT_ROAD=1,
+    # set where it begins) told to disconnect instead, as that road needs.
+    if [ "${WEXT_ROAD:-0}" = 1 ]; then
+        wpa_cli -i eth1 disconnect >/dev/null 2>&1
+    else
+        wpa_cli -i eth1 reconnect >/dev/null 2>&1
+    fi
     iwconfig eth1 essid off 2>/dev/null
     iwconfig eth1 key off 2>/dev/null
     iwconfig eth1 mode managed 2>/dev/null

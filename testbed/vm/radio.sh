@@ -34,6 +34,10 @@ radio_join() {
     result "$name" $verdict "bssid $(associated_bssid), associated in $((t1 - t0)) ms, $(eth1_address) in $((t2 - t1)) ms"
 }
 
+# The Wireless Extensions' road beside the supplicant: it must have been told
+# to disconnect, else it drops every association it did not make.
+WEXT_ROAD=1
+wpa_cli -i eth1 disconnect >/dev/null
 echo "--- scan"
 scan_results
 for i in 1 2 3; do

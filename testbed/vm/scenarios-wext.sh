@@ -81,8 +81,25 @@ scenario_wrong_key() {
     verdict wrong-key "associated at $ASSOC_MS ms, exit code $RC after $MS ms: ${reason#wifi-connect: }"
 }
 
+# scenario_shared_wrong_key NAME [--wext]: on the Wireless Extensions' road
+# timed out at 16 s after the faithful adapter's restarts 5 s apart; on the
+# default road the supplicant's verdict may come first (exit code 1).
 scenario_shared_wrong_key() {
-    run_wc shared-wrong-key join tb-shared --shared --wep-key-file /tmp/keys/wrong --timeout 16
+    sw_name=$1
+    shift
+    run_wc "$sw_name" join tb-shared --shared --wep-key-file /tmp/keys/wrong --timeout 16 "$@"
+    if [ "${1:-}" != --wext ]; then
+        case $RC in
+        1 | 3) ;;
+        *) problem "exit code $RC, 1 or 3 expected" ;;
+        esac
+        [ "$MS" -lt 18000 ] || problem "ended after $MS ms, the time bound was 16 s"
+        ! is_associated || problem "associated with $(associated_bssid)"
+        [ "$(own_blocks)" -eq 0 ] || problem "a block of ours stays with the supplicant"
+        check_no_key wr0ng
+        verdict "$sw_name" "exit code $RC after $MS ms: $(grep '^wifi-connect: ' "$ERR" | tail -n 1)"
+        return
+    fi
     [ "$RC" -eq 3 ] || problem "exit code $RC, 3 expected"
     [ "$MS" -ge 16000 ] && [ "$MS" -lt 18000 ] || problem "ended after $MS ms, the time bound was 16 s"
     grep -q '^wifi-connect: timed out after' "$ERR" || problem "no 'timed out' line"
@@ -98,7 +115,7 @@ scenario_shared_wrong_key() {
     done
     ! is_associated || problem "associated with $(associated_bssid)"
     check_no_key wr0ng
-    verdict shared-wrong-key "exit code $RC after $MS ms, restarts after ${gaps} s"
+    verdict "$sw_name" "exit code $RC after $MS ms, restarts after ${gaps} s"
 }
 
 # --timeout holds against a supplicant that is stopped (not dead) and against a
@@ -123,14 +140,13 @@ scenario_timeouts() {
     kill -CONT "$pid"
     # The supplicant works off the scans it was asked for meanwhile.
     wait_for 100 sh -c '[ "$(wpa_cli -i eth1 scan)" = OK ]' || problem "the supplicant stays busy after it was stopped"
-    # A hidden network that is not there: its join reaches DHCP after a second,
-    # and the DHCP client is stopped at the bound; what is left is stopping it
-    # and the tenths the tool prints.
+    # A hidden network that is not there: the supplicant's block for it
+    # (scan_ssid 1) never finds it, and the bound ends the join; what is left
+    # is the tenths the tool prints.
     run_wc timeout-hidden join tb-nowhere --hidden --timeout 4
     check_bound "hidden join --timeout 4" 4000 300
-    grep -q 'DHCP' "$ERR" && grep -q 'the hidden network may be out of range or its name wrong' "$ERR" ||
-        problem "hidden join --timeout 4: no word of DHCP and the hidden network: '$(tail -n 1 "$ERR")'"
-    verdict timeouts "stopped supplicant and DHCP near the bound: ${bounds#, }"
+    expect_reason 'the supplicant does not find it' "hidden join --timeout 4: no word of the supplicant not finding it"
+    verdict timeouts "stopped supplicant, and a hidden network not there: ${bounds#, }"
 }
 scenario_probe() {
     station_reset
@@ -151,4 +167,81 @@ scenario_probe() {
     done
     verdict console-probe "$(sed -n 's/^probe: ok isAssociated once associated (\(.*\))/associated: \1/p' \
         "$dir/stdout"), $MS ms"
+}
+
+# --- The Wireless Extensions' road (--wext): the faithful adapter joins open
+# and WEP networks beside the supplicant, which must have been told to
+# disconnect and hold no enabled block. The tool checks that and does not do
+# it: these scenarios establish it in the open (wext_begin) and afterwards
+# enable again the blocks that were enabled and tell the supplicant to
+# reconnect (wext_end).
+wext_begin() {
+    WEXT_ENABLED=$(wpa_cli -i eth1 list_networks | awk -F'\t' 'NR > 1 && $4 !~ /\[DISABLED\]/ { print $1 }' | tr '\n' ' ')
+    wpa_cli -i eth1 disconnect >/dev/null
+    wpa_cli -i eth1 disable_network all >/dev/null
+    WEXT_ROAD=1
+    echo "TESTBED the Wireless Extensions' road: the supplicant told to disconnect, its blocks disabled (enabled before: ${WEXT_ENABLED:-none})"
+}
+wext_end() {
+    WEXT_ROAD=0
+    for id in $WEXT_ENABLED; do wpa_cli -i eth1 enable_network "$id" >/dev/null; done
+    wpa_cli -i eth1 reconnect >/dev/null
+    echo "TESTBED the Wireless Extensions' road ends: blocks ${WEXT_ENABLED:-none} enabled again, the supplicant told to reconnect"
+}
+
+# --wext while the precondition does not hold is refused, in one line that
+# names the commands still needed, and nothing changes: with a block of the
+# system's enabled and the supplicant free to connect (both commands), told to
+# disconnect but the block still enabled (disable_network all), the block
+# disabled but the supplicant free (disconnect).
+scenario_wext_refused() {
+    station_reset
+    add_system_block
+    refused=""
+    for step in free disconnected disabled; do
+        case $step in
+        free) wants="disconnect disable_network" ;;
+        disconnected) wpa_cli -i eth1 disconnect >/dev/null && wants=disable_network ;;
+        disabled)
+            wpa_cli -i eth1 disable_network all >/dev/null
+            wpa_cli -i eth1 reconnect >/dev/null
+            wants=disconnect
+            ;;
+        esac
+        state0=$(wpa_cli -i eth1 status | sed -n 's/^wpa_state=//p')
+        run_wc --no-watch "wext-refused-$step" join tb-wep40 --wep-key-file /tmp/keys/wep40 --wext
+        [ "$RC" -eq 1 ] || problem "$step: exit code $RC, 1 expected"
+        [ "$(wc -l <"$ERR")" -eq 1 ] || problem "$step: $(wc -l <"$ERR") lines on stderr, one expected"
+        for w in $wants; do
+            c="wpa_cli -i eth1 $w"
+            [ "$w" = disconnect ] || c="$c all"
+            grep -qF -- "$c" "$ERR" || problem "$step: the line does not name '$c'"
+        done
+        [ ! -s "$OUT" ] || problem "$step: it printed on stdout"
+        [ "$step" = disabled ] || check_system_block "$step"
+        [ "$(own_blocks)" -eq 0 ] || problem "$step: a block of ours was added"
+        [ "$step" != free ] || [ "$(wpa_cli -i eth1 status | sed -n 's/^wpa_state=//p')" != DISCONNECTED ] ||
+            problem "$step: the supplicant was told to disconnect (it was $state0)"
+        refused="$refused; $step ($state0): $(cat "$ERR")"
+    done
+    wpa_cli -i eth1 remove_network "$sys" >/dev/null
+    check_no_key "$KEY_WEP40"
+    station_reset
+    verdict wext-refused "exit code 1 each time${refused#;}"
+}
+
+# leave --wext after a WEP join on that road: not associated, the ESSID cleared,
+# the key off, no address.
+scenario_wext_leave() {
+    run_wc wext-leave-join join tb-wep40 --wep-key-file /tmp/keys/wep40 --wext
+    [ "$RC" -eq 0 ] || problem "the join: exit code $RC: $(tail -n 1 "$ERR")"
+    run_wc --no-watch wext-leave leave --wext
+    [ "$RC" -eq 0 ] || problem "exit code $RC: $(tail -n 1 "$ERR")"
+    expect_line "$OUT" 'left "tb-wep40" (02:00:00:00:00:01)' "no 'left \"tb-wep40\"' line"
+    wait_for 30 not_associated || problem "still associated with $(associated_bssid)"
+    essid=$(iwgetid -r eth1 2>/dev/null)
+    [ -z "$essid" ] || problem "the driver's ESSID is still '$essid'"
+    iwconfig eth1 2>/dev/null | grep -q 'Encryption key:off' || problem "the key is not off: $(iwconfig eth1 2>/dev/null | grep -o 'Encryption key:[^ ]*')"
+    [ -z "$(eth1_address)" ] || problem "eth1 still holds $(eth1_address)"
+    verdict wext-leave "left: not associated, no ESSID, the key off, no address"
 }

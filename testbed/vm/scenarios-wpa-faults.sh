@@ -10,27 +10,31 @@ check_no_blame() { # the closing line must not blame the passphrase
     ! grep '^wifi-connect: ' "$ERR" | grep -q passphrase || problem "the passphrase is blamed: '$(tail -n 1 "$ERR")'"
 }
 
-# A WPA2 network whose access point goes off the air after the scan (the
-# passphrase, read from a pipe, comes only once it is off): the join fails
-# saying the network could not be reached, not that the passphrase is wrong.
+# A WPA2 network whose access point goes off the air after the scan: the
+# supplicant's scan sees tb-offair, its access point goes off at once, and
+# wifi-connect, started within the 4 s in which a join with a passphrase takes
+# that scan as its own, chooses it; the join fails saying the network could
+# not be reached, not that the passphrase is wrong. The passphrase comes
+# through a pipe (the tool reads a key file once, before its scan).
+offair_seen() {
+    [ "$(wpa_cli -i eth1 scan)" = OK ] &&
+        wait_for 30 sh -c "wpa_cli -i eth1 scan_results | grep -q '^02:00:00:00:02:01'"
+}
 scenario_wpa2_off_air() {
     name=wpa2-off-air
     fifo=/tmp/sc/off-air-passphrase
-    rm -f "$fifo" /tmp/sc/off-air-ms
+    rm -f "$fifo"
     mkfifo -m 600 "$fifo"
-    (
-        if wait_for 300 grep -q 'chose "tb-offair"' "/tmp/sc/$name/stderr"; then
-            ap hostapd_cli -p /run/hostapd -i wlan2 disable >/dev/null
-            echo "$(now_ms)" >/tmp/sc/off-air-ms
-        fi
-        printf '%s\n' "$KEY_WPA2" >"$fifo"
-    ) &
+    station_reset
+    wait_for 50 offair_seen || problem "a scan of the supplicant does not see tb-offair"
+    ap hostapd_cli -p /run/hostapd -i wlan2 disable >/dev/null
+    (printf '%s\n' "$KEY_WPA2" >"$fifo") &
     feeder=$!
     run_wc "$name" join tb-offair --psk-file "$fifo" --timeout 40
     kill "$feeder" 2>/dev/null
     wait "$feeder" 2>/dev/null
     ap hostapd_cli -p /run/hostapd -i wlan2 enable >/dev/null
-    [ -s /tmp/sc/off-air-ms ] || problem "the scan did not choose tb-offair"
+    grep -q 'chose "tb-offair"' "$ERR" || problem "the scan did not choose tb-offair"
     [ "$RC" -eq 1 ] || problem "exit code $RC, 1 expected"
     expect_reason '"tb-offair" could not be reached' "the reason does not say it could not be reached"
     check_no_blame
@@ -115,7 +119,7 @@ scenario_wpa2_twenty_blocks() {
 # A WPA2 network without a DHCP server (tb-offair, back on the air): the
 # supplicant takes the key, then the DHCP client gives up, or --timeout cuts
 # it. The failure stays the DHCP step's, and the join leaves as `leave` does:
-# no block of ours, no association, the system's block enabled again.
+# no block of ours, not with tb-offair, the system's block enabled again.
 scenario_wpa2_no_dhcp() {
     scenario=wpa2-no-dhcp  # run_wc sets $name
     station_reset
@@ -139,20 +143,23 @@ scenario_wpa2_no_dhcp() {
         expect_reason "$reason" "$step: the reason does not say '$reason'"
         ! grep -q 'the leave did not finish' "$ERR" || problem "$step: $(grep 'the leave did not finish' "$ERR")"
         check_nothing_left "after $step"
-        ! is_associated || problem "$step: still associated with $(associated_bssid)"
+        # Left: not with tb-offair; the supplicant, as found (free to connect),
+        # may go on to the system's block, tb-open.
+        wait_for 30 sh -c '[ "$(iwgetid -a -r eth1)" != 02:00:00:00:02:01 ]' || problem "$step: still associated with tb-offair"
         check_system_block "$step"
         after="$after, $step (exit code $RC after $MS ms: ${last#wifi-connect: })"
     done
     wpa_cli -i eth1 remove_network "$sys" >/dev/null
     station_reset
-    verdict "$scenario" "left, nothing of ours with the supplicant, not associated, the system's block enabled:${after#,}"
+    verdict "$scenario" "left, nothing of ours with the supplicant, not with tb-offair, the system's block enabled:${after#,}"
 }
 
 # The supplicant killed (SIGKILL) or stopped (SIGSTOP) in the middle of a WPA2
 # join (a wrong passphrase's: the supplicant's verdict on it comes 4 s after
 # its first try, which shows in its log). wifi-connect ends within MAX-MS of
 # the fault with a reason that names the supplicant; once the supplicant
-# runs again (started anew, or continued), no block of ours is with it.
+# runs again (started anew, or continued), no block of ours is with it and it
+# is idle, as it was before the join.
 scenario_supplicant_fault() { # NAME SIGNAL MAX-MS
     name=$1
     signal=$2
@@ -173,8 +180,8 @@ scenario_supplicant_fault() { # NAME SIGNAL MAX-MS
     wait "$faulter" 2>/dev/null
     fault_ms=$(cat "/tmp/sc/$name-fault" 2>/dev/null)
     if [ "$signal" = KILL ]; then
-        start_supplicant && wait_for 50 test -S /run/wpa_supplicant/eth1 && [ "$(wpa_cli -i eth1 disconnect)" = OK ] ||
-            problem "the supplicant did not start again"
+        # Started again as the device starts it, with nobody's help afterwards.
+        start_supplicant && wait_for 50 test -S /run/wpa_supplicant/eth1 || problem "the supplicant did not start again"
     else
         kill -CONT "$pid"
     fi
@@ -188,7 +195,13 @@ scenario_supplicant_fault() { # NAME SIGNAL MAX-MS
     expect_reason supplicant "the reason does not name the supplicant"
     check_no_blame
     check_nothing_left "once it runs again"
-    wpa_cli -i eth1 status | grep -qx 'wpa_state=DISCONNECTED' || problem "the supplicant is $(wpa_cli -i eth1 status | sed -n 's/^wpa_state=//p'), not DISCONNECTED"
+    # As found before the join: free to connect, with no block, so idle.
+    state=$(wpa_cli -i eth1 status | sed -n 's/^wpa_state=//p')
+    case "$state" in
+    DISCONNECTED | INACTIVE | SCANNING) ;;
+    *) problem "the supplicant is $state, not idle" ;;
+    esac
+    ! is_associated || problem "still associated with $(associated_bssid)"
     station_reset
     verdict "$name" "fault at ${fault_ms:-?} ms, exit code $RC at $MS ms: ${last#wifi-connect: }"
 }

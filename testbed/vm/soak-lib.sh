@@ -89,14 +89,8 @@ soak_fault() { # FAULT LOST-BEFORE
         ap hostapd_cli -p /run/hostapd -i "$SOAK_RADIO" enable >/dev/null
         ;;
     supplicant)
-        kill -KILL "$(cat /run/wpa_supplicant.pid)"
-        usleep 300000
-        # As the device starts it: told to disconnect once, else it drops any association it did not make.
-        if start_supplicant && wait_for 100 sh -c '[ "$(wpa_cli -i eth1 ping)" = PONG ]'; then
-            wpa_cli -i eth1 disconnect >/dev/null
-        else
-            soak_note "cycle $soak_n: the supplicant did not start again"
-        fi
+        # Killed, and started again as the device starts it, with nobody's help afterwards.
+        restart_supplicant KILL || soak_note "cycle $soak_n: the supplicant did not start again"
         ;;
     dhcp)
         soak_dhcpd_stop

@@ -21,7 +21,7 @@ scan_ms() { # IW-EVENTS
 # script as wifi-connect's run. Prints "lease-ms associated-ms", or nothing.
 # The network is configured first; the time runs from select_network (enable
 # it and leave the disconnected state) on. KIND is how the block is set up:
-# open, wep (SECRET the ASCII key), psk or sae (SECRET the passphrase).
+# open, wep (SECRET the ASCII key), psk or sae (SECRET the passphrase), owe.
 supplicant_join() { # SSID KIND [SECRET]
     station_reset
     forget_scans
@@ -43,6 +43,10 @@ supplicant_join() { # SSID KIND [SECRET]
         wpa_cli -i eth1 set_network "$id" ieee80211w 2 >/dev/null
         wpa_cli -i eth1 set_network "$id" sae_password "\"$3\"" >/dev/null
         ;;
+    owe)
+        wpa_cli -i eth1 set_network "$id" key_mgmt OWE >/dev/null
+        wpa_cli -i eth1 set_network "$id" ieee80211w 2 >/dev/null
+        ;;
     esac
     t0=$(now_ms)
     wpa_cli -i eth1 select_network "$id" >/dev/null
@@ -59,8 +63,8 @@ supplicant_join() { # SSID KIND [SECRET]
         fi
     fi
     t2=$(now_ms)
+    # Its block gone, the supplicant is idle again: nobody tells it to disconnect.
     wpa_cli -i eth1 remove_network "$id" >/dev/null
-    wpa_cli -i eth1 disconnect >/dev/null
     [ $ok -eq 1 ] && echo "$((t2 - t0)) $((t1 - t0))"
 }
 
@@ -70,15 +74,16 @@ supplicant_join() { # SSID KIND [SECRET]
 # supplicant's), which it takes for 5 s.
 forget_scans() { wpa_cli -i eth1 bss_flush 0 >/dev/null; }
 
+JOIN_ROUNDS=5
+
 median() { echo "$@" | tr ' ' '\n' | sed '/^$/d' | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 # Join time of wifi-connect (start to IP configuration) against wpa_supplicant
 # joining the same network by itself with the same DHCP client (select_network
-# to lease), alternately, three times each; medians, and "RATIO NAME x". With
-# a TARGET the verdict says whether the ratio is within it (the WPA road); "-" only reports it (the
-# open and WEP roads keep the Wireless Extensions' waits). Nothing else polls
-# the driver meanwhile: the kernel's own events time its scan. The result is
-# NAME-time. KIND and SECRET are supplicant_join's.
+# to lease), alternately, JOIN_ROUNDS times each; medians, and "RATIO NAME x".
+# With a TARGET the verdict says whether the ratio is within it; "-" only
+# reports it. Nothing else polls the driver meanwhile: the kernel's own events
+# time its scan. The result is NAME-time. KIND and SECRET are supplicant_join's.
 # join_time NAME TARGET SSID KIND SECRET [WIFI-CONNECT OPTIONS...]
 join_time() {
     # Not "name": run_wc sets that.
@@ -96,7 +101,7 @@ join_time() {
     scan_s=""
     auth_s=""
     dhcp_s=""
-    for round in 1 2 3; do
+    for round in $(seq 1 "$JOIN_ROUNDS"); do
         station_reset
         forget_scans
         iw event -t >/tmp/iw-events.log 2>&1 &
@@ -123,14 +128,14 @@ join_time() {
     w=$(median $wc_ms)
     s=$(median $sup_ms)
     ratio=$(awk -v w="$w" -v s="$s" 'BEGIN { if (s > 0) printf "%.2f", w / s }')
-    echo "INFO $jt_name, median of 3: wifi-connect $w ms (runs:$wc_ms), wpa_supplicant $s ms (runs:$sup_ms)," \
+    echo "INFO $jt_name, median of $JOIN_ROUNDS: wifi-connect $w ms (runs:$wc_ms), wpa_supplicant $s ms (runs:$sup_ms)," \
         "ratio $ratio"
     echo "INFO $jt_name, medians: wifi-connect's scan $(median $scan_s) s (the kernel's $(median $raw_s) ms)," \
         "authentication $(median $auth_s) s, DHCP $(median $dhcp_s) s; wpa_supplicant's association" \
         "$(median $sup_assoc) ms, DHCP $(median $sup_dhcp) ms"
     echo "RATIO $jt_name ${ratio:-?}"
     # The target is reported, not enforced: under software emulation on a
-    # shared machine one slow round moves a median of three by half.
+    # shared machine a few slow rounds move a median by half.
     bound=""
     if [ "$jt_limit" != - ] && [ -n "$ratio" ]; then
         if awk -v r="$ratio" -v l="$jt_limit" 'BEGIN { exit !(r > l) }'; then
