@@ -36,8 +36,8 @@ public:
     // Adds ours with these settings and secrets (the WEP key as its bytes). False when the supplicant
     // refused or did not answer (the gateway's last answer says which).
     bool add(const std::vector<supplicant_block::Setting>& settings,
-             const supplicant_block::SecretFields& fields, const AdapterSecrets& secrets,
-             const UINT8* wepKey, std::size_t wepKeyLength);
+             const supplicant_block::SecretFields& fields, const AdapterSecrets& secrets, const UINT8* wepKey,
+             std::size_t wepKeyLength);
     // Ours alone enabled, above the others, with the events attached first.
     bool select(SupplicantEvents& events);
     // Ours tried again, with its failure count kept.
