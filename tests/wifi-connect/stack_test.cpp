@@ -50,6 +50,16 @@ public:
     }
 };
 
+// The engine's clock moves only when something sleeps: the world changes then.
+class ScriptedClock : public EngineClock {
+public:
+    std::function<void(Millis)> onSleep;
+    void sleepFor(Millis duration) override {
+        EngineClock::sleepFor(duration);
+        onSleep(now());
+    }
+};
+
 const char kHeading[] = "bssid / frequency / signal level / flags / ssid\n";
 
 // Where the stand-in signal notes the run's end, and which end it is.
@@ -814,14 +824,7 @@ TEST_F(StackTest, KeepLeavesOnAHangUpAndOnItsReaderGone) {
         wcdouble::wext().isAssociated = !c.isHangUp;
         const int releases = wcdouble::dhcp().releaseCalls;
 
-        class ScriptedClock : public EngineClock {
-        public:
-            std::function<void(Millis)> onSleep;
-            void sleepFor(Millis duration) override {
-                EngineClock::sleepFor(duration);
-                onSleep(now());
-            }
-        } clock;
+        ScriptedClock clock;
         const Millis start = clock.now();
         clock.onSleep = [&](Millis now) {
             if (!c.isHangUp && now - start >= Millis(3000)) {
@@ -891,14 +894,7 @@ TEST_F(StackTest, KeepLeavesOnAHangUpAndOnItsReaderGone) {
 // adapter with a fresh scan, and nothing of one is left when it goes.
 TEST_F(StackTest, KeepRenewsRejoinsAndLeaves) {
     // The engine's clock moves only when something sleeps: the world changes then.
-    class ScriptedClock : public EngineClock {
-    public:
-        std::function<void(Millis)> onSleep;
-        void sleepFor(Millis duration) override {
-            EngineClock::sleepFor(duration);
-            onSleep(now());
-        }
-    } clock;
+    ScriptedClock clock;
     volatile std::sig_atomic_t stop = 0;
     const Millis start = clock.now();
     // The access point is off from 12 s to 15 s: the driver loses it, and the
