@@ -850,7 +850,7 @@ TEST_F(StackTest, KeepLeavesOnAHangUpAndOnItsReaderGone) {
             SystemKeySource keys(-1, -1);
             SupplicantFlags flags;
             EngineWaitBounds bounds;
-            DriverLink link(ENGINE_INTERFACE_NAME);
+            DriverLink link(ENGINE_INTERFACE_NAME, "");
             DeviceHooks device;
             device.flags = &flags;
             device.bounds = &bounds;
@@ -934,7 +934,7 @@ TEST_F(StackTest, KeepRenewsRejoinsAndLeaves) {
         SystemKeySource keys(-1, -1);
         SupplicantFlags flags;
         EngineWaitBounds bounds;
-        DriverLink link(ENGINE_INTERFACE_NAME);
+        DriverLink link(ENGINE_INTERFACE_NAME, "");
         DhcpLeaseTime lease;
         KeepHooks hooks;
         hooks.device.flags = &flags;
@@ -1090,6 +1090,47 @@ TEST(ScanFlagsTest, EveryWellFormedLineGivesItsBssidNameAndFlags) {
     EXPECT_EQ("", lines[6].ssid);
     EXPECT_EQ("\xd0\x81\xd0\xbb\xd0\xba\xd0\xb0", lines[7].ssid);  // the last line, without its newline
     EXPECT_EQ(0x0b, lines[7].bssid[5]);
+}
+
+}  // namespace
+}  // namespace wificonnect
+
+namespace wificonnect {
+namespace {
+
+// keep's link is the driver's association with the network it holds: the
+// supplicant going on to a network of its own once ours is gone is a loss,
+// though the driver is associated; another access point of ours is not.
+TEST(DriverLinkTest, TheLinkIsUpOnTheNetworkHeldAlone) {
+    const unsigned char ours[6] = {2, 0, 0, 0, 3, 0};
+    const unsigned char other[6] = {2, 0, 0, 0, 3, 1};
+    const struct {
+        const char* name;
+        bool isAssociated;
+        const unsigned char* bssid;
+        const char* essid;
+        const char* held;
+        bool isUp;
+    } cases[] = {
+        {"on ours", true, ours, "tb-wpa2", "tb-wpa2", true},
+        {"moved to another access point of ours", true, other, "tb-wpa2", "tb-wpa2", true},
+        {"on the supplicant's own network", true, other, "tb-open", "tb-wpa2", false},
+        {"a name that only starts like ours", true, other, "tb-wpa2-hex", "tb-wpa2", false},
+        {"not associated", false, nullptr, "", "tb-wpa2", false},
+        {"the driver tells no name", true, ours, "", "tb-wpa2", true},
+        {"any network", true, other, "tb-open", "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        wcdouble::resetAdapterSeams();
+        wcdouble::wext().isAssociated = c.isAssociated;
+        if (c.bssid != nullptr) {
+            std::memcpy(wcdouble::wext().link.bssid, c.bssid, 6);
+        }
+        wcdouble::wext().link.essid = c.essid;
+        DriverLink link(ENGINE_INTERFACE_NAME, c.held);
+        EXPECT_EQ(c.isUp, link.isUp());
+    }
 }
 
 }  // namespace

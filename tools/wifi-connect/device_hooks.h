@@ -81,16 +81,20 @@ public:
     bool give(WiFiCardAdapter* adapter, const char* passphrase, std::size_t length) override;
 };
 
-// Up while the driver reports an access point: on either road, the
-// kernel's own view of the association.
+// Up while the driver reports an access point of the network held: the
+// kernel's own view of the association. Another access point of the same
+// network is a move, not a loss; another network (the supplicant goes to a
+// network of its own once ours is gone) is a loss, though the driver is
+// associated. `ssid` empty: any association.
 class DriverLink : public LinkWatch {
 public:
-    explicit DriverLink(const char* ifname);
+    DriverLink(const char* ifname, const std::string& ssid);
     ~DriverLink() override;
     bool isUp() override;
 
 private:
     std::unique_ptr<wext_console> m_console;
+    std::string m_ssid;
 };
 
 // A join's settings of the supplicant adapter, beyond the engine's

@@ -86,7 +86,7 @@ int keepConnected(const wificonnect::Options& options, wificonnect::Clock& clock
                   const wificonnect::DeviceHooks& device) {
     using namespace wificonnect;
     SupplicantAdapters adapters(options);
-    DriverLink link(options.interfaceName.c_str());
+    DriverLink link(options.interfaceName.c_str(), options.ssid);
     DhcpLeaseTime lease;
     const Timing timing;
     // The leave comes after the stop: its hooks carry no stop flag.
