@@ -140,46 +140,49 @@ scenario_keep_hup() {
     verdict keep-sighup "SIGHUP at $sent ms, in the first join: exit code $RC after $MS ms, '${last#wifi-connect: }'; nothing left; ${ends_back:-not back}"
 }
 
-# keep | head -n 1: head takes the "joined" line and goes; the access point
-# then switched off, keep's "lost" line finds no reader.
-wpa2_on_air() {
+# keep | head -n 1 on tb-switch: head takes the "joined" line and goes; the
+# access point then switched off, keep's "lost" line finds no reader. (Not
+# tb-wpa2: switching its radio off and on makes the interfaces of its other
+# networks anew, without their DHCP servers' addresses.)
+switch_on_air() {
     [ "$(wpa_cli -i eth1 scan)" = OK ] &&
-        wait_for 30 sh -c "wpa_cli -i eth1 scan_results | grep -q '^02:00:00:00:03:00'"
+        wait_for 30 sh -c "wpa_cli -i eth1 scan_results | grep -q '^02:00:00:00:02:00'"
 }
 scenario_keep_reader_gone() {
     name=keep-reader-gone
     ends_begin
-    rm -rf /tmp/sc/keep-reader-gone
-    mkdir -p /tmp/sc/keep-reader-gone
     fifo=/tmp/sc/keep-reader-gone.pipe
     rm -f "$fifo"
     mkfifo "$fifo"
     head -n 1 <"$fifo" >/tmp/sc/keep-reader-gone.head &
     head_pid=$!
     STDOUT_TO=$fifo
-    run_wc_bg keep-reader-gone keep tb-wpa2 --psk-file /tmp/keys/wpa2 --timeout 20
+    run_wc_bg keep-reader-gone keep tb-switch --timeout 20
     STDOUT_TO=""
     wait_for 600 soak_gone "$head_pid" || problem "head read no line within 60 s"
     wait "$head_pid" 2>/dev/null
     cp /tmp/sc/keep-reader-gone.head "$OUT"
-    grep -q '\] joined "tb-wpa2"' "$OUT" || problem "head did not get the 'joined' line"
+    grep -q '\] joined "tb-switch"' "$OUT" || problem "head did not get the 'joined' line"
     held=$(eth1_address)
+    [ -n "$held" ] || problem "eth1 holds no address after keep's join"
     soak_running "$WC_PID" || problem "keep ended with its reader"
-    ap hostapd_cli -p /run/hostapd -i wlan3 disable >/dev/null
+    ap hostapd_cli -p /run/hostapd -i wlan2 disable >/dev/null
     t_off=$(now_ms)
     wc_wait
     off_ms=$(($(now_ms) - t_off))
-    ap hostapd_cli -p /run/hostapd -i wlan3 enable >/dev/null
+    ap hostapd_cli -p /run/hostapd -i wlan2 enable >/dev/null
     ends_check 141 "the reader of the output went away; the network is left"
-    wait_for 100 wpa2_on_air || echo "  tb-wpa2 is not back on the air"
-    verdict keep-reader-gone "head took '$(cut -c1-40 "$OUT")...' with $held held; the access point off, keep ended $off_ms ms later: exit code $RC, '${last#wifi-connect: }'; nothing left; ${ends_back:-not back}"
+    wait_for 100 switch_on_air || echo "  tb-switch is not back on the air"
+    rm -f "$fifo" /tmp/sc/keep-reader-gone.head
+    verdict keep-reader-gone "head took '$(cut -c1-42 "$OUT")...' with ${held:-no address} held; the access point off, keep ended $off_ms ms later: exit code $RC, '${last#wifi-connect: }'; nothing left; ${ends_back:-not back}"
 }
 
 # A passphrase through a pipe: written once by a writer that comes, and by
 # none (the join's --timeout 5 bounds the wait).
 scenario_key_pipe() {
     station_reset
-    fifo=/tmp/sc/key-pipe
+    # Outside /tmp/sc: run_wc makes the scenario's folder anew.
+    fifo=/tmp/keys/pipe
     rm -f "$fifo"
     mkfifo -m 600 "$fifo"
     (printf '%s\n' "$KEY_WPA2" >"$fifo") &
@@ -217,7 +220,7 @@ resolvconf_on() {
     for f in /var/run/wifi-connect/resolv.eth1 /var/run/wifi-connect/resolv.eth1.added "$LEASE_RECORD"; do
         [ ! -e "$f" ] || mv "$f" "$resolv_saved/"
     done
-    install -m 755 /etc/testbed/resolvconf /usr/sbin/resolvconf
+    cp /etc/testbed/resolvconf /usr/sbin/resolvconf && chmod 755 /usr/sbin/resolvconf
     rm -rf "$RESOLVCONF_RUN"
     mkdir -p "$RESOLVCONF_RUN/interface"
     echo 'nameserver 127.0.0.1' | resolvconf -a lo.dnsmasq
@@ -245,6 +248,7 @@ check_resolvconf_link() { # WHEN
 scenario_resolvconf() {
     station_reset
     resolvconf_on
+    [ -f "$RESOLVCONF_RUN/resolv.conf" ] || problem "the stand-in resolvconf made no $RESOLVCONF_RUN/resolv.conf"
     scenario_join --then check_resolvconf_after resolvconf 1 tb-open "" tb-open
     resolvconf_off
     station_reset
