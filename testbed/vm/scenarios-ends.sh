@@ -22,11 +22,14 @@ run_wc_bg() { # NAME ARGS...
     (cd "$dir" && exec "$WC" --log-dir "$dir" "$@" </dev/null >"${STDOUT_TO:-$OUT}" 2>"$ERR") &
     WC_PID=$!
 }
-# Waits (at most 40 s) for the run of run_wc_bg to end: RC and MS.
+# Waits (at most 40 s) for the run of run_wc_bg to end: RC and MS. One that
+# goes on is stopped with SIGTERM, so that it leaves what it made, and killed
+# 10 s later.
 wc_wait() {
     if ! wait_for 400 soak_gone "$WC_PID"; then
         problem "still running 40 s later"
-        kill -KILL "$WC_PID" 2>/dev/null
+        kill -TERM "$WC_PID" 2>/dev/null
+        wait_for 100 soak_gone "$WC_PID" || kill -KILL "$WC_PID" 2>/dev/null
     fi
     wait "$WC_PID"
     RC=$?
@@ -168,6 +171,10 @@ scenario_keep_reader_gone() {
     soak_running "$WC_PID" || problem "keep ended with its reader"
     ap hostapd_cli -p /run/hostapd -i wlan2 disable >/dev/null
     t_off=$(now_ms)
+    if ! wait_for 300 soak_gone "$WC_PID"; then
+        problem "keep still runs 30 s after the access point went off, no line since its join; the station with '$(associated_bssid)' ('$(own_ssid_now)'), eth1 holding '$(eth1_address)'; stopped with SIGTERM"
+        kill -TERM "$WC_PID"
+    fi
     wc_wait
     off_ms=$(($(now_ms) - t_off))
     ap hostapd_cli -p /run/hostapd -i wlan2 enable >/dev/null
