@@ -9,7 +9,7 @@ WC=/usr/bin/wifi-connect
 PROBE=/usr/bin/wext-probe
 SCENARIOS=/etc/testbed/scenarios.list
 # The harness, the scenarios by theme, the timings.
-for part in harness scenarios-street scenarios-wext scenarios-wpa scenarios-wpa-faults scenarios-supplicant timings soak-lib device; do
+for part in harness scenarios-street scenarios-wext scenarios-wpa scenarios-wpa-faults scenarios-supplicant scenarios-ends timings soak-lib device; do
     # shellcheck source=/dev/null
     . "/etc/testbed/$part.sh"
 done
