@@ -19,6 +19,20 @@ quarantined() { # NAME
         $1 == name && ("," $2 ",") ~ /,quarantined,/ { found = 1 } END { exit !found }' "$SCENARIOS"
 }
 
+# A run's folder afresh and its files: dir, OUT, ERR, LOG; the supplicant's
+# log mark and the start, t0. Prints the run's heading.
+run_dir() { # NAME WHAT
+    dir=/tmp/sc/$1
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    OUT=$dir/stdout
+    ERR=$dir/stderr
+    LOG=$dir/data/log.txt
+    echo "--- $1: wifi-connect $2"
+    SUPPLICANT_MARK=$(wc -c </tmp/wpa_supplicant.log)
+    t0=$(now_ms)
+}
+
 # run_wc [--stdin FILE] [--no-watch] NAME ARGS...: runs wifi-connect from its
 # own folder /tmp/sc/NAME, its log there too (--log-dir), its standard input
 # FILE (/dev/null unless given), the driver watched for its association unless
@@ -36,15 +50,7 @@ run_wc() {
     done
     name=$1
     shift
-    dir=/tmp/sc/$name
-    rm -rf "$dir"
-    mkdir -p "$dir"
-    OUT=$dir/stdout
-    ERR=$dir/stderr
-    LOG=$dir/data/log.txt
-    echo "--- $name: wifi-connect $*"
-    SUPPLICANT_MARK=$(wc -c </tmp/wpa_supplicant.log)
-    t0=$(now_ms)
+    run_dir "$name" "$*"
     watcher=""
     if [ "$watch" = 1 ]; then
         watch_association "$t0" "$dir/associated" &

@@ -10,15 +10,7 @@ LEASE_RECORD=/var/run/wifi-connect/lease.eth1
 run_wc_bg() { # NAME ARGS...
     name=$1
     shift
-    dir=/tmp/sc/$name
-    rm -rf "$dir"
-    mkdir -p "$dir"
-    OUT=$dir/stdout
-    ERR=$dir/stderr
-    LOG=$dir/data/log.txt
-    echo "--- $name: wifi-connect $* &"
-    SUPPLICANT_MARK=$(wc -c </tmp/wpa_supplicant.log)
-    t0=$(now_ms)
+    run_dir "$name" "$* &"
     (cd "$dir" && exec "$WC" --log-dir "$dir" "$@" </dev/null >"${STDOUT_TO:-$OUT}" 2>"$ERR") &
     WC_PID=$!
 }
