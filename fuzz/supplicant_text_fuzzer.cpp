@@ -13,7 +13,7 @@
 
 #include "FuzzCheck.h"
 #include "SupplicantText.h"
-#include "security.h"
+#include "commands/security.h"
 
 namespace {
 

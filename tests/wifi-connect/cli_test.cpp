@@ -6,7 +6,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "cli.h"
+#include "cli/cli.h"
 
 namespace wificonnect {
 namespace {

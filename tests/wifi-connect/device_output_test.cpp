@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "device_output.h"
+#include "device/device_output.h"
 #include "fakes.h"
-#include "session.h"
+#include "commands/session.h"
 
 namespace wificonnect {
 namespace {

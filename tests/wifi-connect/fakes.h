@@ -14,11 +14,11 @@
 
 #include "AdapterStub.h"
 #include "WiFiCardAdapter.h"
-#include "clock.h"
-#include "security.h"
-#include "session.h"
-#include "status.h"
-#include "wep_key.h"
+#include "runner/clock.h"
+#include "commands/security.h"
+#include "commands/session.h"
+#include "commands/status.h"
+#include "secrets/wep_key.h"
 
 namespace wificonnect {
 

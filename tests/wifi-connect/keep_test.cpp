@@ -2,7 +2,7 @@
 // point switched off and on, a DHCP server that stops answering, a signal), on
 // a clock that only moves when keep or an adapter sleeps. The joins are the
 // tool's real ones.
-#include "keep.h"
+#include "commands/keep.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

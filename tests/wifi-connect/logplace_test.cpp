@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "TempDir.h"
-#include "logplace.h"
+#include "setup/logplace.h"
 
 namespace wificonnect {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "prerequisites.h"
+#include "setup/prerequisites.h"
 
 namespace wificonnect {
 namespace {

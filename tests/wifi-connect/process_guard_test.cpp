@@ -1,7 +1,7 @@
 // The guard over a failed run: an escaping exception still unwinds (the
 // destructors that wipe keys run) and ends in one line and exit code 1; one
 // that ends in std::terminate exits the same way; the process leaves no core.
-#include "process_guard.h"
+#include "runner/process_guard.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "wep_key.h"
+#include "secrets/wep_key.h"
 
 namespace wificonnect {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "wep_key.h"
+#include "secrets/wep_key.h"
 
 namespace wificonnect {
 namespace {

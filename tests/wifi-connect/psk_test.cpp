@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "psk.h"
+#include "secrets/psk.h"
 
 namespace wificonnect {
 namespace {

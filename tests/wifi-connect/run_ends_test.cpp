@@ -1,7 +1,7 @@
 // The run's ends in one place: the flag a signal sets, the second signal that
 // changes nothing, the third that ends the process, the reader gone on a
 // write that fails with EPIPE, and the exit codes the shell expects.
-#include "run_ends.h"
+#include "runner/run_ends.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -12,9 +12,9 @@
 #include <ostream>
 #include <sstream>
 
-#include "clock.h"
+#include "runner/clock.h"
 #include "fakes.h"
-#include "session.h"
+#include "commands/session.h"
 
 namespace wificonnect {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes.h"
-#include "security.h"
+#include "commands/security.h"
 
 namespace wificonnect {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes.h"
-#include "select.h"
+#include "commands/select.h"
 
 namespace wificonnect {
 namespace {

@@ -14,11 +14,11 @@
 #include <sstream>
 
 #include "TempDir.h"
-#include "cli.h"
+#include "cli/cli.h"
 #include "fakes.h"
-#include "psk.h"
-#include "run_ends.h"
-#include "session.h"
+#include "secrets/psk.h"
+#include "runner/run_ends.h"
+#include "commands/session.h"
 
 namespace wificonnect {
 namespace {

@@ -28,11 +28,11 @@
 #include "TestDoubles.h"
 #include "WiFiCardAdapterImp.h"
 #include "WiFiCardAdapterSupplicantImp.h"
-#include "cli.h"
-#include "device_hooks.h"
-#include "keep.h"
-#include "run_ends.h"
-#include "session.h"
+#include "cli/cli.h"
+#include "device/device_hooks.h"
+#include "commands/keep.h"
+#include "runner/run_ends.h"
+#include "commands/session.h"
 #include "wpa_console.h"
 
 namespace wificonnect {

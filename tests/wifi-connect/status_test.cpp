@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "status.h"
+#include "commands/status.h"
 
 namespace wificonnect {
 namespace {

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "text.h"
+#include "reports/text.h"
 
 namespace wificonnect {
 namespace {

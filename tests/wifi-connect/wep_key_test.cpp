@@ -11,7 +11,7 @@
 
 #include "TempDir.h"
 #include "fakes.h"
-#include "wep_key.h"
+#include "secrets/wep_key.h"
 
 namespace wificonnect {
 namespace {

@@ -1,0 +1,207 @@
+#include "commands/status.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ostream>
+
+#include "SupplicantText.h"
+#include "reports/text.h"
+
+namespace wificonnect {
+
+namespace {
+
+struct KeyMgmtLabel {
+    const char* keyMgmt;
+    const char* label;
+};
+
+// The supplicant's names of key managements (wpa_key_mgmt_txt).
+const KeyMgmtLabel kKeyMgmtLabels[] = {
+    {"WPA2-PSK", "WPA2-PSK"},
+    {"WPA-PSK", "WPA-PSK"},
+    {"FT-PSK", "WPA2-PSK"},
+    {"WPA2-PSK-SHA256", "WPA2-PSK"},
+    {"SAE", "WPA3-SAE"},
+    {"FT-SAE", "WPA3-SAE"},
+    {"SAE-EXT-KEY", "WPA3-SAE"},
+    {"OWE", "OWE"},
+    {"WPA2/IEEE 802.1X/EAP", "WPA2-EAP"},
+    {"WPA/IEEE 802.1X/EAP", "WPA-EAP"},
+    {"FT-EAP", "WPA2-EAP"},
+    {"WPA2-EAP-SHA256", "WPA2-EAP"},
+    {"WPA2-EAP-SUITE-B", "WPA3-EAP"},
+    {"WPA2-EAP-SUITE-B-192", "WPA3-EAP"},
+};
+
+std::string jsonIPv4(bool has, const UINT8 address[4]) {
+    return has ? "\"" + formatIPv4(address) + "\"" : "null";
+}
+
+std::string lowerCase(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+SupplicantStatus parseSupplicantStatus(const std::string& reply) {
+    using supplicant_text::valueOf;
+    SupplicantStatus status;
+    status.state = valueOf(reply, "wpa_state");
+    status.isRead = !status.state.empty();
+    status.hasBssid = parseMac(valueOf(reply, "bssid"), status.bssid);
+    status.keyMgmt = valueOf(reply, "key_mgmt");
+    status.pairwiseCipher = valueOf(reply, "pairwise_cipher");
+    return status;
+}
+
+std::string securityOfKeyMgmt(const std::string& keyMgmt, const std::string& pairwiseCipher) {
+    if (keyMgmt == "NONE") {
+        return pairwiseCipher.compare(0, 3, "WEP") == 0 ? "WEP" : "open";
+    }
+    for (const KeyMgmtLabel& entry : kKeyMgmtLabels) {
+        if (keyMgmt == entry.keyMgmt) {
+            return entry.label;
+        }
+    }
+    return keyMgmt;
+}
+
+LinkStatus linkStatusOf(const std::string& interfaceName, const wext_link& driver,
+                        const SupplicantStatus& supplicant, const IPState& ip) {
+    LinkStatus status;
+    status.interfaceName = interfaceName;
+    status.supplicantState = supplicant.state;
+    status.ip = ip;
+    status.ip.hasDns = ip.hasAddress && ip.hasDns;
+    status.isAssociated = driver.isAssociated;
+    if (!driver.isAssociated) {
+        return status;
+    }
+    status.ssid.assign(reinterpret_cast<const char*>(driver.essid),
+                       static_cast<std::size_t>(driver.essidLength));
+    std::memcpy(status.bssid, driver.bssid, 6);
+    status.frequencyMHz = driver.frequencyMHz;
+    status.hasSignal = driver.hasSignal;
+    status.signalDbm = driver.signalDbm;
+    status.isAdHoc = driver.isAdHoc;
+    // A link the driver holds with another access point than the supplicant's is not the supplicant's.
+    status.isSupplicantsLink = supplicant.state == "COMPLETED" && supplicant.hasBssid &&
+                               std::memcmp(supplicant.bssid, driver.bssid, 6) == 0;
+    if (status.isSupplicantsLink) {
+        status.security = securityOfKeyMgmt(supplicant.keyMgmt, supplicant.pairwiseCipher);
+    } else if (driver.isKeyKnown) {
+        status.security = driver.isKeyOn ? "WEP" : "open";
+    }
+    return status;
+}
+
+bool readLinkStatus(StatusSources& sources, const std::string& interfaceName, LinkStatus& status,
+                    std::string& why) {
+    wext_link driver;
+    if (!sources.readDriver(driver)) {
+        why = interfaceName + " answers no Wireless Extensions requests: its link cannot be read";
+        return false;
+    }
+    std::string reply;
+    SupplicantStatus supplicant;
+    if (sources.readSupplicant(reply)) {
+        supplicant = parseSupplicantStatus(reply);
+    }
+    status = linkStatusOf(interfaceName, driver, supplicant, sources.readIP());
+    return true;
+}
+
+void printStatusText(std::ostream& os, const LinkStatus& status) {
+    os << status.interfaceName << ": ";
+    if (status.isAssociated) {
+        os << "associated with \"" << escapeForTerminal(status.ssid) << "\" (" << formatMac(status.bssid)
+           << ")\n";
+        os << "  frequency    ";
+        if (status.frequencyMHz > 0) {
+            os << status.frequencyMHz << " MHz\n";
+        } else {
+            os << "unknown\n";
+        }
+        os << "  signal       ";
+        if (status.hasSignal) {
+            os << status.signalDbm << " dBm\n";
+        } else {
+            os << "unknown\n";
+        }
+        os << "  security     " << (status.security.empty() ? "unknown" : status.security) << "\n";
+        os << "  network      " << (status.isAdHoc ? "ad hoc" : "infrastructure") << "\n";
+    } else {
+        os << "not associated\n";
+    }
+    os << "  supplicant   " << (status.supplicantState.empty() ? "unknown" : status.supplicantState) << "\n";
+    const IPState& ip = status.ip;
+    if (!ip.hasAddress) {
+        os << "  address      none\n";
+        return;
+    }
+    const int prefix = prefixLength(ip.netmask);
+    os << "  address      " << formatIPv4(ip.address) << "/"
+       << (prefix >= 0 ? std::to_string(prefix) : formatIPv4(ip.netmask)) << "\n";
+    os << "  gateway      " << (ip.hasGateway ? formatIPv4(ip.gateway) : "none") << "\n";
+    os << "  dns          " << (ip.hasDns ? formatIPv4(ip.dns) : "none") << "\n";
+}
+
+void printStatusJson(std::ostream& os, const LinkStatus& status) {
+    const bool a = status.isAssociated;
+    os << "{\"interface\":" << jsonString(status.interfaceName)
+       << ",\"associated\":" << (a ? "true" : "false")
+       << ",\"ssid\":" << (a ? jsonString(status.ssid) : "null")
+       << ",\"ssid_hex\":" << (a ? "\"" + hexOf(status.ssid) + "\"" : "null")
+       << ",\"bssid\":" << (a ? "\"" + formatMac(status.bssid) + "\"" : "null")
+       << ",\"frequency\":" << (a && status.frequencyMHz > 0 ? std::to_string(status.frequencyMHz) : "null")
+       << ",\"signal\":" << (a && status.hasSignal ? std::to_string(status.signalDbm) : "null")
+       << ",\"security\":"
+       << (a && !status.security.empty() ? jsonString(lowerCase(status.security)) : "null")
+       << ",\"network\":" << (a ? (status.isAdHoc ? "\"adhoc\"" : "\"infrastructure\"") : "null")
+       << ",\"supplicant_state\":"
+       << (status.supplicantState.empty() ? "null" : jsonString(status.supplicantState)) << ",\"ip\":";
+    const IPState& ip = status.ip;
+    if (!ip.hasAddress) {
+        os << "null}\n";
+        return;
+    }
+    const int prefix = prefixLength(ip.netmask);
+    os << "{\"address\":\"" << formatIPv4(ip.address)
+       << "\",\"prefix\":" << (prefix >= 0 ? std::to_string(prefix) : "null") << ",\"netmask\":\""
+       << formatIPv4(ip.netmask) << "\",\"gateway\":" << jsonIPv4(ip.hasGateway, ip.gateway)
+       << ",\"dns\":" << jsonIPv4(ip.hasDns, ip.dns) << "}}\n";
+}
+
+int runStatus(const Options& options, StatusSources& sources, Progress& progress, std::ostream& out,
+              const DeviceHooks& hooks) {
+    if (hooks.bounds != nullptr) {
+        hooks.bounds->replyWithin(std::min(options.timeout, Timing().replyWait));
+    }
+    LinkStatus status;
+    std::string why;
+    if (!readLinkStatus(sources, options.interfaceName, status, why)) {
+        progress.line("wifi-connect: failed: " + why);
+        if (options.json) {
+            printErrorJson(out, "failed", why);
+        }
+        return exitCodeOf(Status::Failed);
+    }
+    if (status.supplicantState.empty()) {
+        progress.say("the supplicant did not tell its state: the security of its links is not shown");
+    }
+    if (options.json) {
+        printStatusJson(out, status);
+    } else {
+        printStatusText(out, status);
+    }
+    out.flush();
+    return exitCodeOf(Status::Done);
+}
+
+}  // namespace wificonnect
