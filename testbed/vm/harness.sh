@@ -113,7 +113,7 @@ expect_reason() { # TEXT COMPLAINT
     *) problem "$2: '$last'" ;;
     esac
 }
-expect_line() { # FILE TEXT WHAT: TEXT must stand in FILE
+expect_line() { # FILE TEXT WHAT: TEXT must be in FILE
     grep -qF -- "$2" "$1" 2>/dev/null || problem "$3"
 }
 verdict() { # NAME DETAIL
@@ -234,8 +234,8 @@ scenario_join() {
 }
 
 # The adapter's word in its log that the join is done: the faithful adapter's
-# "connectResult: 0" on the Wireless Extensions' road (--wext), and no line of
-# the supplicant class's join; on the default road that class's own line.
+# "connectResult: 0" by way of the Wireless Extensions (--wext), and no line of
+# the supplicant class's join; by default (through the supplicant) that class's own line.
 JOIN_DONE_WEXT='connectResult: 0'
 JOIN_DONE_SUPPLICANT='join of network [0-9]+ done'
 expect_join_log() { # THE JOIN'S ARGUMENTS

@@ -196,11 +196,11 @@ EOF
 # /run/BASENAME.pid (the file's name less ".conf").
 start_aps() { # CONF...
     for conf in "$@"; do
-        base=$(basename "$conf" .conf)
-        ap hostapd -B -P "/run/$base.pid" "/etc/testbed/$conf" >"/tmp/$base.out" 2>&1 && continue
+        conf_name=$(basename "$conf" .conf)
+        ap hostapd -B -P "/run/$conf_name.pid" "/etc/testbed/$conf" >"/tmp/$conf_name.out" 2>&1 && continue
         echo "TESTBED hostapd did not start with $conf:"
-        sed 's/^/  | /' "/tmp/$base.out"
-        case "$base" in hostapd | hostapd-switch) return 1 ;; esac
+        sed 's/^/  | /' "/tmp/$conf_name.out"
+        case "$conf_name" in hostapd | hostapd-switch) return 1 ;; esac
     done
 }
 
@@ -260,8 +260,8 @@ station_reset() {
     # A join leaves its association with the supplicant.
     wpa_cli -i eth1 remove_network all >/dev/null 2>&1
     # Free to connect again, should anything have told it to disconnect; with
-    # no block it stays idle. On the Wireless Extensions' road (WEXT_ROAD=1,
-    # set where it begins) told to disconnect instead, as that road needs.
+    # no block it stays idle. By way of the Wireless Extensions (WEXT_ROAD=1,
+    # set where that begins) told to disconnect instead, as that way needs.
     if [ "${WEXT_ROAD:-0}" = 1 ]; then
         wpa_cli -i eth1 disconnect >/dev/null 2>&1
     else
@@ -284,7 +284,7 @@ fresh_station() {
     cp /etc/testbed/wpa_supplicant.conf "$SUPPLICANT_CONF"
     killall -q udhcpc
     WEXT_ROAD=0
-    restart_supplicant || echo "TESTBED the supplicant did not answer after its restart"
+    restart_supplicant TERM || echo "TESTBED the supplicant did not answer after its restart"
     station_reset
     rm -f /var/run/wifi-connect/lease.eth1 /var/run/wifi-connect/resolv.eth1
     if [ "${FAR_END_OFF:-0}" = 1 ]; then

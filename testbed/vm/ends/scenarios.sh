@@ -203,7 +203,7 @@ check_waited() {
     check_nothing_left "after it"
 }
 
-# /etc/resolv.conf as resolvconf's link, the stand-in resolvconf on PATH, an
+# /etc/resolv.conf as resolvconf's link, the testbed's own small resolvconf on PATH, an
 # entry of another program's there.
 RESOLVCONF_RUN=/run/resolvconf
 resolv_saved=/tmp/sc/resolv-saved
@@ -247,7 +247,7 @@ check_resolvconf_link() { # WHEN
 scenario_resolvconf() {
     station_reset
     resolvconf_on
-    [ -f "$RESOLVCONF_RUN/resolv.conf" ] || problem "the stand-in resolvconf made no $RESOLVCONF_RUN/resolv.conf"
+    [ -f "$RESOLVCONF_RUN/resolv.conf" ] || problem "the testbed's resolvconf made no $RESOLVCONF_RUN/resolv.conf"
     scenario_join resolvconf --then check_resolvconf_after --net 1 --ssid tb-open
     resolvconf_off
     station_reset

@@ -1,4 +1,4 @@
-# The scenarios of the WPA road under faults: an access point gone, the
+# The scenarios of WPA joins under faults: an access point gone, the
 # system's own blocks, a long list, no DHCP, the supplicant killed or
 # stopped. Sourced by test.sh, with the harness and wpa/scenarios.sh.
 

@@ -1,4 +1,4 @@
-# The scenarios of the WPA road through the supplicant: WPA2, WPA3, OWE,
+# The scenarios of WPA joins through the supplicant: WPA2, WPA3, OWE,
 # secrets on standard input, wrong secrets, a network refused. Sourced by
 # test.sh, with the harness.
 
