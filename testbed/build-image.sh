@@ -190,7 +190,7 @@ fi
 cp "$here/init" "$root/init"
 chmod 755 "$root/init"
 mkdir -p "$root/etc/testbed"
-cp "$here"/vm/* "$root/etc/testbed/"
+cp -R "$here"/vm/. "$root/etc/testbed/"
 # The guide "On a device", whose commands a scenario takes from the README, and
 # the unit that Debian's wpasupplicant starts the supplicant of an interface with.
 cp "$here/../README.md" "$root/etc/testbed/README.md"

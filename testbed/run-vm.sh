@@ -6,7 +6,8 @@
 #   LOG      where the console is also written (default IMAGE_DIR/console-MODE.log)
 # Environment: WC_TESTBED_ACCEL=kvm|tcg forces an accelerator (default: KVM when
 # /dev/kvm can be used, else software emulation); WC_TESTBED_LIMIT bounds the
-# whole run in seconds (default 600); WC_SOAK_CYCLES, the soak's cycles.
+# whole run in seconds (default 600); WC_SOAK_CYCLES, the soak's cycles;
+# WC_TESTBED_ONLY, scenario names (blank-separated) that mode test runs alone.
 set -uo pipefail
 
 [ $# -ge 2 ] || { echo "usage: $0 IMAGE_DIR MODE [LOG]" >&2; exit 2; }
@@ -14,6 +15,9 @@ image="$1"
 mode="$2"
 log="${3:-$image/console-$mode.log}"
 limit="${WC_TESTBED_LIMIT:-600}"
+# The kernel command line takes the names without blanks between them.
+# shellcheck disable=SC2086 # split into its names
+only=$(echo ${WC_TESTBED_ONLY:-} | tr ' ' ,)
 for f in kernel initrd.img; do
     [ -f "$image/$f" ] || { echo "run-vm: $image/$f is missing (run build-image.sh)" >&2; exit 2; }
 done
@@ -51,7 +55,7 @@ boot() { # ACCEL: 0 when the run ended by itself, 124 at the time bound, 125 whe
         -accel "$accel" -cpu "$cpu" -smp 2 -m 384 \
         -nographic -no-reboot -nic none \
         -kernel "$image/kernel" -initrd "$image/initrd.img" \
-        -append "console=ttyS0 loglevel=3 panic=-1 wctb.mode=$mode wctb.limit=$limit${WC_SOAK_CYCLES:+ wctb.cycles=$WC_SOAK_CYCLES}" \
+        -append "console=ttyS0 loglevel=3 panic=-1 wctb.mode=$mode wctb.limit=$limit${WC_SOAK_CYCLES:+ wctb.cycles=$WC_SOAK_CYCLES}${only:+ wctb.only=$only}" \
         </dev/null >"$raw" 2>"$image/qemu-$mode.err" &
     local qpid=$!
     # Carriage returns and the firmware's terminal escapes would garble the log.

@@ -4,11 +4,14 @@
 # README.md's sections made from them; the street is held against hostapd's
 # configurations.
 #
-# usage: tables.sh expected   the RESULT names that decide a test boot
-#        tables.sh readme     rewrites README.md's sections made from the tables
-#        tables.sh check      fails when a table is malformed, the street
-#                             differs from the hostapd configurations, or
-#                             README.md's sections from what the tables make
+# usage: tables.sh expected [NAME...]  the RESULT names that decide a test boot
+#                                      (of those names: each must be in the list)
+#        tables.sh plan [NAME...]      the commands such a boot runs (vm/plan.awk)
+#        tables.sh readme              rewrites README.md's sections made from the tables
+#        tables.sh check               fails when a table is malformed, the street
+#                                      differs from the hostapd configurations, a
+#                                      configuration is not where lib.sh looks, or
+#                                      README.md's sections from what the tables make
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 registry="$here/vm/scenarios.list"
@@ -27,8 +30,13 @@ registry_rows() {
         }' "$registry"
 }
 
-expected() {
-    registry_rows | awk -F'\t' '$1 != "-" && ("," $2 ",") !~ /,quarantined,/ { print $1 }'
+expected() { # [NAME...]
+    local name
+    for name in "$@"; do
+        registry_rows | cut -f1 | grep -qxF -- "$name" || { echo "tables: no scenario $name in vm/scenarios.list" >&2; return 2; }
+    done
+    registry_rows | awk -F'\t' -v only=" $* " '$1 != "-" && ("," $2 ",") !~ /,quarantined,/ &&
+        (only == "  " || index(only, " " $1 " ")) { print $1 }'
 }
 
 # Problems of the registry, one line each.
@@ -39,16 +47,36 @@ registry_problems() {
         {
             n = split($2, flags, ",")
             for (i = 1; i <= n; i++)
-                if (flags[i] !~ /^(-|boot|quarantined)$/) print "scenarios.list: " $1 ": unknown flag " flags[i]
+                if (flags[i] !~ /^(-|boot|quarantined|all-below|needs=[^+]+(\+[^+]+)*)$/) print "scenarios.list: " $1 ": unknown flag " flags[i]
         }
+        $1 != "-" && $1 !~ /^[a-z0-9][a-z0-9-]*$/ { print "scenarios.list: " $1 ": a name of letters, digits and dashes" }
+        $3 == "^" && $2 ~ /needs=/ { print "scenarios.list: " $1 ": a \"^\" line needs what the line above needs" }
+        $2 ~ /all-below/ && $1 != "-" { print "scenarios.list: " $1 ": all-below is for steps" }
         $1 == "-" && ($3 == "-" || $3 == "^") { print "scenarios.list: a step without a command" }
         ($2 ~ /boot/) != ($3 == "-") { print "scenarios.list: " $1 ": a command \"-\" goes with the flag boot, and only it" }
         $3 == "^" && (prev == "" || prev == "-") { print "scenarios.list: " $1 ": \"^\" without a command above" }
         { prev = $3 == "^" ? prev : $3 }
         $4 == "" { print "scenarios.list: " $1 ": no WHAT" }'
+    awk -v check=1 -f "$here/vm/plan.awk" "$registry" 2>&1 >/dev/null | sed 's/^plan: /scenarios.list: /'
     # Each command's function is one of the VM's scripts.
     registry_rows | cut -f3 | awk '$1 != "-" && $1 != "^" { print $1 }' | sort -u | while read -r fn; do
-        grep -qE "^$fn\(\) *\{" "$here"/vm/*.sh || echo "scenarios.list: no function $fn in vm/*.sh"
+        grep -qE "^$fn\(\) *\{" "$here"/vm/*.sh "$here"/vm/*/*.sh || echo "scenarios.list: no function $fn in vm/*.sh"
+    done
+}
+
+# Each hostapd configuration under vm/ is one that lib.sh starts at boot or a
+# scenario brings on the air (AP_CONFS_*, ROAM_CONFS), and each such exists,
+# in a folder with the scenarios that use it, which test.sh sources.
+conf_problems() {
+    local named
+    named=$(sed -n 's/^ *\(AP_CONFS_[A-Z]*\|ROAM_CONFS\)="\(.*\)"$/\2/p' "$here"/vm/*.sh "$here"/vm/*/*.sh | tr ' ' '\n' | sort)
+    (cd "$here/vm" && find . -name 'hostapd*.conf' | sed 's|^\./||' | sort) | comm -3 - <(echo "$named") |
+        awk -F'\t' '$1 != "" { print "vm/" $1 ": started by nobody (AP_CONFS_*, ROAM_CONFS)" }
+            $1 == "" { print "the scripts name vm/" $2 ", which is not there" }'
+    echo "$named" | while read -r conf; do
+        case $conf in */*) ;; *) echo "vm/$conf: not in a group's folder"; continue ;; esac
+        [ -f "$here/vm/${conf%/*}/scenarios.sh" ] || echo "vm/$conf: no scenarios.sh beside it"
+        grep -q "[ ]${conf%/*}/scenarios[ ;]" "$here/vm/test.sh" || echo "vm/test.sh: does not source ${conf%/*}/scenarios.sh"
     done
 }
 
@@ -197,7 +225,7 @@ made_readme() {
 
 check() {
     local problems made
-    problems=$(registry_problems; street_problems)
+    problems=$(registry_problems; street_problems; conf_problems)
     made=$(made_readme) || problems="${problems:+$problems$'\n'}README.md lacks a section"
     if [ -n "$made" ] && [ "$made" != "$(cat "$readme")" ]; then
         problems="${problems:+$problems$'\n'}README.md differs from the tables (testbed/tables.sh readme makes it):"$'\n'"$(diff -u "$readme" <(printf '%s\n' "$made"))"
@@ -211,14 +239,15 @@ check() {
 }
 
 case "${1:-}" in
-expected) expected ;;
+expected) shift && expected "$@" ;;
+plan) shift && awk -v only="$*" -f "$here/vm/plan.awk" "$registry" ;;
 readme)
     made=$(made_readme) || exit 1
     printf '%s\n' "$made" >"$readme"
     ;;
 check) check ;;
 *)
-    echo "usage: $0 expected|readme|check" >&2
+    echo "usage: $0 expected [NAME...]|plan [NAME...]|readme|check" >&2
     exit 2
     ;;
 esac

@@ -3,14 +3,19 @@
 # verdict; and the two common shapes of a scenario, a join that must get its
 # lease and a run that must fail. Sourced by test.sh.
 
-# Runs the registry's commands in its order (its format: scenarios.list).
-run_scenarios() { # REGISTRY
-    while IFS= read -r sc_line <&3; do
-        case $sc_line in '' | '#'*) continue ;; esac
-        sc_command=$(printf '%s\n' "$sc_line" | cut -d'|' -f3 | sed 's/^ *//; s/ *$//')
-        case $sc_command in - | '^') continue ;; esac
+# Runs the registry's commands in its order (its format: scenarios.list), or
+# only the scenarios NAME..., each alone with what it needs (plan.awk).
+run_scenarios() { # REGISTRY [NAME...]
+    sc_registry=$1
+    shift
+    if ! awk -v only="$*" -f /etc/testbed/plan.awk "$sc_registry" >/tmp/sc/plan 2>/tmp/sc/plan.err; then
+        result plan FAIL "$(tr '\n' ' ' </tmp/sc/plan.err)"
+        return 1
+    fi
+    [ $# -eq 0 ] || echo "TESTBED only $*: $(wc -l </tmp/sc/plan) commands"
+    while IFS= read -r sc_command <&3; do
         eval "$sc_command"
-    done 3<"$1"
+    done 3</tmp/sc/plan
 }
 
 # Whether the registry quarantines the result NAME.
@@ -108,7 +113,7 @@ expect_reason() { # TEXT COMPLAINT
     *) problem "$2: '$last'" ;;
     esac
 }
-expect_line() { # FILE TEXT WHAT: TEXT must stand in FILE
+expect_line() { # FILE TEXT WHAT: TEXT must be in FILE
     grep -qF -- "$2" "$1" 2>/dev/null || problem "$3"
 }
 verdict() { # NAME DETAIL
@@ -154,30 +159,54 @@ explain_association() {
     fi
 }
 
-# scenario_join [--stdin FILE] [--bound S] [--then CHECK] NAME NET SHOWN-SSID
-# KEY ARGS...: a join that must end with the lease of subnet 198.18.NET.0/24
-# applied and printed, and its gateway answering. --stdin is run_wc's; --bound
-# the join's --timeout (15 s unless given); CHECK, a command and its words
-# (none with a blank), checks more before the verdict.
-scenario_join() {
-    join_stdin=/dev/null
-    join_bound=15
-    join_then=""
-    while :; do
+# A row's named words: "--WORD VALUE" pairs up to "--" (taken too) or the
+# first word without "--". Each sets PREFIX_WORD (a dash in WORD as "_"),
+# WORD being one of WORDS; OPT_SHIFT says how many words were taken. Only
+# the shell's own words, so that a secret in a value reaches no process.
+take_options() { # PREFIX "WORDS" ARGS...
+    opt_prefix=$1
+    opt_words=" $2 "
+    shift 2
+    OPT_SHIFT=0
+    while [ $# -gt 0 ]; do
         case $1 in
-        --stdin) join_stdin=$2 && shift 2 ;;
-        --bound) join_bound=$2 && shift 2 ;;
-        --then) join_then=$2 && shift 2 ;;
-        *) break ;;
+        --) OPT_SHIFT=$((OPT_SHIFT + 1)) && return 0 ;;
+        --*) ;;
+        *) return 0 ;;
         esac
+        opt=${1#--}
+        case $opt_words in *" $opt "*) ;; *) OPT_BAD=$1 && return 1 ;; esac
+        [ $# -ge 2 ] || { OPT_BAD="$1 without a value" && return 1; }
+        case $opt in *-*) opt=${opt%%-*}_${opt#*-} ;; esac
+        eval "${opt_prefix}_$opt=\$2"
+        OPT_SHIFT=$((OPT_SHIFT + 2))
+        shift 2
     done
+}
+# A row whose words its function does not take says so as its verdict.
+wrong_words() { # NAME FUNCTION
+    result "$1" FAIL "$2 does not take '$OPT_BAD' (scenarios.list)"
+    problems=""
+}
+
+# scenario_join NAME --net N --ssid SSID [--shown TEXT] [--key KEY] [--stdin FILE]
+# [--bound S] [--then CHECK] [-- ARGS...]: a join of SSID that must end with
+# the lease of subnet 198.18.N.0/24 applied and printed, and its gateway
+# answering; the summary names TEXT (SSID unless given), KEY shows nowhere.
+# --stdin is run_wc's; --bound the join's --timeout (15 s unless given);
+# CHECK, a command and its words (none with a blank), checks more before the
+# verdict; ARGS go to the join after SSID.
+scenario_join() {
     name=$1
-    net=$2
-    shown=$3
-    key=$4
-    shift 4
+    shift
+    join_stdin=/dev/null join_bound=15 join_then="" join_net="" join_ssid="" join_shown="" join_key=""
+    take_options join "stdin bound then net ssid shown key" "$@" || { wrong_words "$name" scenario_join && return; }
+    shift "$OPT_SHIFT"
+    net=$join_net
+    key=$join_key
+    shown=${join_shown:-$join_ssid}
     # Bounded below the default, so that a join that cannot work ends sooner.
-    run_wc --stdin "$join_stdin" "$name" join "$@" --timeout "$join_bound"
+    run_wc --stdin "$join_stdin" "$name" join "$join_ssid" "$@" --timeout "$join_bound"
     [ "$RC" -eq 0 ] || problem "exit code $RC: $(tail -n 1 "$ERR")"
     expect_line "$OUT" "joined \"$shown\"" "no 'joined \"$shown\"' line"
     address=$(sed -n 's/^  address  *\(198\.18\.'"$net"'\.[0-9]*\)\/24$/\1/p' "$OUT")
@@ -205,8 +234,8 @@ scenario_join() {
 }
 
 # The adapter's word in its log that the join is done: the faithful adapter's
-# "connectResult: 0" on the Wireless Extensions' road (--wext), and no line of
-# the supplicant class's join; on the default road that class's own line.
+# "connectResult: 0" by way of the Wireless Extensions (--wext), and no line of
+# the supplicant class's join; by default (through the supplicant) that class's own line.
 JOIN_DONE_WEXT='connectResult: 0'
 JOIN_DONE_SUPPLICANT='join of network [0-9]+ done'
 expect_join_log() { # THE JOIN'S ARGUMENTS
@@ -240,17 +269,18 @@ check_holds() { # SECONDS
     join_more="$join_more; $1 s later still with $(associated_bssid), $address held, the gateway answers"
 }
 
-# scenario_fails [--then CHECK] NAME CODE REASON MAX-MS ARGS...: wifi-connect
-# must end with exit code CODE within MAX-MS, its closing line holding REASON;
-# CHECK as scenario_join's.
+# scenario_fails NAME --code CODE --reason REASON --within MAX-MS [--then CHECK]
+# -- ARGS...: wifi-connect ARGS must end with exit code CODE within MAX-MS, its
+# closing line holding REASON; CHECK as scenario_join's.
 scenario_fails() {
-    fails_then=""
-    [ "$1" != --then ] || { fails_then=$2 && shift 2; }
     name=$1
-    code=$2
-    reason=$3
-    max=$4
-    shift 4
+    shift
+    fails_then="" fails_code="" fails_reason="" fails_within=""
+    take_options fails "code reason within then" "$@" || { wrong_words "$name" scenario_fails && return; }
+    shift "$OPT_SHIFT"
+    code=$fails_code
+    reason=$fails_reason
+    max=$fails_within
     run_wc "$name" "$@"
     [ "$RC" -eq "$code" ] || problem "exit code $RC, $code expected"
     [ "$MS" -le "$max" ] || problem "ended after $MS ms, at most $max expected"

@@ -9,9 +9,10 @@ STREET=/etc/testbed/street.tsv
 # only seen get none, and neither does tb-nodhcp.
 street_subnets() { awk -F'\t' '!/^#/ && $8 != "-" { print $2, $8 }' "$STREET"; }
 
-# hostapd's configurations, one per access-point radio.
-AP_CONFS_NEAR="hostapd.conf hostapd-switch.conf hostapd-secure.conf hostapd-street.conf"
-AP_CONFS_FAR="hostapd-far.conf"
+# hostapd's configurations, one per access-point radio, each in the folder of
+# the scenarios that use it (paths below /etc/testbed).
+AP_CONFS_NEAR="wext/hostapd.conf wpa/hostapd-switch.conf wpa/hostapd-secure.conf street/hostapd-street.conf"
+AP_CONFS_FAR="street/hostapd-far.conf"
 
 LONG_SSID="$(printf 'Caf\351 & Bar  free WiFi 2.4GHz  #3')"
 CYRILLIC_SSID="$(printf '\320\232\320\260\321\204\320\265 \320\243\321\216\321\202')"   # Кафе Уют
@@ -28,12 +29,12 @@ KEY_WEP40='k4Z!q'
 KEY_WEP104='Tb-104 secret'
 KEY_WEP104_HEX='d1e2f3a4b5c6d7e8f9000a1b2c'
 KEY_SHARED='s7Hrd'
-# The WPA networks' secrets (hostapd-secure.conf).
+# The WPA networks' secrets (wpa/hostapd-secure.conf).
 KEY_WPA2='Corner shop 42!'
 KEY_WPA2_HEX=9df117eb2d60441bcf474ad13d7711be51a89dde8a1f0f979af29bbe7805e9d7
 KEY_SAE='Quiet street 7'
-# One WPA2 network served by two access points on one LAN (hostapd-roam-a.conf
-# and hostapd-roam-b.conf, a bridge in the access points' namespace, KEY_WPA2).
+# One WPA2 network served by two access points on one LAN (supplicant/hostapd-roam-a.conf
+# and supplicant/hostapd-roam-b.conf, a bridge in the access points' namespace, KEY_WPA2).
 ROAM_SSID=tb-roam
 ROAM_NET=22
 ROAM_A=02:00:00:00:0a:00
@@ -74,10 +75,10 @@ phy_of() { cat "/sys/class/net/$1/phy80211/name"; }
 # a station under the kernel's own name, for the guide's commands on a device
 # (its supplicant is theirs to start). The others serve the street from a
 # network namespace of their own: wlan7 (named wlan0 there) the networks the
-# scenarios join (hostapd.conf), wlan2 the one that a scenario switches off,
+# scenarios join (wext/hostapd.conf), wlan2 the one that a scenario switches off,
 # wlan3 the WPA family, wlan4 and wlan5 the neighbours, wlan6 an ad hoc cell,
 # wlan8 and wlan9 the two access points of one network on one LAN (on the air
-# only for their scenarios: scenarios-supplicant.sh).
+# only for their scenarios: supplicant/scenarios.sh).
 AP_RADIOS="wlan7 wlan2 wlan3 wlan4 wlan5 wlan6 wlan8 wlan9"
 N_RADIOS=10
 
@@ -191,12 +192,15 @@ EOF
     ap udhcpd -a 100 "/run/udhcpd-$1.conf"
 }
 
-start_aps() { # CONF...: one hostapd for each
+# One hostapd for each CONF (a path below /etc/testbed), its pid file
+# /run/BASENAME.pid (the file's name less ".conf").
+start_aps() { # CONF...
     for conf in "$@"; do
-        ap hostapd -B -P "/run/${conf%.conf}.pid" "/etc/testbed/$conf" >"/tmp/${conf%.conf}.out" 2>&1 && continue
+        conf_name=$(basename "$conf" .conf)
+        ap hostapd -B -P "/run/$conf_name.pid" "/etc/testbed/$conf" >"/tmp/$conf_name.out" 2>&1 && continue
         echo "TESTBED hostapd did not start with $conf:"
-        sed 's/^/  | /' "/tmp/${conf%.conf}.out"
-        case "$conf" in hostapd.conf | hostapd-switch.conf) return 1 ;; esac
+        sed 's/^/  | /' "/tmp/$conf_name.out"
+        case "$conf_name" in hostapd | hostapd-switch) return 1 ;; esac
     done
 }
 
@@ -238,6 +242,8 @@ prime_hidden() {
 # behind the far end and out of the adapter's 2048-byte reply. Afterwards
 # every network fits.
 far_end_off() {
+    [ "${FAR_END_OFF:-0}" = 0 ] || return 0
+    FAR_END_OFF=1
     ap hostapd_cli -p /run/hostapd -i wlan5 disable >/dev/null
     wait_for 100 far_gone || echo "TESTBED the far end of the street is still on the air"
     echo "TESTBED the far end of the street is off: $(on_air) access points on the air"
@@ -254,8 +260,8 @@ station_reset() {
     # A join leaves its association with the supplicant.
     wpa_cli -i eth1 remove_network all >/dev/null 2>&1
     # Free to connect again, should anything have told it to disconnect; with
-    # no block it stays idle. On the Wireless Extensions' road (WEXT_ROAD=1,
-    # set where it begins) told to disconnect instead, as that road needs.
+    # no block it stays idle. By way of the Wireless Extensions (WEXT_ROAD=1,
+    # set where that begins) told to disconnect instead, as that way needs.
     if [ "${WEXT_ROAD:-0}" = 1 ]; then
         wpa_cli -i eth1 disconnect >/dev/null 2>&1
     else
@@ -267,6 +273,28 @@ station_reset() {
     ip addr flush dev eth1 2>/dev/null
     wait_for 30 not_associated
     return 0
+}
+
+# The station as the system leaves it at boot, for a scenario run on its own:
+# the supplicant's configuration file as installed, the supplicant started
+# again as the system starts it (nobody tells it anything), nothing of ours
+# left (blocks, DHCP client, lease records, addresses), and a scan that sees
+# the street (less its far end once that is off).
+fresh_station() {
+    cp /etc/testbed/wpa_supplicant.conf "$SUPPLICANT_CONF"
+    killall -q udhcpc
+    WEXT_ROAD=0
+    restart_supplicant TERM || echo "TESTBED the supplicant did not answer after its restart"
+    station_reset
+    rm -f /var/run/wifi-connect/lease.eth1 /var/run/wifi-connect/resolv.eth1
+    if [ "${FAR_END_OFF:-0}" = 1 ]; then
+        # shellcheck disable=SC2086 # the names have no blanks
+        wait_for_street $AP_CONFS_NEAR
+    else
+        # shellcheck disable=SC2086
+        wait_for_street $AP_CONFS_NEAR $AP_CONFS_FAR
+    fi
+    echo "TESTBED the station afresh: the supplicant restarted, $(on_air) access points in its scan"
 }
 
 # Prints a file indented, so that the console keeps a record of what the user saw.

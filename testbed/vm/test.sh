@@ -2,14 +2,16 @@
 # would and checks what the user sees on its output, in its log and on the
 # station. One "RESULT name PASS|FAIL detail" line per scenario. The scenarios
 # follow one another on one station, as on a device in one street: nothing is
-# reset between the joins. They run in the order of scenarios.list. Sourced by /init.
+# reset between the joins. They run in the order of scenarios.list; with
+# wctb.only= on the kernel command line (ONLY, from /init) only the scenarios
+# named there, each alone. Sourced by /init.
 
 # shellcheck disable=SC2034 # the parts use them
 WC=/usr/bin/wifi-connect
 PROBE=/usr/bin/wext-probe
 SCENARIOS=/etc/testbed/scenarios.list
 # The harness, the scenarios by theme, the timings.
-for part in harness scenarios-street scenarios-wext scenarios-wpa scenarios-wpa-faults scenarios-supplicant scenarios-ends timings soak-lib device; do
+for part in harness street/scenarios wext/scenarios wpa/scenarios wpa/faults supplicant/scenarios ends/scenarios timings soak-lib device; do
     # shellcheck source=/dev/null
     . "/etc/testbed/$part.sh"
 done
@@ -29,6 +31,7 @@ printf '%s\n' 'Quiet street 8' >/tmp/keys/saewrong
 umask 022
 
 t_scenarios=$(now_ms)
-run_scenarios "$SCENARIOS"
+# shellcheck disable=SC2086 # names without blanks
+run_scenarios "$SCENARIOS" ${ONLY:-}
 station_reset
 echo "TESTBED scenarios took $(($(now_ms) - t_scenarios)) ms"

@@ -84,15 +84,16 @@ median() { echo "$@" | tr ' ' '\n' | sed '/^$/d' | sort -n | awk '{ v[NR] = $1 }
 # With a TARGET the verdict says whether the ratio is within it; "-" only
 # reports it. Nothing else polls the driver meanwhile: the kernel's own events
 # time its scan. The result is NAME-time. KIND and SECRET are supplicant_join's.
-# join_time NAME TARGET SSID KIND SECRET [WIFI-CONNECT OPTIONS...]
+# join_time NAME --target TARGET --ssid SSID --kind KIND [--secret SECRET]
+# [-- WIFI-CONNECT OPTIONS...]
 join_time() {
     # Not "name": run_wc sets that.
     jt_name=$1
-    jt_limit=$2
-    jt_ssid=$3
-    jt_kind=$4
-    jt_secret=$5
-    shift 5
+    shift
+    jt_target="" jt_ssid="" jt_kind="" jt_secret=""
+    take_options jt "target ssid kind secret" "$@" || { wrong_words "$jt_name-time" join_time && return; }
+    shift "$OPT_SHIFT"
+    jt_limit=$jt_target
     wc_ms=""
     sup_ms=""
     sup_assoc=""

@@ -8,12 +8,12 @@ check_left() {
     ! grep -q 'the leave did not finish' "$ERR" || problem "$(grep 'the leave did not finish' "$ERR")"
 }
 scenario_no_dhcp() {
-    scenario_fails --then check_left no-dhcp 1 "DHCP" 20000 join tb-nodhcp
+    scenario_fails no-dhcp --then check_left --code 1 --reason "DHCP" --within 20000 -- join tb-nodhcp
 }
 # A name in Cyrillic, joined by its bytes, shown escaped on the terminal; the
 # driver must hold exactly those bytes.
 scenario_cyrillic() {
-    scenario_join --then check_cyrillic_essid cyrillic 9 "$CYRILLIC_SHOWN" "" "$CYRILLIC_SSID"
+    scenario_join cyrillic --then check_cyrillic_essid --net 9 --ssid "$CYRILLIC_SSID" --shown "$CYRILLIC_SHOWN"
 }
 check_cyrillic_essid() {
     got=$(essid_hex)
@@ -44,8 +44,8 @@ scenario_shared() { # NAME SUMMARY ARGS...
     shift 2
     # Under emulation a shared-key join at times associates only after the
     # adapter's restarts (seen: after 12 s).
-    scenario_join --bound 30 --then "check_shared_summary $shared_summary" \
-        "$shared_name" 7 tb-shared "$KEY_SHARED" tb-shared --wep-key-file /tmp/keys/shared "$@"
+    scenario_join "$shared_name" --bound 30 --then "check_shared_summary $shared_summary" \
+        --net 7 --ssid tb-shared --key "$KEY_SHARED" -- --wep-key-file /tmp/keys/shared "$@"
 }
 check_shared_summary() { # SUMMARY
     grep -q "^joined \"tb-shared\" (02:00:00:00:00:06), $1, in" "$OUT" || problem "the summary does not say $1"

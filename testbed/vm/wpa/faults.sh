@@ -1,6 +1,6 @@
-# The scenarios of the WPA road under faults: an access point gone, the
+# The scenarios of WPA joins under faults: an access point gone, the
 # system's own blocks, a long list, no DHCP, the supplicant killed or
-# stopped. Sourced by test.sh, with the harness and scenarios-wpa.sh.
+# stopped. Sourced by test.sh, with the harness and wpa/scenarios.sh.
 
 check_nothing_left() { # WHEN
     left=$(own_blocks)

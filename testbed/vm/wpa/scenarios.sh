@@ -1,15 +1,19 @@
-# The scenarios of the WPA road through the supplicant: WPA2, WPA3, OWE,
+# The scenarios of WPA joins through the supplicant: WPA2, WPA3, OWE,
 # secrets on standard input, wrong secrets, a network refused. Sourced by
 # test.sh, with the harness.
 
 # A network that this device cannot join is refused at once: one scan, no
 # attempt to authenticate, a clear reason.
-scenario_refused() { # NAME SSID BSSID LABEL ARGS...
+# scenario_refused NAME --ssid SSID --bssid BSSID --label LABEL [-- ARGS...]
+scenario_refused() {
     name=$1
-    ssid=$2
-    bssid=$3
-    label=$4
-    shift 4
+    shift
+    refused_ssid="" refused_bssid="" refused_label=""
+    take_options refused "ssid bssid label" "$@" || { wrong_words "$name" scenario_refused && return; }
+    shift "$OPT_SHIFT"
+    ssid=$refused_ssid
+    bssid=$refused_bssid
+    label=$refused_label
     run_wc "$name" join "$ssid" "$@"
     [ "$RC" -eq 1 ] || problem "exit code $RC, 1 expected"
     [ "$MS" -le 5000 ] || problem "ended after $MS ms"
@@ -50,33 +54,40 @@ check_wpa() { # SSID BSSID [SUMMARY [KEY-MGMT [ASSOCIATED-BSSID]]]
     done
     explain_supplicant
 }
-# scenario_wpa [--stdin FILE] NAME NET SSID BSSID KEY SUMMARY KEY-MGMT ARGS...:
-# a join through the supplicant whose summary says SUMMARY and whose key
-# management is KEY-MGMT.
+# scenario_wpa NAME --net N --ssid SSID --bssid BSSID --key KEY --summary SUMMARY
+# [--key-mgmt KEY-MGMT] [--stdin FILE] [-- ARGS...]: scenario_join's join through
+# the supplicant, with BSSID, whose summary says SUMMARY and whose key
+# management is KEY-MGMT (not checked unless given).
 scenario_wpa() {
-    wpa_stdin=/dev/null
-    [ "$1" != --stdin ] || { wpa_stdin=$2 && shift 2; }
     wpa_name=$1
-    wpa_net=$2
-    wpa_ssid=$3
-    wpa_bssid=$4
-    wpa_key=$5
-    wpa_summary=$6
-    wpa_key_mgmt=$7
-    shift 7
-    scenario_join --stdin "$wpa_stdin" --then "check_wpa $wpa_ssid $wpa_bssid $wpa_summary $wpa_key_mgmt" \
-        "$wpa_name" "$wpa_net" "$wpa_ssid" "$wpa_key" "$wpa_ssid" "$@"
+    shift
+    wpa_stdin=/dev/null wpa_net="" wpa_ssid="" wpa_bssid="" wpa_key="" wpa_summary="" wpa_key_mgmt=-
+    take_options wpa "stdin net ssid bssid key summary key-mgmt" "$@" || { wrong_words "$wpa_name" scenario_wpa && return; }
+    shift "$OPT_SHIFT"
+    scenario_join "$wpa_name" --stdin "$wpa_stdin" --then "check_wpa $wpa_ssid $wpa_bssid $wpa_summary $wpa_key_mgmt" \
+        --net "$wpa_net" --ssid "$wpa_ssid" --key "$wpa_key" -- "$@"
 }
-# scenario_owe NAME NET SSID BSSID [ASSOCIATED-BSSID]: joined without a secret,
-# through the network's OWE side (another BSSID for an OWE pair's open side).
+# scenario_owe NAME --net N --ssid SSID --bssid BSSID [--via BSSID]: joined
+# without a secret, through the network's OWE side: BSSID, or another (--via)
+# for an OWE pair's open side.
 scenario_owe() {
-    scenario_join --then "check_wpa $3 $4 owe OWE ${5:-$4}" "$1" "$2" "$3" "" "$3"
+    owe_name=$1
+    shift
+    owe_net="" owe_ssid="" owe_bssid="" owe_via=""
+    take_options owe "net ssid bssid via" "$@" || { wrong_words "$owe_name" scenario_owe && return; }
+    scenario_join "$owe_name" --then "check_wpa $owe_ssid $owe_bssid owe OWE ${owe_via:-$owe_bssid}" \
+        --net "$owe_net" --ssid "$owe_ssid"
 }
 
-# scenario_wrong_secret NAME SSID KEY-FILE WRONG-TEXT NET REASON: a passphrase
-# the access point does not take: exit code 1 with a clear reason, within
-# seconds of the supplicant's verdict, not at the time-out.
+# scenario_wrong_secret NAME --ssid SSID --key-file FILE --key WRONG-TEXT --net N
+# --reason REASON: a passphrase the access point does not take (FILE holds
+# WRONG-TEXT): exit code 1 with a clear reason, within seconds of the
+# supplicant's verdict, not at the time-out, and no lease of 198.18.N.0/24.
 scenario_wrong_secret() {
+    ws_name=$1
+    shift
+    ws_ssid="" ws_key_file="" ws_key="" ws_net="" ws_reason=""
+    take_options ws "ssid key-file key net reason" "$@" || { wrong_words "$ws_name" scenario_wrong_secret && return; }
     rm -f /tmp/sc/verdict-ms
     logged=$(wc -c </tmp/wpa_supplicant.log)
     t_start=$(now_ms)
@@ -91,7 +102,7 @@ scenario_wrong_secret() {
         done
     ) &
     seer=$!
-    run_wc "$1" join "$2" --psk-file "$3" --timeout 60
+    run_wc "$ws_name" join "$ws_ssid" --psk-file "$ws_key_file" --timeout 60
     kill "$seer" 2>/dev/null
     wait "$seer" 2>/dev/null
     verdict_ms=$(cat /tmp/sc/verdict-ms 2>/dev/null)
@@ -103,22 +114,22 @@ scenario_wrong_secret() {
     fi
     echo "  the supplicant's log showed its verdict at ${verdict_ms:-?} ms"
     [ "$RC" -eq 1 ] || problem "exit code $RC, 1 expected"
-    expect_reason "\"$2\" $6" "no clear reason"
+    expect_reason "\"$ws_ssid\" $ws_reason" "no clear reason"
     if [ -z "$verdict_ms" ]; then
         problem "the supplicant's log shows no verdict on the secret"
     elif [ $((MS - verdict_ms)) -gt 3000 ]; then
         problem "ended $((MS - verdict_ms)) ms after the supplicant's verdict"
     fi
-    ! wpa_cli -i eth1 list_networks | grep -q "$2" || problem "the network block stays with the supplicant"
+    ! wpa_cli -i eth1 list_networks | grep -q "$ws_ssid" || problem "the network block stays with the supplicant"
     # No lease from it. The address of the join before stays, as after any failed authentication.
     case "$(eth1_address)" in
-    198.18.$5.*) problem "eth1 holds $(eth1_address) of $2" ;;
+    198.18.$ws_net.*) problem "eth1 holds $(eth1_address) of $ws_ssid" ;;
     esac
-    check_no_key "$4"
+    check_no_key "$ws_key"
     explain_supplicant
-    verdict "$1" "exit code $RC after $MS ms, the supplicant's verdict at ${verdict_ms:-?} ms: ${last#wifi-connect: }"
+    verdict "$ws_name" "exit code $RC after $MS ms, the supplicant's verdict at ${verdict_ms:-?} ms: ${last#wifi-connect: }"
 }
 scenario_wpa2_wrong() {
-    scenario_wrong_secret wpa2-wrong-key tb-wpa2 /tmp/keys/wpa2wrong 'Corner shop 43!' 12 \
-        'did not take the key (is the passphrase right?)'
+    scenario_wrong_secret wpa2-wrong-key --ssid tb-wpa2 --key-file /tmp/keys/wpa2wrong --key 'Corner shop 43!' --net 12 \
+        --reason 'did not take the key (is the passphrase right?)'
 }

@@ -186,12 +186,12 @@ scenario_key_pipe() {
     mkfifo -m 600 "$fifo"
     (printf '%s\n' "$KEY_WPA2" >"$fifo") &
     feeder=$!
-    scenario_join --then check_feeder_done key-pipe 12 tb-wpa2 "$KEY_WPA2" tb-wpa2 --psk-file "$fifo"
+    scenario_join key-pipe --then check_feeder_done --net 12 --ssid tb-wpa2 --key "$KEY_WPA2" -- --psk-file "$fifo"
     kill "$feeder" 2>/dev/null
     wait "$feeder" 2>/dev/null
     station_reset
-    scenario_fails --then check_waited key-pipe-no-writer 3 "key file $fifo: nothing wrote a line to it within 5 s" 7500 \
-        join tb-wpa2 --psk-file "$fifo" --timeout 5
+    scenario_fails key-pipe-no-writer --then check_waited --code 3 --reason "key file $fifo: nothing wrote a line to it within 5 s" \
+        --within 7500 -- join tb-wpa2 --psk-file "$fifo" --timeout 5
     rm -f "$fifo"
     station_reset
 }
@@ -203,7 +203,7 @@ check_waited() {
     check_nothing_left "after it"
 }
 
-# /etc/resolv.conf as resolvconf's link, the stand-in resolvconf on PATH, an
+# /etc/resolv.conf as resolvconf's link, the testbed's own small resolvconf on PATH, an
 # entry of another program's there.
 RESOLVCONF_RUN=/run/resolvconf
 resolv_saved=/tmp/sc/resolv-saved
@@ -219,7 +219,7 @@ resolvconf_on() {
     for f in /var/run/wifi-connect/resolv.eth1 /var/run/wifi-connect/resolv.eth1.added "$LEASE_RECORD"; do
         [ ! -e "$f" ] || mv "$f" "$resolv_saved/"
     done
-    cp /etc/testbed/resolvconf /usr/sbin/resolvconf && chmod 755 /usr/sbin/resolvconf
+    cp /etc/testbed/ends/resolvconf /usr/sbin/resolvconf && chmod 755 /usr/sbin/resolvconf
     rm -rf "$RESOLVCONF_RUN"
     mkdir -p "$RESOLVCONF_RUN/interface"
     echo 'nameserver 127.0.0.1' | resolvconf -a lo.dnsmasq
@@ -247,8 +247,8 @@ check_resolvconf_link() { # WHEN
 scenario_resolvconf() {
     station_reset
     resolvconf_on
-    [ -f "$RESOLVCONF_RUN/resolv.conf" ] || problem "the stand-in resolvconf made no $RESOLVCONF_RUN/resolv.conf"
-    scenario_join --then check_resolvconf_after resolvconf 1 tb-open "" tb-open
+    [ -f "$RESOLVCONF_RUN/resolv.conf" ] || problem "the testbed's resolvconf made no $RESOLVCONF_RUN/resolv.conf"
+    scenario_join resolvconf --then check_resolvconf_after --net 1 --ssid tb-open
     resolvconf_off
     station_reset
 }

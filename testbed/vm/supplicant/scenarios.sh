@@ -43,13 +43,15 @@ own_network_off() {
     echo "TESTBED the supplicant's configuration holds no network again: $(own_state)"
 }
 
-# scenario_own NAME NET SHOWN-SSID KEY ARGS...: the supplicant on its own
-# network, a join (scenario_join's arguments) that holds 10 s, then `leave`:
+# scenario_own NAME JOIN-WORDS...: the supplicant on its own network, a join
+# (scenario_join's name and words) that holds 10 s, then `leave`:
 # the own block there and enabled, the supplicant back on its network.
 scenario_own() {
     own_before=""
     wait_for 150 own_connected || own_before="before the join the supplicant is $(own_state) with '$(own_ssid_now)', not on $OWN_SSID"
-    scenario_join --then check_own_after "$@"
+    own_name=$1
+    shift
+    scenario_join "$own_name" --then check_own_after "$@"
 }
 check_own_after() {
     [ -z "$own_before" ] || problem "$own_before"
@@ -90,7 +92,7 @@ scenario_restart_join() {
     else
         problem "the supplicant did not start again"
     fi
-    scenario_join --then "check_holds 10" restart-open 1 tb-open "" tb-open
+    scenario_join restart-open --then "check_holds 10" --net 1 --ssid tb-open
 }
 
 # keep KEEP-NAME SSID ARGS...: starts `wifi-connect keep` in the background in
@@ -169,7 +171,7 @@ scenario_restart_keep() {
 # --- One WPA2 network (tb-roam) served by two access points on one LAN: two
 # radios of their own, both in the bridge br-roam in the access points'
 # namespace, whose DHCP server serves 198.18.22.0/24.
-ROAM_CONFS="hostapd-roam-a.conf hostapd-roam-b.conf"
+ROAM_CONFS="supplicant/hostapd-roam-a.conf supplicant/hostapd-roam-b.conf"
 roam_both_seen() {
     [ "$(wpa_cli -i eth1 scan)" = OK ] || return 1
     wait_for 30 sh -c "[ \$(wpa_cli -i eth1 scan_results | grep -c '	$ROAM_SSID\$') -ge 2 ]"
@@ -188,7 +190,7 @@ roam_up() {
 }
 roam_down() {
     for conf in $ROAM_CONFS; do
-        pid=$(cat "/run/${conf%.conf}.pid" 2>/dev/null)
+        pid=$(cat "/run/$(basename "$conf" .conf).pid" 2>/dev/null)
         [ -z "$pid" ] || kill "$pid" 2>/dev/null
     done
     pid=$(cat /run/udhcpd-br-roam.pid 2>/dev/null)
