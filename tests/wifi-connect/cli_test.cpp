@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "cli/cli.h"
+#include "cli/command_table.h"
 
 namespace wificonnect {
 namespace {
@@ -405,6 +406,113 @@ TEST(CliTest, RelativePathsAreTheCallersFolders) {
     resolvePaths(options, "/");
     EXPECT_EQ("-", options.keyFile);
     EXPECT_TRUE(options.ctrlDir.empty()) << "the console's default stays";
+}
+
+// Each command's row: found by the word that names it, or only by its option,
+// and run by its own handler. Help and version only print, before anything is
+// set up.
+TEST(CommandTableTest, EachCommandIsDispatchedToItsOwnRow) {
+    const struct {
+        Command command;
+        const char* word;  // nullptr: no word names it
+        Handler::Run run;  // nullptr: it only prints
+    } cases[] = {
+        {Command::Help, "help", nullptr},           {Command::Version, nullptr, nullptr},
+        {Command::Scan, "scan", runScanCommand},    {Command::Join, "join", runJoinCommand},
+        {Command::Keep, "keep", runKeepCommand},    {Command::Status, "status", runStatusCommand},
+        {Command::Leave, "leave", runLeaveCommand},
+    };
+    ASSERT_EQ(sizeof cases / sizeof cases[0], commandTable().size());
+    for (const auto& c : cases) {
+        const CommandRow& row = commandRow(c.command);
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(c.command, row.command);
+        EXPECT_EQ(c.run, row.handler.run);
+        EXPECT_EQ(c.run == nullptr, row.handler.print != nullptr) << "one handler, of one kind";
+        EXPECT_EQ(c.word != nullptr ? &row : nullptr, findCommand(row.name));
+        if (c.word == nullptr) {
+            continue;
+        }
+        std::vector<const char*> args = {c.word};
+        if (row.operand == Operand::Ssid) {
+            args.push_back("Net");
+        }
+        Options options;
+        std::string error;
+        ASSERT_TRUE(parse(args, options, error)) << error;
+        EXPECT_EQ(c.command, options.command);
+    }
+    EXPECT_EQ(nullptr, findCommand("version")) << "only --version names it";
+}
+
+// What a command needs and how its run ends, as the prerequisites, the set-up
+// and main read it from the row.
+TEST(CommandTableTest, TheTraitsOfEachCommand) {
+    const struct {
+        Command command;
+        Operand operand;
+        InterfaceUse interfaceUse;
+        LogUse log;
+        SignalStop signalStop;
+    } cases[] = {
+        {Command::Scan, Operand::None, InterfaceUse::OnlyReads, LogUse::Writes, SignalStop::EndsTheRun},
+        {Command::Join, Operand::Ssid, InterfaceUse::Changes, LogUse::Writes, SignalStop::EndsTheRun},
+        {Command::Keep, Operand::Ssid, InterfaceUse::Changes, LogUse::Writes, SignalStop::IsItsEnd},
+        {Command::Status, Operand::None, InterfaceUse::OnlyReads, LogUse::None, SignalStop::EndsTheRun},
+        {Command::Leave, Operand::None, InterfaceUse::Changes, LogUse::Writes, SignalStop::EndsTheRun},
+    };
+    for (const auto& c : cases) {
+        const CommandRow& row = commandRow(c.command);
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(c.operand, row.operand);
+        EXPECT_EQ(c.interfaceUse, row.interfaceUse);
+        EXPECT_EQ(c.log, row.log);
+        EXPECT_EQ(c.signalStop, row.signalStop);
+    }
+}
+
+// The usage names the commands of the table, each with its synopsis and its
+// help, and the refusals list those the help lists.
+TEST(CommandTableTest, TheUsageIsMadeFromTheTable) {
+    std::ostringstream usage;
+    printUsage(usage, "/log");
+    const std::string help = usage.str();
+    const std::string synopsis = help.substr(0, help.find("\n\n"));
+    std::string::size_type start = 0;
+    std::string::size_type end;
+    while ((end = synopsis.find('\n', start)) != std::string::npos) {
+        const std::string line = synopsis.substr(start, end - start);
+        EXPECT_LE(line.size(), 2u + 80u) << line;
+        EXPECT_TRUE(line == "Usage:" || line.compare(0, 15, "  wifi-connect ") == 0 ||
+                    line.compare(0, 15, std::string(15, ' ')) == 0)
+            << line;
+        start = end + 1;
+    }
+    for (const CommandRow& row : commandTable()) {
+        SCOPED_TRACE(row.name);
+        const bool isListed = row.spelling == Spelling::Word;
+        EXPECT_EQ(
+            isListed,
+            synopsis.find(std::string("[--interface NAME] ") + row.name + " ") != std::string::npos ||
+                synopsis.find(std::string("[--interface NAME] ") + row.name + "\n") != std::string::npos);
+        if (isListed) {
+            const std::string firstLine = std::string(row.help).substr(0, std::string(row.help).find('\n'));
+            // "  scan   lists ...": the help from the column after the longest name.
+            const std::string lead =
+                "\n  " + std::string(row.name) + std::string(7 - std::strlen(row.name), ' ');
+            EXPECT_NE(std::string::npos, help.find(lead + firstLine));
+        }
+    }
+    EXPECT_THAT(synopsis, HasSubstr("\n  wifi-connect --help | --version\n"));
+
+    Options options;
+    std::string error;
+    EXPECT_FALSE(parse({"connect"}, options, error));
+    EXPECT_EQ("unknown command \"connect\" (scan, join, keep, status or leave)", error);
+    EXPECT_FALSE(parse({"--json"}, options, error));
+    EXPECT_EQ("no command given (scan, join, keep, status or leave)", error);
+    EXPECT_FALSE(parse({"version"}, options, error));
+    EXPECT_THAT(error, HasSubstr("unknown command \"version\""));
 }
 
 }  // namespace

@@ -48,8 +48,8 @@ TEST(PrerequisitesTest, TheFirstMissingOneIsNamed) {
          "root"},
     };
     for (const Case& c : cases) {
-        const std::string line =
-            missingPrerequisite(c.command, "wlan0", "/run/wpa_supplicant", c.canChange, c.kind, c.socket);
+        const std::string line = missingPrerequisite(commandRow(c.command).interfaceUse, "wlan0",
+                                                     "/run/wpa_supplicant", c.canChange, c.kind, c.socket);
         SCOPED_TRACE(line);
         if (*c.says == '\0') {
             EXPECT_EQ("", line);

@@ -103,14 +103,11 @@ std::string supplicantInTheWay(SupplicantQuery& supplicant, const std::string& i
     return "--wext needs the supplicant off the interface (" + seen + "): run " + run + " first";
 }
 
-bool changesInterface(Command command) {
-    return command == Command::Join || command == Command::Keep || command == Command::Leave;
-}
-
-std::string missingPrerequisite(Command command, const std::string& interfaceName, const std::string& ctrlDir,
-                                bool canChange, InterfaceKind kind, SocketState socket) {
+std::string missingPrerequisite(InterfaceUse use, const std::string& interfaceName,
+                                const std::string& ctrlDir, bool canChange, InterfaceKind kind,
+                                SocketState socket) {
     const std::string& name = interfaceName;
-    if (changesInterface(command) && !canChange) {
+    if (use == InterfaceUse::Changes && !canChange) {
         return "not allowed to change " + name +
                ": joining and leaving need the CAP_NET_ADMIN capability (run wifi-connect as root)";
     }

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "cli/cli.h"
+#include "cli/command_table.h"
 
 namespace wificonnect {
 
@@ -40,13 +40,11 @@ public:
 std::string supplicantInTheWay(SupplicantQuery& supplicant, const std::string& interfaceName,
                                const std::string& ctrlDir);
 
-// Joining and leaving change the interface; scanning and status only ask.
-bool changesInterface(Command command);
-
 // The line that names the first prerequisite missing, or "" when all hold.
 // `canChange` matters only for a command that changes the interface.
-std::string missingPrerequisite(Command command, const std::string& interfaceName, const std::string& ctrlDir,
-                                bool canChange, InterfaceKind kind, SocketState socket);
+std::string missingPrerequisite(InterfaceUse use, const std::string& interfaceName,
+                                const std::string& ctrlDir, bool canChange, InterfaceKind kind,
+                                SocketState socket);
 
 }  // namespace wificonnect
 

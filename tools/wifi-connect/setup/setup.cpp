@@ -86,14 +86,15 @@ std::string logPathOf(const Options& options) {
 }
 
 bool prepareRun(Options& options, std::string& problem) {
+    const CommandRow& command = commandRow(options.command);
     const std::string& name = options.interfaceName;
     const std::string ctrlDir = options.ctrlDir.empty() ? kDefaultCtrlDir : options.ctrlDir;
-    if (changesInterface(options.command) && !hasNetAdmin()) {
-        problem = missingPrerequisite(options.command, name, ctrlDir, false, InterfaceKind::Wireless,
+    if (command.interfaceUse == InterfaceUse::Changes && !hasNetAdmin()) {
+        problem = missingPrerequisite(command.interfaceUse, name, ctrlDir, false, InterfaceKind::Wireless,
                                       SocketState::Present);
         return false;
     }
-    problem = missingPrerequisite(options.command, name, ctrlDir, true, probeInterface(name),
+    problem = missingPrerequisite(command.interfaceUse, name, ctrlDir, true, probeInterface(name),
                                   probeControlSocket(ctrlDir + "/" + name));
     if (!problem.empty()) {
         return false;
@@ -109,8 +110,8 @@ bool prepareRun(Options& options, std::string& problem) {
         dhcp_console::setScript(options.dhcpScript.c_str());
     }
     Logger::SetMaxSize(options.logSize);
-    // Reading the link writes no log.
-    if (options.command == Command::Status) {
+    // A command that writes no log needs no folder of its own.
+    if (command.log == LogUse::None) {
         return true;
     }
     const std::string folder = logFolderFor(options.logDir, environment, problem);

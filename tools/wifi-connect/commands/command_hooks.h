@@ -1,0 +1,64 @@
+// The wiring that the command handlers share: the supplicant adapters of a
+// join, the hooks of one adapter, and a command on one supplicant adapter.
+#ifndef WIFI_CONNECT_COMMAND_HOOKS_H
+#define WIFI_CONNECT_COMMAND_HOOKS_H
+
+#include <memory>
+
+#include "WiFiCardAdapterSupplicantImp.h"
+#include "cli/invocation.h"
+#include "device/device_hooks.h"
+
+namespace wificonnect {
+
+// Keep's joins scan afresh each time: a rejoin comes after a loss.
+class SupplicantAdapters : public AdapterSource {
+public:
+    explicit SupplicantAdapters(const Options& options) : m_options(options) {}
+    std::unique_ptr<WiFiCardAdapter> make() override;
+
+private:
+    const Options& m_options;
+};
+
+// What a join, scan or leave reaches beside its adapter: the supplicant's
+// flags, the link, the SAE passphrase's way in, the verdicts of the join's
+// adapter. Keep makes a fresh adapter for each join and has no `adapter` here
+// (the adapters wait for their scans themselves); the other commands run on
+// one adapter and also wait on its events.
+class CommandHooks {
+public:
+    CommandHooks(WaitBounds& bounds, StatusSources& status, WiFiCardAdapterSupplicantImp* adapter = nullptr);
+    CommandHooks(const CommandHooks&) = delete;
+    CommandHooks& operator=(const CommandHooks&) = delete;
+
+    const DeviceHooks& hooks() const { return m_hooks; }
+
+private:
+    SupplicantFlags m_flags;
+    AdapterSaePasswords m_sae;
+    std::unique_ptr<AdapterEvents> m_events;
+    AdapterVerdicts m_verdicts;
+    DeviceHooks m_hooks;
+};
+
+// Scan, join and leave: one supplicant adapter, which the tool waits on
+// between polls, with the hooks of it and the run's stop.
+class OneSupplicantAdapter {
+public:
+    explicit OneSupplicantAdapter(const Invocation& invocation);
+    OneSupplicantAdapter(const OneSupplicantAdapter&) = delete;
+    OneSupplicantAdapter& operator=(const OneSupplicantAdapter&) = delete;
+
+    WiFiCardAdapterSupplicantImp& adapter() { return *m_adapter; }
+    DeviceHooks& hooks() { return m_hooks; }
+
+private:
+    std::unique_ptr<WiFiCardAdapterSupplicantImp> m_adapter;
+    CommandHooks m_device;
+    DeviceHooks m_hooks;
+};
+
+}  // namespace wificonnect
+
+#endif

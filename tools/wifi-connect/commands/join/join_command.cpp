@@ -1,0 +1,71 @@
+// join's handler: through the supplicant's network blocks on one adapter, or
+// with --wext through the Wireless Extensions.
+#include <algorithm>
+#include <memory>
+
+#include "WiFiCardAdapterImp.h"
+#include "cli/command_table.h"
+#include "commands/command_hooks.h"
+#include "commands/keep.h"
+#include "commands/session.h"
+#include "reports/text.h"
+#include "runner/run_ends.h"
+#include "setup/prerequisites.h"
+
+namespace wificonnect {
+
+namespace {
+
+// join --wext: WiFiCardAdapterImp, the driver's road, on an interface that
+// the supplicant has been told to keep off. Checked before anything else,
+// never established here: the supplicant's networks are the device's.
+int joinThroughWext(const Invocation& invocation) {
+    const Options& options = invocation.options;
+    Progress& progress = invocation.progress;
+    const Timing timing;
+    invocation.bounds.replyWithin(std::min(timing.replyWait, options.timeout));
+    EngineSupplicantQuery supplicant;
+    const std::string inTheWay = supplicantInTheWay(supplicant, options.interfaceName, options.ctrlDir);
+    if (!inTheWay.empty()) {
+        progress.line("wifi-connect: " + escapeForTerminal(inTheWay));
+        return exitCodeOf(Status::Failed);
+    }
+    std::unique_ptr<WiFiCardAdapter> adapter(new WiFiCardAdapterImp());
+    progress.relayDeviceOutput();
+    SupplicantFlags flags;
+    EngineScanWatch watch(invocation.clock, runEndFlag());
+    WextDriverReset reset;
+    DeviceHooks hooks;
+    hooks.flags = &flags;
+    hooks.bounds = &invocation.bounds;
+    hooks.status = &invocation.status;
+    hooks.scanWatch = &watch;
+    hooks.driverReset = &reset;
+    hooks.stop = runEndFlag();
+    SupplicantAdapters adapters(options);
+    NetworkLeaver leaver(options, adapters, invocation.clock, progress, timing, hooks, kFailedJoinLeave);
+    hooks.leaver = &leaver;
+    return runJoin(options, adapter.get(), invocation.clock, progress, invocation.keys, invocation.out,
+                   timing, hooks);
+}
+
+}  // namespace
+
+int runJoinCommand(const Invocation& invocation) {
+    const Options& options = invocation.options;
+    if (options.wext) {
+        return joinThroughWext(invocation);
+    }
+    OneSupplicantAdapter one(invocation);
+    DeviceHooks& hooks = one.hooks();
+    const Timing timing;
+    prepareJoin(one.adapter(), options, true);
+    SupplicantAdapters adapters(options);
+    NetworkLeaver leaver(options, adapters, invocation.clock, invocation.progress, timing, hooks,
+                         kFailedJoinLeave);
+    hooks.leaver = &leaver;
+    return runJoin(options, &one.adapter(), invocation.clock, invocation.progress, invocation.keys,
+                   invocation.out, timing, hooks);
+}
+
+}  // namespace wificonnect

@@ -1,0 +1,34 @@
+// keep's handler: a fresh supplicant adapter for each join, the driver's
+// view of the link, the lease's time, and the leave after the stop.
+#include "cli/command_table.h"
+#include "commands/command_hooks.h"
+#include "commands/keep.h"
+#include "runner/run_ends.h"
+
+namespace wificonnect {
+
+int runKeepCommand(const Invocation& invocation) {
+    const Options& options = invocation.options;
+    CommandHooks device(invocation.bounds, invocation.status);
+    SupplicantAdapters adapters(options);
+    DriverLink link(options.interfaceName.c_str(), options.ssid);
+    DhcpLeaseTime lease;
+    const Timing timing;
+    // The leave comes after the stop: its hooks carry no stop flag.
+    NetworkLeaver leaver(options, adapters, invocation.clock, invocation.progress, timing, device.hooks());
+    NetworkLeaver failedJoinLeaver(options, adapters, invocation.clock, invocation.progress, timing,
+                                   device.hooks(), kFailedJoinLeave);
+    RandomJitter jitter;
+    KeepHooks hooks;
+    hooks.device = device.hooks();
+    hooks.device.stop = runEndFlag();
+    hooks.device.leaver = &failedJoinLeaver;
+    hooks.link = &link;
+    hooks.lease = &lease;
+    hooks.leaver = &leaver;
+    hooks.jitter = &jitter;
+    return runKeep(options, adapters, invocation.clock, invocation.progress, invocation.keys, invocation.out,
+                   timing, KeepTiming(), hooks);
+}
+
+}  // namespace wificonnect
