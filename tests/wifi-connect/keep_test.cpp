@@ -2,7 +2,8 @@
 // point switched off and on, a DHCP server that stops answering, a signal), on
 // a clock that only moves when keep or an adapter sleeps. The joins are the
 // tool's real ones.
-#include "commands/keep.h"
+#include "commands/keep/keep.h"
+#include "secrets/held_keys.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -186,18 +187,20 @@ struct KeepRun {
         options.json = json;
         options.hasPskFile = !pskFile.empty();
         options.pskFile = pskFile;
+        DeviceHooks device;
+        device.flags = flags;
+        device.sae = sae;
+        device.verdicts = verdicts;
+        device.stop = &world.stop;
+        device.leaver = failedJoinLeaver;
         KeepHooks hooks;
-        hooks.device.flags = flags;
-        hooks.device.sae = sae;
-        hooks.device.verdicts = verdicts;
-        hooks.device.stop = &world.stop;
-        hooks.device.leaver = failedJoinLeaver;
         hooks.link = &link;
         hooks.lease = &lease;
         hooks.leaver = realLeaver != nullptr ? realLeaver : &leaver;
         hooks.jitter = &jitter;
         Progress progress(world, err);
-        return runKeep(options, adapters, world, progress, keys, out, Timing(), KeepTiming(), hooks);
+        return runKeep(RunContext(options, world, progress, Timing(), device), KeepSetup(adapters, hooks),
+                       keys, out);
     }
 
     std::vector<nlohmann::json> events() const {
@@ -227,9 +230,9 @@ struct KeepRun {
     FixedJitter jitter;
     FakeKeySource keys;
     std::string pskFile;  // --psk-file, when given
-    FlagReader* flags = nullptr;
-    SaePasswords* sae = nullptr;
-    JoinVerdicts* verdicts = nullptr;
+    FlagReader* flags = noFlags();
+    SaePasswords* sae = noSae();
+    JoinVerdicts* verdicts = noVerdicts();
     std::ostringstream out;
     std::ostringstream err;
 };
@@ -562,7 +565,7 @@ TEST(KeepTest, StopLeavesThroughTheToolsLeave) {
         DeviceHooks device;
         device.stop = &run.world.stop;
         Progress progress(run.world, run.err);
-        NetworkLeaver leaver(options, leaving, run.world, progress, Timing(), device);
+        NetworkLeaver leaver(RunContext(options, run.world, progress, Timing(), device), leaving);
         run.realLeaver = &leaver;
 
         EXPECT_EQ(0, run.keep());

@@ -18,7 +18,9 @@
 #include "fakes.h"
 #include "secrets/psk.h"
 #include "runner/run_ends.h"
-#include "commands/session.h"
+#include "commands/join/join.h"
+#include "commands/leave/leave.h"
+#include "commands/scan/scan.h"
 
 namespace wificonnect {
 namespace {
@@ -55,14 +57,14 @@ protected:
         args.insert(args.begin(), "join");
         Options options = parse(args);
         Progress progress(clock, err);
-        return runJoin(options, &adapter, clock, progress, keys, out, Timing(), hooks());
+        return runJoin(RunContext(options, clock, progress, Timing(), hooks()), &adapter, keys, out);
     }
 
     int scan(std::vector<const char*> args) {
         args.insert(args.begin(), "scan");
         Options options = parse(args);
         Progress progress(clock, err);
-        return runScan(options, &adapter, clock, progress, out, Timing(), hooks());
+        return runScan(RunContext(options, clock, progress, Timing(), hooks()), &adapter, out);
     }
 
     DeviceHooks hooks() {
@@ -220,7 +222,8 @@ TEST_F(SessionTest, SecurityAndNetworkTypeFollowTheOptionsAndTheKey) {
         Options options = parse(args);
         Progress progress(caseClock, caseErr);
 
-        ASSERT_EQ(0, runJoin(options, &caseAdapter, caseClock, progress, caseKeys, caseOut)) << caseErr.str();
+        ASSERT_EQ(0, runJoin(RunContext(options, caseClock, progress), &caseAdapter, caseKeys, caseOut))
+            << caseErr.str();
 
         EXPECT_EQ(c.security, caseAdapter.authRequest.m_SecurityType);
         EXPECT_EQ(c.encryption, caseAdapter.authRequest.m_EncType);
@@ -328,7 +331,7 @@ TEST_F(SessionTest, TheJoinsDeadlineStartsWithTheToolsClock) {
     Progress progress(clock, err);
     clock.advance(Millis(700));  // the adapter's start
 
-    EXPECT_EQ(3, runJoin(options, &adapter, clock, progress, keys, out, Timing(), hooks()));
+    EXPECT_EQ(3, runJoin(RunContext(options, clock, progress, Timing(), hooks()), &adapter, keys, out));
 
     EXPECT_LE(progress.seconds(), 4.0);
     EXPECT_THAT(lastLine(), HasSubstr("timed out after 4.0 s: no IP configuration within 4 s"));
@@ -363,7 +366,8 @@ TEST_F(SessionTest, TheKeyNeverReachesStdoutOrStderr) {
             Options options = parse(args);
             Progress progress(caseClock, caseErr);
 
-            EXPECT_EQ(c.expected, runJoin(options, &caseAdapter, caseClock, progress, caseKeys, caseOut));
+            EXPECT_EQ(c.expected,
+                      runJoin(RunContext(options, caseClock, progress), &caseAdapter, caseKeys, caseOut));
 
             ASSERT_EQ(1, caseAdapter.keySends);
             EXPECT_EQ(0, std::memcmp(caseAdapter.keyRequest.m_WEPKey, key.data(), key.size()));
@@ -439,7 +443,7 @@ TEST_F(SessionTest, AKeyProblemFailsBeforeAnyAdapterCall) {
         Options options = parse({"join", "Cafe", "--wep-key-file", "k"});
         Progress progress(caseClock, caseErr);
 
-        EXPECT_EQ(1, runJoin(options, &caseAdapter, caseClock, progress, caseKeys, caseOut));
+        EXPECT_EQ(1, runJoin(RunContext(options, caseClock, progress), &caseAdapter, caseKeys, caseOut));
 
         EXPECT_TRUE(caseAdapter.calls.empty());
         EXPECT_THAT(caseErr.str(), HasSubstr(c.reason));
@@ -637,7 +641,7 @@ TEST_F(SessionTest, ScanFailuresAndTimeouts) {
     Options options = parse({"scan", "--timeout", "2", "--json"});
     Progress progress(clock, err);
     out.str("");
-    EXPECT_EQ(3, runScan(options, &stuck, clock, progress, out));
+    EXPECT_EQ(3, runScan(RunContext(options, clock, progress), &stuck, out));
     EXPECT_THAT(lastLine(), HasSubstr("timed out after 2.0 s: no scan results within 2 s"));
     EXPECT_EQ("timeout", nlohmann::json::parse(out.str())["status"]);
 }
@@ -796,8 +800,8 @@ TEST_F(NeighbourhoodTest, AJoinThatThisDeviceCannotMakeIsRefusedAtOnce) {
             Progress progress(clock, caseErr);
             Millis start = clock.now();
 
-            EXPECT_EQ(1, runJoin(parse(args), &caseAdapter, clock, progress, caseKeys, caseOut, Timing(),
-                                 caseHooks));
+            EXPECT_EQ(1, runJoin(RunContext(parse(args), clock, progress, Timing(), caseHooks), &caseAdapter,
+                                 caseKeys, caseOut));
 
             EXPECT_LT((clock.now() - start).count(), 1000);
             EXPECT_THAT(caseErr.str(), HasSubstr(c.reason));
@@ -833,8 +837,9 @@ TEST_F(NeighbourhoodTest, AnAdHocCellIsJoinedInAdHocModeAndAnAccessPointIsNot) {
     other.scans = adapter.scans;
     adapter.calls.clear();
     Progress progress(clock, err);
-    EXPECT_EQ(1, runJoin(parse({"join", "tb-open", "--adhoc"}), &other, clock, progress, keys, out, Timing(),
-                         hooks()));
+    EXPECT_EQ(1,
+              runJoin(RunContext(parse({"join", "tb-open", "--adhoc"}), clock, progress, Timing(), hooks()),
+                      &other, keys, out));
     EXPECT_EQ(0, other.authSends);
     EXPECT_THAT(lastLine(), HasSubstr("\"tb-open\" is an access point's network, not an ad hoc one"));
 }
@@ -890,8 +895,8 @@ TEST_F(NeighbourhoodTest, TheLabelChoosesTheJoinsRoad) {
         DeviceHooks caseHooks;
         caseHooks.flags = &caseFlags;
 
-        EXPECT_EQ(c.code, runJoin(parse(args), &caseAdapter, clock, progress, caseKeys, caseOut, Timing(),
-                                  caseHooks));
+        EXPECT_EQ(c.code, runJoin(RunContext(parse(args), clock, progress, Timing(), caseHooks), &caseAdapter,
+                                  caseKeys, caseOut));
 
         if (c.code == 0) {
             EXPECT_THAT(caseOut.str(), HasSubstr(c.shown));
@@ -984,8 +989,8 @@ TEST_F(NeighbourhoodTest, WPA3AndOWEAreJoinedWithWhatEachTakes) {
         DeviceHooks caseHooks = hooks();
         caseHooks.sae = &caseSae;
 
-        EXPECT_EQ(c.code, runJoin(parse(args), &caseAdapter, clock, progress, caseKeys, caseOut, Timing(),
-                                  caseHooks));
+        EXPECT_EQ(c.code, runJoin(RunContext(parse(args), clock, progress, Timing(), caseHooks), &caseAdapter,
+                                  caseKeys, caseOut));
 
         EXPECT_THAT(c.code == 0 ? caseOut.str() : caseErr.str(), HasSubstr(c.shown));
         EXPECT_EQ(c.code == 0 ? 1 : 0, caseAdapter.authSends);
@@ -1024,8 +1029,8 @@ TEST_F(NeighbourhoodTest, APassphraseBecomesTheKeyOrIsAskedForWithoutEcho) {
     other.scans = adapter.scans;
     FakeKeySource noTerminal;
     Progress progress(clock, err);
-    EXPECT_EQ(
-        1, runJoin(parse({"join", "tb-wpa2"}), &other, clock, progress, noTerminal, out, Timing(), hooks()));
+    EXPECT_EQ(1, runJoin(RunContext(parse({"join", "tb-wpa2"}), clock, progress, Timing(), hooks()), &other,
+                         noTerminal, out));
     EXPECT_THAT(lastLine(),
                 HasSubstr("\"tb-wpa2\" is a WPA2-PSK network and needs its passphrase: give it with "
                           "--psk-file FILE, or --psk-file - on standard input"));
@@ -1041,8 +1046,9 @@ TEST_F(NeighbourhoodTest, APassphraseBecomesTheKeyOrIsAskedForWithoutEcho) {
         file.fileKey = bad;
         std::ostringstream badErr;
         Progress badProgress(clock, badErr);
-        EXPECT_EQ(1, runJoin(parse({"join", "tb-wpa2", "--psk-file", "p"}), &third, clock, badProgress, file,
-                             out, Timing(), hooks()));
+        EXPECT_EQ(1, runJoin(RunContext(parse({"join", "tb-wpa2", "--psk-file", "p"}), clock, badProgress,
+                                        Timing(), hooks()),
+                             &third, file, out));
         EXPECT_EQ(0, third.pskSends);
         EXPECT_EQ(std::string::npos, badErr.str().find(bad));
     }
@@ -1103,8 +1109,10 @@ TEST_F(NeighbourhoodTest, APassphraseThroughAPipeIsReadOnceWithinTheTimeout) {
         bound.within = Millis(5000);
         SystemKeySource pipeKeys(-1, -1, bound);
 
-        EXPECT_EQ(c.code, runJoin(parse({"join", "tb-wpa2", "--psk-file", fifo.c_str(), "--timeout", "5"}),
-                                  &caseAdapter, clock, progress, pipeKeys, out, Timing(), hooks()))
+        EXPECT_EQ(c.code,
+                  runJoin(RunContext(parse({"join", "tb-wpa2", "--psk-file", fifo.c_str(), "--timeout", "5"}),
+                                     clock, progress, Timing(), hooks()),
+                          &caseAdapter, pipeKeys, out))
             << err.str();
 
         EXPECT_EQ(1, readerClosesOf(watch)) << "the pipe was opened more than once";
@@ -1190,7 +1198,8 @@ TEST_F(NeighbourhoodTest, NoCopyOfTheSecretsLivesOnTheStackThroughDhcp) {
         }
         Progress progress(clock, err);
 
-        ASSERT_EQ(0, runJoin(parse(args), searching.get(), clock, progress, source, out, Timing(), hooks()))
+        ASSERT_EQ(0, runJoin(RunContext(parse(args), clock, progress, Timing(), hooks()), searching.get(),
+                             source, out))
             << err.str();
 
         EXPECT_EQ(0, std::memcmp(keyBytes.data(), searching->pskRequest.m_WPAPSKKey, PreSharedKey::kLength));
@@ -1247,8 +1256,9 @@ TEST_F(NeighbourhoodTest, AFailedWPAJoinSaysWhatTheDeviceLayerSaw) {
         err.str("");
         verdicts.verdict = verdict;
         Progress progress(clock, err);
-        EXPECT_EQ(3, runJoin(parse({"join", "tb-wpa2", "--psk-file", "p", "--timeout", "8"}), &late, clock,
-                             progress, keys, out, Timing(), hooks()));
+        EXPECT_EQ(3, runJoin(RunContext(parse({"join", "tb-wpa2", "--psk-file", "p", "--timeout", "8"}),
+                                        clock, progress, Timing(), hooks()),
+                             &late, keys, out));
         EXPECT_THAT(lastLine(), HasSubstr("no association with \"tb-wpa2\" within 8 s"));
         EXPECT_EQ(verdict == JoinVerdict::NotFound ? 1 : 0,
                   countOf(" (the supplicant does not find it: out of range or switched off?)"));
@@ -1315,8 +1325,9 @@ TEST_F(NeighbourhoodTest, AnOpenOrWepJoinSaysWhatTheSupplicantSaw) {
     verdicts.verdict = JoinVerdict::SharedKeyRefused;
     err.str("");
     Progress lateProgress(clock, err);
-    EXPECT_EQ(3, runJoin(parse({"join", "tb-wep40", "--wep-key-file", "k", "--timeout", "8"}), &late, clock,
-                         lateProgress, keys, out, Timing(), hooks()));
+    EXPECT_EQ(3, runJoin(RunContext(parse({"join", "tb-wep40", "--wep-key-file", "k", "--timeout", "8"}),
+                                    clock, lateProgress, Timing(), hooks()),
+                         &late, keys, out));
     EXPECT_THAT(lastLine(), HasSubstr("no association with \"tb-wep40\" within 8 s (its access point refuses "
                                       "the shared key: is the WEP key right?)"));
 
@@ -1327,8 +1338,9 @@ TEST_F(NeighbourhoodTest, AnOpenOrWepJoinSaysWhatTheSupplicantSaw) {
     verdicts.verdict = JoinVerdict::Unknown;
     err.str("");
     Progress progress(clock, err);
-    EXPECT_EQ(1, runJoin(parse({"join", "tb-wep40", "--wep-key-file", "k"}), &silent, clock, progress, keys,
-                         out, Timing(), hooks()));
+    EXPECT_EQ(1, runJoin(RunContext(parse({"join", "tb-wep40", "--wep-key-file", "k"}), clock, progress,
+                                    Timing(), hooks()),
+                         &silent, keys, out));
     EXPECT_THAT(lastLine(),
                 HasSubstr("no IP address: \"tb-wep40\" gave no DHCP lease (is the WEP key right?)"));
 }
@@ -1355,8 +1367,9 @@ TEST_F(NeighbourhoodTest, TheDriversRoadJoinsOpenAndWepNetworksOnly) {
         caseAdapter.scans = adapter.scans;
         std::ostringstream caseErr;
         Progress progress(clock, caseErr);
-        EXPECT_EQ(1, runJoin(parse({"join", r.ssid, "--wext"}), &caseAdapter, clock, progress, keys, out,
-                             Timing(), hooks()));
+        EXPECT_EQ(1,
+                  runJoin(RunContext(parse({"join", r.ssid, "--wext"}), clock, progress, Timing(), hooks()),
+                          &caseAdapter, keys, out));
         EXPECT_THAT(caseErr.str(),
                     HasSubstr(std::string(" is ") + r.label +
                               " network, which only the supplicant joins: --wext is for open and "
@@ -1389,7 +1402,8 @@ TEST_F(NeighbourhoodTest, TheDriversRoadJoinsOpenAndWepNetworksOnly) {
         if (h.wext) {
             args.push_back("--wext");
         }
-        EXPECT_EQ(0, runJoin(parse(args), &caseAdapter, clock, progress, keys, out, Timing(), hooks()))
+        EXPECT_EQ(
+            0, runJoin(RunContext(parse(args), clock, progress, Timing(), hooks()), &caseAdapter, keys, out))
             << caseErr.str();
         EXPECT_EQ(h.chosen, caseAdapter.authRequest.m_BSSID[5]);
         EXPECT_THAT(caseErr.str(), HasSubstr("] " + std::string(h.said)));
@@ -1476,10 +1490,11 @@ TEST_F(SessionTest, TheTimeoutBoundsTheWaitsInsideTheDeviceLayer) {
         Progress progress(caseClock, caseErr);
         Millis start = caseClock.now();
 
-        int code =
-            options.command == Command::Scan
-                ? runScan(options, &caseAdapter, caseClock, progress, caseOut, Timing(), caseHooks)
-                : runJoin(options, &caseAdapter, caseClock, progress, caseKeys, caseOut, Timing(), caseHooks);
+        int code = options.command == Command::Scan
+                       ? runScan(RunContext(options, caseClock, progress, Timing(), caseHooks), &caseAdapter,
+                                 caseOut)
+                       : runJoin(RunContext(options, caseClock, progress, Timing(), caseHooks), &caseAdapter,
+                                 caseKeys, caseOut);
 
         EXPECT_EQ(3, code) << caseErr.str();
         long long spent = (caseClock.now() - start).count();
@@ -1512,8 +1527,9 @@ TEST_F(SessionTest, AHiddenJoinIsNotStartedWhenItsSecondOfAuthenticationWouldPas
     supplicants.scans = adapter.scans;
     supplicants.scanWaitPolls = 12;
     Progress progress(clock, err);
-    runJoin(parse({"join", "Secret", "--hidden", "--timeout", "4"}), &supplicants, clock, progress, keys, out,
-            Timing(), hooks());
+    runJoin(RunContext(parse({"join", "Secret", "--hidden", "--timeout", "4"}), clock, progress, Timing(),
+                       hooks()),
+            &supplicants, keys, out);
     EXPECT_EQ(1, supplicants.authSends);
 }
 
@@ -1551,7 +1567,7 @@ TEST_F(SessionTest, AJoinThatGetsNoLeaseNamesTheDhcpStepAndForAHiddenNetworkWhy)
         std::ostringstream caseOut, caseErr;
         Progress progress(clock, caseErr);
 
-        EXPECT_EQ(1, runJoin(parse(args), &caseAdapter, clock, progress, keys, caseOut));
+        EXPECT_EQ(1, runJoin(RunContext(parse(args), clock, progress), &caseAdapter, keys, caseOut));
 
         EXPECT_THAT(caseErr.str(), HasSubstr(c.reason));
     }
@@ -1624,8 +1640,9 @@ TEST_F(SessionTest, ALeaveGoesThroughTheAdapterAndSaysWhatRemains) {
         err.str("");
         Progress progress(clock, err);
 
-        EXPECT_EQ(c.code, runLeave(parse({"--interface", "wlan0", "leave", "--timeout", "2"}), &leaving,
-                                   clock, progress, out, Timing(), h));
+        EXPECT_EQ(c.code, runLeave(RunContext(parse({"--interface", "wlan0", "leave", "--timeout", "2"}),
+                                              clock, progress, Timing(), h),
+                                   &leaving, out));
 
         EXPECT_EQ(c.wasAssociated, leaving.hasDeauthBssid) << "the BSSID of the link, when there was one";
         if (c.code == 0) {
@@ -1705,8 +1722,9 @@ TEST_F(SessionTest, ALeaveEndsOnceOurNetworkIsGoneWhateverTheSupplicantJoinsAfte
         err.str("");
         Progress progress(clock, err);
 
-        EXPECT_EQ(c.code, runLeave(parse({"--interface", "wlan0", "leave"}), &leaving, clock, progress, out,
-                                   Timing(), h));
+        EXPECT_EQ(c.code,
+                  runLeave(RunContext(parse({"--interface", "wlan0", "leave"}), clock, progress, Timing(), h),
+                           &leaving, out));
 
         if (c.code == 0) {
             EXPECT_EQ(c.said, out.str());
@@ -1781,7 +1799,7 @@ TEST_F(SessionTest, ALeaveOfTheDriversRoadResetsTheDriverAfterTheSupplicant) {
         err.str("");
         Progress progress(clock, err);
 
-        EXPECT_EQ(c.code, runLeave(parse(c.args), &leaving, clock, progress, out, Timing(), h));
+        EXPECT_EQ(c.code, runLeave(RunContext(parse(c.args), clock, progress, Timing(), h), &leaving, out));
 
         const std::vector<std::string> steps = leaving.steps();
         const auto at = std::find(steps.begin(), steps.end(), "driver reset");
@@ -1842,7 +1860,8 @@ TEST_F(SessionTest, AFailedJoinOfTheDriversRoadResetsTheDriver) {
         err.str("");
         Progress progress(clock, err);
 
-        EXPECT_EQ(c.code, runJoin(parse(args), &caseAdapter, clock, progress, keys, out, Timing(), h))
+        EXPECT_EQ(c.code,
+                  runJoin(RunContext(parse(args), clock, progress, Timing(), h), &caseAdapter, keys, out))
             << err.str();
 
         const std::vector<std::string> steps = caseAdapter.steps();
@@ -1936,11 +1955,11 @@ TEST_F(SessionTest, EveryEndOfARunStopsItAndLeavesWhatAJoinSetUp) {
         Progress progress(clock, err);
         int code;
         if (options.command == Command::Join) {
-            code = runJoin(options, &fresh, clock, progress, keys, out, Timing(), h);
+            code = runJoin(RunContext(options, clock, progress, Timing(), h), &fresh, keys, out);
         } else if (options.command == Command::Scan) {
-            code = runScan(options, &fresh, clock, progress, out, Timing(), h);
+            code = runScan(RunContext(options, clock, progress, Timing(), h), &fresh, out);
         } else {
-            code = runLeave(options, &fresh, clock, progress, out, Timing(), h);
+            code = runLeave(RunContext(options, clock, progress, Timing(), h), &fresh, out);
         }
 
         EXPECT_EQ(128 + c.signal, code) << err.str();
@@ -1968,7 +1987,8 @@ TEST_F(SessionTest, AScanIsReadOnceTheSupplicantsScanIsOver) {
     DeviceHooks h = hooks();
     h.scanWatch = &watch;
     Progress progress(clock, err);
-    ASSERT_EQ(0, runScan(parse({"scan", "--timeout", "4"}), &adapter, clock, progress, out, Timing(), h));
+    ASSERT_EQ(0, runScan(RunContext(parse({"scan", "--timeout", "4"}), clock, progress, Timing(), h),
+                         &adapter, out));
     EXPECT_EQ(
         (std::vector<std::string>{"watch begin", "SendScanCmd", "watch wait", "RecvScanRsp", "watch end"}),
         adapter.steps());
@@ -1977,7 +1997,8 @@ TEST_F(SessionTest, AScanIsReadOnceTheSupplicantsScanIsOver) {
 
     adapter.calls.clear();
     adapter.scanSendFailures = 100;
-    EXPECT_EQ(1, runScan(parse({"scan", "--timeout", "30"}), &adapter, clock, progress, out, Timing(), h));
+    EXPECT_EQ(1, runScan(RunContext(parse({"scan", "--timeout", "30"}), clock, progress, Timing(), h),
+                         &adapter, out));
     EXPECT_EQ("watch begin", adapter.calls.front());
     EXPECT_EQ("watch end", adapter.calls.back()) << "a refused scan lets the watch go too";
     EXPECT_EQ(1u, watch.bounds.size()) << "nothing to wait for";

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "commands/status.h"
+#include "commands/status/status.h"
 
 namespace wificonnect {
 namespace {

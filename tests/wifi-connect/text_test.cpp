@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "reports/json.h"
 #include "reports/text.h"
 
 namespace wificonnect {

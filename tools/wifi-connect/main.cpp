@@ -20,12 +20,14 @@
 #include "device/device_hooks.h"
 #include "device/device_output.h"
 #include "dhcp_console.h"
-#include "commands/keep.h"
+#include "commands/join/join.h"
+#include "commands/keep/keep.h"
+#include "commands/leave/leave.h"
+#include "commands/scan/scan.h"
 #include "runner/process_guard.h"
 #include "runner/run_ends.h"
-#include "commands/session.h"
 #include "setup/setup.h"
-#include "commands/status.h"
+#include "commands/status/status.h"
 #include "reports/text.h"
 #include "secrets/wep_key.h"
 #include "wpa_console.h"
@@ -90,18 +92,20 @@ int keepConnected(const wificonnect::Options& options, wificonnect::Clock& clock
     DhcpLeaseTime lease;
     const Timing timing;
     // The leave comes after the stop: its hooks carry no stop flag.
-    NetworkLeaver leaver(options, adapters, clock, progress, timing, device);
-    NetworkLeaver failedJoinLeaver(options, adapters, clock, progress, timing, device, kFailedJoinLeave);
+    NetworkLeaver leaver(RunContext(options, clock, progress, timing, device), adapters);
+    NetworkLeaver failedJoinLeaver(RunContext(options, clock, progress, timing, device), adapters,
+                                   kFailedJoinLeave);
     RandomJitter jitter;
     KeepHooks hooks;
-    hooks.device = device;
-    hooks.device.stop = runEndFlag();
-    hooks.device.leaver = &failedJoinLeaver;
+    DeviceHooks joins = device;
+    joins.stop = runEndFlag();
+    joins.leaver = &failedJoinLeaver;
     hooks.link = &link;
     hooks.lease = &lease;
     hooks.leaver = &leaver;
     hooks.jitter = &jitter;
-    return runKeep(options, adapters, clock, progress, keys, out, timing, KeepTiming(), hooks);
+    return runKeep(RunContext(options, clock, progress, timing, joins), KeepSetup(adapters, hooks), keys,
+                   out);
 }
 
 // Scan, join and leave.
@@ -134,9 +138,9 @@ int joinThroughWext(const wificonnect::Options& options, wificonnect::Clock& clo
     hooks.driverReset = &reset;
     hooks.stop = runEndFlag();
     SupplicantAdapters adapters(options);
-    NetworkLeaver leaver(options, adapters, clock, progress, timing, hooks, kFailedJoinLeave);
+    NetworkLeaver leaver(RunContext(options, clock, progress, timing, hooks), adapters, kFailedJoinLeave);
     hooks.leaver = &leaver;
-    return runJoin(options, adapter.get(), clock, progress, keys, out, timing, hooks);
+    return runJoin(RunContext(options, clock, progress, timing, hooks), adapter.get(), keys, out);
 }
 
 int runOnOneAdapter(const wificonnect::Options& options, wificonnect::Clock& clock,
@@ -154,20 +158,20 @@ int runOnOneAdapter(const wificonnect::Options& options, wificonnect::Clock& clo
     hooks.stop = runEndFlag();
     const Timing timing;
     if (options.command == Command::Scan) {
-        return runScan(options, adapter.get(), clock, progress, out, timing, hooks);
+        return runScan(RunContext(options, clock, progress, timing, hooks), adapter.get(), out);
     }
     if (options.command == Command::Join) {
         prepareJoin(*wpaAdapter, options, true);
         SupplicantAdapters adapters(options);
-        NetworkLeaver leaver(options, adapters, clock, progress, timing, hooks, kFailedJoinLeave);
+        NetworkLeaver leaver(RunContext(options, clock, progress, timing, hooks), adapters, kFailedJoinLeave);
         hooks.leaver = &leaver;
-        return runJoin(options, adapter.get(), clock, progress, keys, out, timing, hooks);
+        return runJoin(RunContext(options, clock, progress, timing, hooks), adapter.get(), keys, out);
     }
     WextDriverReset reset;
     if (options.wext) {
         hooks.driverReset = &reset;
     }
-    return runLeave(options, adapter.get(), clock, progress, out, timing, hooks);
+    return runLeave(RunContext(options, clock, progress, timing, hooks), adapter.get(), out);
 }
 
 }  // namespace
@@ -242,7 +246,7 @@ static int runTool(int argc, char** argv) {
     if (options.command == Command::Status) {
         DeviceHooks hooks;
         hooks.bounds = &bounds;
-        code = runStatus(options, status, progress, out, hooks);
+        code = runStatus(RunContext(options, clock, progress, Timing(), hooks), status, out);
     } else if (options.command == Command::Keep) {
         CommandHooks device(bounds, status);
         code = keepConnected(options, clock, progress, keys, out, device.hooks());
