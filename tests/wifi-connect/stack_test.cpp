@@ -149,7 +149,7 @@ protected:
     static void noteSignal(int) { *g_stopToSet = g_signalToNote.load(); }
 
     // With `isEventDriven` the tool waits on the adapter's events between polls, as it does on a device.
-    // --wext takes WiFiCardAdapterImp, the driver's road, with what the tool gives it.
+    // --wext takes WiFiCardAdapterImp, the driver's path, with what the tool gives it.
     int run(std::vector<const char*> args, const Timing& timing = Timing(), bool isEventDriven = false) {
         args.insert(args.begin(), "wifi-connect");
         Options options;
@@ -332,11 +332,11 @@ TEST_F(StackTest, SharedKeyThatNeverAssociatesRestartsEveryFiveSecondsAndTimesOu
     EXPECT_THAT(progress, HasSubstr("no association with \"Cafe\" within 16 s"));
 }
 
-// A join of the driver's road that fails before its authentication leaves
+// A join of the driver's path that fails before its authentication leaves
 // no ESSID and no WEP key in the driver (root would read the key there): the
 // driver is reset as leave --wext resets it. A join that failed before it set
 // anything writes nothing.
-TEST_F(StackTest, AFailedJoinOfTheDriversRoadTakesItsSettingsBack) {
+TEST_F(StackTest, AFailedJoinOfTheDriversPathTakesItsSettingsBack) {
     wctest::writeFile(m_workDir.path() + "/key", "abcde\n", 0600);
     const struct {
         const char* name;
@@ -1041,8 +1041,8 @@ TEST_F(StackTest, AGivenBssidPinsTheJoinAndAChosenOneIsAPreference) {
 }
 
 // leave leaves through the supplicant alone; leave --wext then resets what
-// the driver's road set, through the Wireless Extensions.
-TEST_F(StackTest, OnlyALeaveOfTheDriversRoadWritesToTheDriver) {
+// the driver's path set, through the Wireless Extensions.
+TEST_F(StackTest, OnlyALeaveOfTheDriversPathWritesToTheDriver) {
     ASSERT_EQ(0, run({"leave"})) << m_err.str();
     EXPECT_TRUE(wcdouble::wext().requests.empty());
 
@@ -1061,7 +1061,7 @@ TEST_F(StackTest, OnlyALeaveOfTheDriversRoadWritesToTheDriver) {
 
 // The check before join --wext, through the engine's console, on the
 // supplicant's own replies to STATUS and LIST_NETWORKS.
-TEST_F(StackTest, TheDriversRoadIsRefusedWhileTheSupplicantHoldsTheInterface) {
+TEST_F(StackTest, TheDriversPathIsRefusedWhileTheSupplicantHoldsTheInterface) {
     EngineSupplicantQuery supplicant;
     EXPECT_EQ("", supplicantInTheWay(supplicant, "wlan0", "")) << "as the device's start-up leaves it";
 
