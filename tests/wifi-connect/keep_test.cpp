@@ -412,6 +412,37 @@ TEST(KeepTest, EventsTellWhatHappened) {
                 ::testing::HasSubstr("wifi-connect: gave up after 0.0 s: no access point named"));
 }
 
+// Byte for byte, as a script that reads the events line by line sees them:
+// the order of the fields, three decimals of the times, null for a lease
+// that did not tell.
+TEST(KeepTest, EventDocumentsKeepTheirBytes) {
+    KeepRun json;
+    json.world.dhcpOff = {{s(7), s(12)}};
+    json.world.leaseSeconds = 10;
+    json.world.signalAt = s(13);
+    ASSERT_EQ(0, json.keep());
+    EXPECT_EQ(
+        "{\"event\":\"joined\",\"at\":0.600,\"ssid\":\"Cafe\",\"ssid_hex\":\"43616665\","
+        "\"bssid\":\"02:00:00:00:00:03\",\"security\":\"open\",\"address\":\"192.168.7.23\",\"prefix\":24,"
+        "\"lease\":10}\n"
+        "{\"event\":\"renewed\",\"at\":5.600,\"address\":\"192.168.7.23\",\"prefix\":24,\"lease\":10}\n"
+        "{\"event\":\"lost\",\"at\":10.600,\"cause\":\"renewal\",\"reason\":\"the lease could not be "
+        "renewed: "
+        "no DHCP lease came: WIFICMD_FAILED\"}\n"
+        "{\"event\":\"rejoined\",\"at\":12.675,\"seconds\":2.075,\"tries\":2,\"bssid\":\"02:00:00:00:00:03\","
+        "\"address\":\"192.168.7.23\",\"prefix\":24,\"lease\":10}\n"
+        "{\"event\":\"stopped\",\"at\":13.675}\n",
+        json.out.str());
+
+    KeepRun gaveUp;
+    gaveUp.world.apOff = {{s(0), s(1000)}};
+    ASSERT_EQ(1, gaveUp.keep());
+    EXPECT_EQ(
+        "{\"event\":\"gave_up\",\"at\":0.000,\"status\":\"failed\",\"error\":\"no access point named "
+        "\\\"Cafe\\\" in the scan (0 access points seen)\"}\n",
+        gaveUp.out.str());
+}
+
 // The passphrase is asked for once; every join hands the adapter the same key.
 TEST(KeepTest, KeyIsTakenOnceForTheWholeRun) {
     KeepRun run;
