@@ -89,15 +89,19 @@ JoinResult Keeper::joinAfresh() {
 // granted it.
 void Keeper::learnLease() {
     LeaseTime* const told = m_setup.hooks.lease;
+    m_lease.time.reset();
+    if (told == nullptr) {
+        return;
+    }
     Millis time{0};
-    m_lease.time = knownIf(told != nullptr && told->read(time), time);
-    if (!m_lease.time) {
-        if (told != nullptr && !m_isLeaseSilenceShown) {
+    if (!told->read(time)) {
+        if (!m_isLeaseSilenceShown) {
             m_run.progress.say("the lease does not say how long it lasts: it is not renewed");
             m_isLeaseSilenceShown = true;
         }
         return;
     }
+    m_lease.time = time;
     m_renewAt = m_run.clock.now() + std::max(*m_lease.time / 2, m_setup.timing.shortestRenewal);
 }
 
