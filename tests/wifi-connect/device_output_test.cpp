@@ -12,7 +12,7 @@
 
 #include "device/device_output.h"
 #include "fakes.h"
-#include "commands/session.h"
+#include "runner/progress.h"
 
 namespace wificonnect {
 namespace {

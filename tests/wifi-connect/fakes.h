@@ -14,10 +14,11 @@
 
 #include "AdapterStub.h"
 #include "WiFiCardAdapter.h"
-#include "runner/clock.h"
+#include "commands/join/join_verdict.h"
 #include "commands/security.h"
-#include "commands/session.h"
-#include "commands/status.h"
+#include "commands/status/status.h"
+#include "runner/clock.h"
+#include "runner/hooks.h"
 #include "secrets/wep_key.h"
 
 namespace wificonnect {

@@ -2,7 +2,8 @@
 // point switched off and on, a DHCP server that stops answering, a signal), on
 // a clock that only moves when keep or an adapter sleeps. The joins are the
 // tool's real ones.
-#include "commands/keep.h"
+#include "commands/keep/keep.h"
+#include "secrets/held_keys.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -186,18 +187,20 @@ struct KeepRun {
         options.json = json;
         options.hasPskFile = !pskFile.empty();
         options.pskFile = pskFile;
+        DeviceHooks device;
+        device.flags = flags;
+        device.sae = sae;
+        device.verdicts = verdicts;
+        device.stop = &world.stop;
+        device.leaver = failedJoinLeaver;
         KeepHooks hooks;
-        hooks.device.flags = flags;
-        hooks.device.sae = sae;
-        hooks.device.verdicts = verdicts;
-        hooks.device.stop = &world.stop;
-        hooks.device.leaver = failedJoinLeaver;
         hooks.link = &link;
         hooks.lease = &lease;
         hooks.leaver = realLeaver != nullptr ? realLeaver : &leaver;
         hooks.jitter = &jitter;
         Progress progress(world, err);
-        return runKeep(options, adapters, world, progress, keys, out, Timing(), KeepTiming(), hooks);
+        return runKeep(RunContext(options, world, progress, Timing(), device), KeepSetup(adapters, hooks),
+                       keys, out);
     }
 
     std::vector<nlohmann::json> events() const {
@@ -227,9 +230,9 @@ struct KeepRun {
     FixedJitter jitter;
     FakeKeySource keys;
     std::string pskFile;  // --psk-file, when given
-    FlagReader* flags = nullptr;
-    SaePasswords* sae = nullptr;
-    JoinVerdicts* verdicts = nullptr;
+    FlagReader* flags = noFlags();
+    SaePasswords* sae = noSae();
+    JoinVerdicts* verdicts = noVerdicts();
     std::ostringstream out;
     std::ostringstream err;
 };
@@ -409,6 +412,37 @@ TEST(KeepTest, EventsTellWhatHappened) {
                 ::testing::HasSubstr("wifi-connect: gave up after 0.0 s: no access point named"));
 }
 
+// Byte for byte, as a script that reads the events line by line sees them:
+// the order of the fields, three decimals of the times, null for a lease
+// that did not tell.
+TEST(KeepTest, EventDocumentsKeepTheirBytes) {
+    KeepRun json;
+    json.world.dhcpOff = {{s(7), s(12)}};
+    json.world.leaseSeconds = 10;
+    json.world.signalAt = s(13);
+    ASSERT_EQ(0, json.keep());
+    EXPECT_EQ(
+        "{\"event\":\"joined\",\"at\":0.600,\"ssid\":\"Cafe\",\"ssid_hex\":\"43616665\","
+        "\"bssid\":\"02:00:00:00:00:03\",\"security\":\"open\",\"address\":\"192.168.7.23\",\"prefix\":24,"
+        "\"lease\":10}\n"
+        "{\"event\":\"renewed\",\"at\":5.600,\"address\":\"192.168.7.23\",\"prefix\":24,\"lease\":10}\n"
+        "{\"event\":\"lost\",\"at\":10.600,\"cause\":\"renewal\",\"reason\":\"the lease could not be "
+        "renewed: "
+        "no DHCP lease came: WIFICMD_FAILED\"}\n"
+        "{\"event\":\"rejoined\",\"at\":12.675,\"seconds\":2.075,\"tries\":2,\"bssid\":\"02:00:00:00:00:03\","
+        "\"address\":\"192.168.7.23\",\"prefix\":24,\"lease\":10}\n"
+        "{\"event\":\"stopped\",\"at\":13.675}\n",
+        json.out.str());
+
+    KeepRun gaveUp;
+    gaveUp.world.apOff = {{s(0), s(1000)}};
+    ASSERT_EQ(1, gaveUp.keep());
+    EXPECT_EQ(
+        "{\"event\":\"gave_up\",\"at\":0.000,\"status\":\"failed\",\"error\":\"no access point named "
+        "\\\"Cafe\\\" in the scan (0 access points seen)\"}\n",
+        gaveUp.out.str());
+}
+
 // The passphrase is asked for once; every join hands the adapter the same key.
 TEST(KeepTest, KeyIsTakenOnceForTheWholeRun) {
     KeepRun run;
@@ -562,7 +596,7 @@ TEST(KeepTest, StopLeavesThroughTheToolsLeave) {
         DeviceHooks device;
         device.stop = &run.world.stop;
         Progress progress(run.world, run.err);
-        NetworkLeaver leaver(options, leaving, run.world, progress, Timing(), device);
+        NetworkLeaver leaver(RunContext(options, run.world, progress, Timing(), device), leaving);
         run.realLeaver = &leaver;
 
         EXPECT_EQ(0, run.keep());

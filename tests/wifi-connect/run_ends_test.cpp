@@ -14,7 +14,7 @@
 
 #include "runner/clock.h"
 #include "fakes.h"
-#include "commands/session.h"
+#include "commands/join/join.h"
 
 namespace wificonnect {
 namespace {
@@ -122,7 +122,7 @@ TEST(RunEndsTest, ARealSignalEndsAJoinAtItsNextPollWithTheShellsCode) {
         hooks.leaver = &leaver;
         Timing timing;
         timing.restartEvery = Millis(60000);
-        const int code = runJoin(options, &adapter, clock, progress, keys, out, timing, hooks);
+        const int code = runJoin(RunContext(options, clock, progress, timing, hooks), &adapter, keys, out);
         _exit(leaver.leaves == 1 ? code : 99);
     }
     close(ready[1]);

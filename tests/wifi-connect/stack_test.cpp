@@ -30,9 +30,11 @@
 #include "WiFiCardAdapterSupplicantImp.h"
 #include "cli/cli.h"
 #include "device/device_hooks.h"
-#include "commands/keep.h"
+#include "commands/join/join.h"
+#include "commands/keep/keep.h"
+#include "commands/leave/leave.h"
+#include "commands/scan/scan.h"
 #include "runner/run_ends.h"
-#include "commands/session.h"
 #include "wpa_console.h"
 
 namespace wificonnect {
@@ -147,7 +149,7 @@ protected:
     static void noteSignal(int) { *g_stopToSet = g_signalToNote.load(); }
 
     // With `isEventDriven` the tool waits on the adapter's events between polls, as it does on a device.
-    // --wext takes WiFiCardAdapterImp, the driver's road, with what the tool gives it.
+    // --wext takes WiFiCardAdapterImp, the driver's path, with what the tool gives it.
     int run(std::vector<const char*> args, const Timing& timing = Timing(), bool isEventDriven = false) {
         args.insert(args.begin(), "wifi-connect");
         Options options;
@@ -183,7 +185,8 @@ protected:
                 return std::unique_ptr<WiFiCardAdapter>(new WiFiCardAdapterSupplicantImp());
             }
         } adapters;
-        NetworkLeaver leaver(options, adapters, m_clock, progress, timing, hooks, kFailedJoinLeave);
+        NetworkLeaver leaver(RunContext(options, m_clock, progress, timing, hooks), adapters,
+                             kFailedJoinLeave);
         if (m_isLeavingAfterFailure) {
             hooks.leaver = &leaver;
         }
@@ -198,11 +201,12 @@ protected:
             hooks.driverReset = &reset;
         }
         if (options.command == Command::Leave) {
-            return runLeave(options, adapter.get(), m_clock, progress, m_out, timing, hooks);
+            return runLeave(RunContext(options, m_clock, progress, timing, hooks), adapter.get(), m_out);
         }
         return options.command == Command::Scan
-                   ? runScan(options, adapter.get(), m_clock, progress, m_out, timing, hooks)
-                   : runJoin(options, adapter.get(), m_clock, progress, keys, m_out, timing, hooks);
+                   ? runScan(RunContext(options, m_clock, progress, timing, hooks), adapter.get(), m_out)
+                   : runJoin(RunContext(options, m_clock, progress, timing, hooks), adapter.get(), keys,
+                             m_out);
     }
 
     std::string log() const { return wctest::readFile(m_workDir.path() + "/data/log.txt"); }
@@ -328,11 +332,11 @@ TEST_F(StackTest, SharedKeyThatNeverAssociatesRestartsEveryFiveSecondsAndTimesOu
     EXPECT_THAT(progress, HasSubstr("no association with \"Cafe\" within 16 s"));
 }
 
-// A join of the driver's road that fails before its authentication leaves
+// A join of the driver's path that fails before its authentication leaves
 // no ESSID and no WEP key in the driver (root would read the key there): the
 // driver is reset as leave --wext resets it. A join that failed before it set
 // anything writes nothing.
-TEST_F(StackTest, AFailedJoinOfTheDriversRoadTakesItsSettingsBack) {
+TEST_F(StackTest, AFailedJoinOfTheDriversPathTakesItsSettingsBack) {
     wctest::writeFile(m_workDir.path() + "/key", "abcde\n", 0600);
     const struct {
         const char* name;
@@ -855,16 +859,17 @@ TEST_F(StackTest, KeepLeavesOnAHangUpAndOnItsReaderGone) {
             device.flags = &flags;
             device.bounds = &bounds;
             const Timing timing;
-            NetworkLeaver leaver(options, adapters, clock, progress, timing, device);
-            NetworkLeaver failedJoinLeaver(options, adapters, clock, progress, timing, device,
+            NetworkLeaver leaver(RunContext(options, clock, progress, timing, device), adapters);
+            NetworkLeaver failedJoinLeaver(RunContext(options, clock, progress, timing, device), adapters,
                                            kFailedJoinLeave);
+            DeviceHooks joins = device;
+            joins.stop = &m_stop;
+            joins.leaver = &failedJoinLeaver;
             KeepHooks hooks;
-            hooks.device = device;
-            hooks.device.stop = &m_stop;
-            hooks.device.leaver = &failedJoinLeaver;
             hooks.link = &link;
             hooks.leaver = &leaver;
-            code = runKeep(options, adapters, clock, progress, keys, out, timing, KeepTiming(), hooks);
+            code = runKeep(RunContext(options, clock, progress, timing, joins), KeepSetup(adapters, hooks),
+                           keys, out);
         }
 
         EXPECT_EQ(c.code, code) << m_err.str();
@@ -936,13 +941,15 @@ TEST_F(StackTest, KeepRenewsRejoinsAndLeaves) {
         EngineWaitBounds bounds;
         DriverLink link(ENGINE_INTERFACE_NAME, "");
         DhcpLeaseTime lease;
+        DeviceHooks device;
+        device.flags = &flags;
+        device.bounds = &bounds;
+        device.stop = &stop;
         KeepHooks hooks;
-        hooks.device.flags = &flags;
-        hooks.device.bounds = &bounds;
-        hooks.device.stop = &stop;
         hooks.link = &link;
         hooks.lease = &lease;
-        code = runKeep(options, adapters, clock, progress, keys, m_out, Timing(), KeepTiming(), hooks);
+        code = runKeep(RunContext(options, clock, progress, Timing(), device), KeepSetup(adapters, hooks),
+                       keys, m_out);
     }
     EXPECT_EQ(0, code) << m_err.str();
 
@@ -987,13 +994,14 @@ TEST_F(StackTest, KeepGivesUpWithTheSupplicantsVerdict) {
     EngineWaitBounds bounds;
     AdapterVerdicts verdicts;
     AdapterSaePasswords sae;
-    KeepHooks hooks;
-    hooks.device.flags = &flags;
-    hooks.device.bounds = &bounds;
-    hooks.device.verdicts = &verdicts;
-    hooks.device.sae = &sae;
+    DeviceHooks device;
+    device.flags = &flags;
+    device.bounds = &bounds;
+    device.verdicts = &verdicts;
+    device.sae = &sae;
 
-    EXPECT_EQ(1, runKeep(options, adapters, m_clock, progress, keys, m_out, Timing(), KeepTiming(), hooks));
+    EXPECT_EQ(1, runKeep(RunContext(options, m_clock, progress, Timing(), device), KeepSetup(adapters), keys,
+                         m_out));
 
     EXPECT_THAT(
         m_out.str(),
@@ -1033,8 +1041,8 @@ TEST_F(StackTest, AGivenBssidPinsTheJoinAndAChosenOneIsAPreference) {
 }
 
 // leave leaves through the supplicant alone; leave --wext then resets what
-// the driver's road set, through the Wireless Extensions.
-TEST_F(StackTest, OnlyALeaveOfTheDriversRoadWritesToTheDriver) {
+// the driver's path set, through the Wireless Extensions.
+TEST_F(StackTest, OnlyALeaveOfTheDriversPathWritesToTheDriver) {
     ASSERT_EQ(0, run({"leave"})) << m_err.str();
     EXPECT_TRUE(wcdouble::wext().requests.empty());
 
@@ -1053,7 +1061,7 @@ TEST_F(StackTest, OnlyALeaveOfTheDriversRoadWritesToTheDriver) {
 
 // The check before join --wext, through the engine's console, on the
 // supplicant's own replies to STATUS and LIST_NETWORKS.
-TEST_F(StackTest, TheDriversRoadIsRefusedWhileTheSupplicantHoldsTheInterface) {
+TEST_F(StackTest, TheDriversPathIsRefusedWhileTheSupplicantHoldsTheInterface) {
     EngineSupplicantQuery supplicant;
     EXPECT_EQ("", supplicantInTheWay(supplicant, "wlan0", "")) << "as the device's start-up leaves it";
 

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "commands/status.h"
+#include "commands/status/status.h"
 
 namespace wificonnect {
 namespace {
@@ -174,6 +174,41 @@ TEST(StatusTest, TextAndJsonShowEveryFieldAndTheNameServerOnlyWithAnAddress) {
         EXPECT_TRUE(document[field].is_null()) << field;
     }
     EXPECT_EQ(false, document["associated"]);
+}
+
+// Byte for byte: the order of the fields, null for each one not known.
+TEST(StatusTest, TheJsonDocumentKeepsItsBytes) {
+    IPState ip;
+    ip.hasAddress = true;
+    const UINT8 address[4] = {198, 18, 12, 148}, netmask[4] = {255, 255, 255, 0}, dns[4] = {198, 18, 12, 53};
+    std::memcpy(ip.address, address, 4);
+    std::memcpy(ip.netmask, netmask, 4);
+    ip.hasDns = true;
+    std::memcpy(ip.dns, dns, 4);
+    std::ostringstream os;
+    printStatusJson(os, linkStatusOf("wlan0", driverLink("02:00:00:00:03:00", "tb-wpa2", true, false),
+                                     parseSupplicantStatus(kWpa2), ip));
+    wext_link noFreq = driverLink("02:00:00:00:03:00", "\x1b", false, false);
+    noFreq.frequencyMHz = 0;
+    noFreq.hasSignal = false;
+    noFreq.isAdHoc = true;
+    printStatusJson(os, linkStatusOf("wlan0", noFreq, parseSupplicantStatus(kScanning), IPState()));
+    printStatusJson(
+        os, linkStatusOf("wlan0", driverLink("", "", false, false), parseSupplicantStatus(""), IPState()));
+    EXPECT_EQ(
+        "{\"interface\":\"wlan0\",\"associated\":true,\"ssid\":\"tb-wpa2\",\"ssid_hex\":\"74622d77706132\","
+        "\"bssid\":\"02:00:00:00:03:00\",\"frequency\":2412,\"signal\":-30,\"security\":\"wpa2-psk\","
+        "\"network\":\"infrastructure\",\"supplicant_state\":\"COMPLETED\",\"ip\":{\"address\":\"198.18.12."
+        "148\","
+        "\"prefix\":24,\"netmask\":\"255.255.255.0\",\"gateway\":null,\"dns\":\"198.18.12.53\"}}\n"
+        "{\"interface\":\"wlan0\",\"associated\":true,\"ssid\":\"\\u001b\",\"ssid_hex\":\"1b\","
+        "\"bssid\":\"02:00:00:00:03:00\",\"frequency\":null,\"signal\":null,\"security\":null,\"network\":"
+        "\"adhoc\","
+        "\"supplicant_state\":\"SCANNING\",\"ip\":null}\n"
+        "{\"interface\":\"wlan0\",\"associated\":false,\"ssid\":null,\"ssid_hex\":null,\"bssid\":null,"
+        "\"frequency\":null,\"signal\":null,\"security\":null,\"network\":null,\"supplicant_state\":null,"
+        "\"ip\":null}\n",
+        os.str());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "reports/json.h"
 #include "reports/text.h"
 
 namespace wificonnect {
@@ -115,6 +116,70 @@ TEST(TextTest, TheJoinSummaryShowsANonContiguousMaskWhole) {
     EXPECT_TRUE(doc["ip"]["prefix"].is_null());
     EXPECT_TRUE(doc["bssid"].is_null());
     EXPECT_EQ(false, doc["ip"]["dhcp"]);
+}
+
+// The documents byte for byte, as scripts that do not parse JSON read them:
+// the order of the fields, the escapes, the decimals, null for what is not known.
+TEST(TextTest, JsonDocumentsKeepTheirBytes) {
+    WiFiScanCmdResult a;
+    std::memset(&a, 0, sizeof(a));
+    std::memcpy(a.m_SSID, "\x1b[2J\"q\\\xd0\x9e", 9);
+    const UINT8 b1[6] = {2, 0, 0, 0, 0, 1};
+    std::memcpy(a.m_BSSID, b1, 6);
+    a.m_RSSI = 77;
+    ScanRow r1;
+    r1.record = a;
+    r1.security = securityFromFlags("[WPA2-PSK-CCMP][ESS]");
+    r1.hasFlags = true;
+    r1.flags = "[WPA2-PSK-CCMP][ESS]";
+    ScanRow r2;
+    r2.record = a;
+    r2.record.m_SSID[0] = 'Z';
+    r2.security.adhoc = true;
+    std::ostringstream os;
+    printScanJson(os, {r1, r2});
+    printScanJson(os, {});
+    WiFiIPConfig config;
+    std::memset(&config, 0, sizeof(config));
+    const UINT8 address[4] = {10, 1, 2, 3}, mask[4] = {255, 255, 252, 0}, odd[4] = {255, 0, 255, 0};
+    std::memcpy(config.m_IPAddress, address, 4);
+    std::memcpy(config.m_SubNet, mask, 4);
+    config.m_IsDHCP = TRUE;
+    JoinSummary summary;
+    summary.ssid = "Caf\xc3\xa9";
+    summary.hasBssid = true;
+    std::memcpy(summary.bssid, b1, 6);
+    summary.security = "wpa3-sae";
+    summary.adhoc = true;
+    summary.hidden = true;
+    summary.seconds = 1.2345;
+    printJoinJson(os, summary, config);
+    std::memcpy(config.m_SubNet, odd, 4);
+    JoinSummary plain;
+    plain.ssid = "n";
+    printJoinJson(os, plain, config);
+    printErrorJson(os, "timeout", "x\"y\x01");
+    EXPECT_EQ(
+        "{\"access_points\":[{\"ssid\":\"\\u001b[2J\\\"q\\\\\\u041e\",\"ssid_hex\":\"1b5b324a22715cd09e\","
+        "\"bssid\":\"02:00:00:00:00:01\",\"signal\":77,\"security\":\"wpa2-psk\",\"infrastructure\":true,"
+        "\"flags\":\"[WPA2-PSK-CCMP][ESS]\"},{\"ssid\":\"Z[2J\\\"q\\\\\\u041e\",\"ssid_hex\":"
+        "\"5a5b324a22715cd09e\","
+        "\"bssid\":\"02:00:00:00:00:01\",\"signal\":77,\"security\":\"open\",\"infrastructure\":false,"
+        "\"flags\":null}]}\n"
+        "{\"access_points\":[]}\n"
+        "{\"ssid\":\"Caf\\u00e9\",\"ssid_hex\":\"436166c3a9\",\"bssid\":\"02:00:00:00:00:01\",\"security\":"
+        "\"wpa3-sae\","
+        "\"network\":\"adhoc\",\"hidden\":true,\"seconds\":1.234,\"ip\":{\"dhcp\":true,\"address\":\"10.1.2."
+        "3\","
+        "\"prefix\":22,\"netmask\":\"255.255.252.0\",\"broadcast\":\"0.0.0.0\",\"gateway\":\"0.0.0.0\","
+        "\"dns\":\"0.0.0.0\",\"dhcp_server\":\"0.0.0.0\"}}\n"
+        "{\"ssid\":\"n\",\"ssid_hex\":\"6e\",\"bssid\":null,\"security\":\"open\",\"network\":"
+        "\"infrastructure\","
+        "\"hidden\":false,\"seconds\":0.000,\"ip\":{\"dhcp\":true,\"address\":\"10.1.2.3\",\"prefix\":null,"
+        "\"netmask\":\"255.0.255.0\",\"broadcast\":\"0.0.0.0\",\"gateway\":\"0.0.0.0\",\"dns\":\"0.0.0.0\","
+        "\"dhcp_server\":\"0.0.0.0\"}}\n"
+        "{\"status\":\"timeout\",\"error\":\"x\\\"y\\u0001\"}\n",
+        os.str());
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include "EngineNames.h"
 #include "cli/command_table.h"
-#include "commands/session.h"
+#include "runner/outcome.h"
 #include "reports/text.h"
 #include "setup/setup.h"
 

@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "WiFiCardAdapterSupplicantImp.h"
-#include "commands/keep.h"
+#include "commands/join/join_verdict.h"
+#include "commands/keep/keep.h"
 #include "setup/prerequisites.h"
 #include "commands/security.h"
-#include "commands/session.h"
-#include "commands/status.h"
+#include "commands/status/status.h"
+#include "runner/hooks.h"
 #include "wpa_console.h"
 
 class wext_console;

@@ -5,59 +5,13 @@
 #include <cstring>
 #include <ostream>
 
+#include "reports/json.h"
+
 namespace wificonnect {
 
 namespace {
 
 const char kHex[] = "0123456789abcdef";
-
-void appendU16(std::string& out, unsigned unit) {
-    out += "\\u";
-    out += kHex[(unit >> 12) & 0xf];
-    out += kHex[(unit >> 8) & 0xf];
-    out += kHex[(unit >> 4) & 0xf];
-    out += kHex[unit & 0xf];
-}
-
-// Length of the well-formed UTF-8 sequence at `p` (at most `left` bytes) and its
-// code point; 0 when the bytes there are not one (overlong forms, surrogates and
-// values past U+10FFFF included).
-std::size_t decodeUtf8(const unsigned char* p, std::size_t left, unsigned& codePoint) {
-    unsigned char b0 = p[0];
-    std::size_t length;
-    unsigned minimum;
-    if (b0 < 0x80) {
-        codePoint = b0;
-        return 1;
-    } else if (b0 >= 0xc2 && b0 <= 0xdf) {
-        length = 2;
-        codePoint = b0 & 0x1f;
-        minimum = 0x80;
-    } else if (b0 >= 0xe0 && b0 <= 0xef) {
-        length = 3;
-        codePoint = b0 & 0x0f;
-        minimum = 0x800;
-    } else if (b0 >= 0xf0 && b0 <= 0xf4) {
-        length = 4;
-        codePoint = b0 & 0x07;
-        minimum = 0x10000;
-    } else {
-        return 0;
-    }
-    if (left < length) {
-        return 0;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((p[i] & 0xc0) != 0x80) {
-            return 0;
-        }
-        codePoint = (codePoint << 6) | (p[i] & 0x3f);
-    }
-    if (codePoint < minimum || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff)) {
-        return 0;
-    }
-    return length;
-}
 
 std::string padRight(const std::string& text, std::size_t width) {
     return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
@@ -78,11 +32,7 @@ std::string displaySsid(const std::string& ssid) {
 }
 
 void printAddressLines(std::ostream& os, const WiFiIPConfig& config) {
-    int prefix = prefixLength(config.m_SubNet);
-    std::string address = formatIPv4(config.m_IPAddress);
-    address += "/";
-    address += prefix >= 0 ? std::to_string(prefix) : formatIPv4(config.m_SubNet);
-    os << "  address      " << address << "\n";
+    os << "  address      " << addressWithPrefix(config.m_IPAddress, config.m_SubNet) << "\n";
     os << "  netmask      " << formatIPv4(config.m_SubNet) << "\n";
     os << "  broadcast    " << formatIPv4(config.m_BroadCastIP) << "\n";
     os << "  gateway      " << formatIPv4(config.m_DefaultGatewayIP) << "\n";
@@ -110,34 +60,31 @@ std::string escapeForTerminal(const std::string& bytes) {
     return out;
 }
 
-std::string jsonString(const std::string& bytes) {
-    std::string out = "\"";
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        unsigned codePoint = 0;
-        std::size_t length = decodeUtf8(p, left, codePoint);
-        if (length == 0) {
-            appendU16(out, 0xfffd);
-            length = 1;
-        } else if (codePoint == '"') {
-            out += "\\\"";
-        } else if (codePoint == '\\') {
-            out += "\\\\";
-        } else if (codePoint >= 0x20 && codePoint < 0x7f) {
-            out += static_cast<char>(codePoint);
-        } else if (codePoint < 0x10000) {
-            appendU16(out, codePoint);
-        } else {
-            unsigned v = codePoint - 0x10000;
-            appendU16(out, 0xd800 + (v >> 10));
-            appendU16(out, 0xdc00 + (v & 0x3ff));
-        }
-        p += length;
-        left -= length;
+std::string quoted(const std::string& ssid) {
+    return "\"" + escapeForTerminal(ssid) + "\"";
+}
+
+std::string secondsText(Millis duration, Decimals decimals) {
+    char text[32];
+    const double seconds = static_cast<double>(duration.count()) / 1000.0;
+    if (decimals == Decimals::One) {
+        std::snprintf(text, sizeof(text), "%.1f s", seconds);
+    } else {
+        std::snprintf(text, sizeof(text), "%g s", seconds);
     }
-    out += "\"";
-    return out;
+    return text;
+}
+
+std::string fixed(double value, int decimals) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.*f", decimals, value);
+    return text;
+}
+
+std::string timeStamp(double seconds) {
+    char stamp[32];
+    std::snprintf(stamp, sizeof(stamp), "[%5.1fs] ", seconds);
+    return stamp;
 }
 
 std::string hexOf(const std::string& bytes) {
@@ -177,6 +124,11 @@ int prefixLength(const UINT8 mask[4]) {
     return value == expected ? length : -1;
 }
 
+std::string addressWithPrefix(const UINT8 address[4], const UINT8 mask[4]) {
+    const int prefix = prefixLength(mask);
+    return formatIPv4(address) + "/" + (prefix >= 0 ? std::to_string(prefix) : formatIPv4(mask));
+}
+
 std::string signalBar(UINT8 percent) {
     unsigned cells = percent >= 100 ? 5 : (percent + 19u) / 20u;
     return "[" + std::string(cells, '#') + std::string(5 - cells, '.') + "]";
@@ -208,25 +160,22 @@ void printScanTable(std::ostream& os, const std::vector<ScanRow>& rows) {
 }
 
 void printScanJson(std::ostream& os, const std::vector<ScanRow>& rows) {
-    os << "{\"access_points\":[";
-    bool first = true;
+    JsonWriter json;
+    json.beginObject().key("access_points").beginArray();
     for (const ScanRow& row : rows) {
         const WiFiScanCmdResult& record = row.record;
-        std::string ssid = ssidOf(record);
-        os << (first ? "" : ",") << "{\"ssid\":" << jsonString(ssid) << ",\"ssid_hex\":\"" << hexOf(ssid)
-           << "\",\"bssid\":\"" << formatMac(record.m_BSSID)
-           << "\",\"signal\":" << static_cast<unsigned>(record.m_RSSI) << ",\"security\":\""
-           << lowerCase(row.security.label.c_str())
-           << "\",\"infrastructure\":" << (row.security.adhoc ? "false" : "true") << ",\"flags\":";
-        if (row.hasFlags) {
-            os << jsonString(row.flags);
-        } else {
-            os << "null";
-        }
-        os << "}";
-        first = false;
+        const std::string ssid = ssidOf(record);
+        json.beginObject()
+            .field("ssid", ssid)
+            .field("ssid_hex", hexOf(ssid))
+            .field("bssid", formatMac(record.m_BSSID))
+            .field("signal", static_cast<unsigned>(record.m_RSSI))
+            .field("security", lowerCase(row.security.label.c_str()))
+            .field("infrastructure", !row.security.adhoc)
+            .field("flags", knownIf(row.hasFlags, row.flags))
+            .endObject();
     }
-    os << "]}\n";
+    os << json.endArray().endObject().text() << "\n";
 }
 
 void printJoinText(std::ostream& os, const JoinSummary& summary, const WiFiIPConfig& config) {
@@ -242,34 +191,32 @@ void printJoinText(std::ostream& os, const JoinSummary& summary, const WiFiIPCon
 }
 
 void printJoinJson(std::ostream& os, const JoinSummary& summary, const WiFiIPConfig& config) {
-    char seconds[32];
-    std::snprintf(seconds, sizeof(seconds), "%.3f", summary.seconds);
-    int prefix = prefixLength(config.m_SubNet);
-    os << "{\"ssid\":" << jsonString(summary.ssid) << ",\"ssid_hex\":\"" << hexOf(summary.ssid)
-       << "\",\"bssid\":";
-    if (summary.hasBssid) {
-        os << "\"" << formatMac(summary.bssid) << "\"";
-    } else {
-        os << "null";
-    }
-    os << ",\"security\":\"" << summary.security << "\",\"network\":\""
-       << (summary.adhoc ? "adhoc" : "infrastructure")
-       << "\",\"hidden\":" << (summary.hidden ? "true" : "false") << ",\"seconds\":" << seconds
-       << ",\"ip\":{\"dhcp\":" << (config.m_IsDHCP ? "true" : "false") << ",\"address\":\""
-       << formatIPv4(config.m_IPAddress) << "\",\"prefix\":";
-    if (prefix >= 0) {
-        os << prefix;
-    } else {
-        os << "null";
-    }
-    os << ",\"netmask\":\"" << formatIPv4(config.m_SubNet) << "\",\"broadcast\":\""
-       << formatIPv4(config.m_BroadCastIP) << "\",\"gateway\":\"" << formatIPv4(config.m_DefaultGatewayIP)
-       << "\",\"dns\":\"" << formatIPv4(config.m_DnsIP) << "\",\"dhcp_server\":\""
-       << formatIPv4(config.m_DHCPIP) << "\"}}\n";
+    const int prefix = prefixLength(config.m_SubNet);
+    JsonWriter json;
+    json.beginObject()
+        .field("ssid", summary.ssid)
+        .field("ssid_hex", hexOf(summary.ssid))
+        .field("bssid", knownIf(summary.hasBssid, formatMac(summary.bssid)))
+        .field("security", summary.security)
+        .field("network", summary.adhoc ? "adhoc" : "infrastructure")
+        .field("hidden", summary.hidden)
+        .field("seconds", Fixed{summary.seconds, 3})
+        .key("ip")
+        .beginObject()
+        .field("dhcp", config.m_IsDHCP != FALSE)
+        .field("address", formatIPv4(config.m_IPAddress))
+        .field("prefix", knownIf(prefix >= 0, prefix))
+        .field("netmask", formatIPv4(config.m_SubNet))
+        .field("broadcast", formatIPv4(config.m_BroadCastIP))
+        .field("gateway", formatIPv4(config.m_DefaultGatewayIP))
+        .field("dns", formatIPv4(config.m_DnsIP))
+        .field("dhcp_server", formatIPv4(config.m_DHCPIP))
+        .endObject();
+    os << json.endObject().text() << "\n";
 }
 
 void printErrorJson(std::ostream& os, const char* status, const std::string& reason) {
-    os << "{\"status\":\"" << status << "\",\"error\":" << jsonString(reason) << "}\n";
+    JsonWriter json;
+    os << json.beginObject().field("status", status).field("error", reason).endObject().text() << "\n";
 }
-
 }  // namespace wificonnect

@@ -1,5 +1,5 @@
-// How access points and IP configurations are shown: escaped for a terminal,
-// as a table, or as JSON.
+// How access points, joins and times are shown: escaped for a terminal, as a
+// table, or as JSON.
 #ifndef WIFI_CONNECT_TEXT_H
 #define WIFI_CONNECT_TEXT_H
 
@@ -10,6 +10,8 @@
 
 #include "WiFiEngineTypes.h"
 #include "commands/security.h"
+#include "reports/json.h"
+#include "runner/clock.h"
 
 namespace wificonnect {
 
@@ -17,9 +19,16 @@ namespace wificonnect {
 // nothing an access point calls itself can move the cursor.
 std::string escapeForTerminal(const std::string& bytes);
 
-// A JSON string literal in plain ASCII: valid UTF-8 comes out as \uXXXX escapes,
-// every byte that is not part of valid UTF-8 as \ufffd.
-std::string jsonString(const std::string& bytes);
+// A network's name for a line of text: "\"Cafe\"", escaped.
+std::string quoted(const std::string& ssid);
+
+// "2.5 s": as many decimals as it takes, or one.
+enum class Decimals { AsNeeded, One };
+std::string secondsText(Millis duration, Decimals decimals = Decimals::AsNeeded);
+// "%.*f".
+std::string fixed(double value, int decimals);
+// The time before a progress line or an event: "[  1.5s] ".
+std::string timeStamp(double seconds);
 
 std::string hexOf(const std::string& bytes);
 
@@ -30,6 +39,8 @@ std::string formatMac(const UINT8 mac[6]);
 std::string formatIPv4(const UINT8 address[4]);
 // Length of a contiguous netmask, -1 for any other mask.
 int prefixLength(const UINT8 mask[4]);
+// "a.b.c.d/prefix", or "a.b.c.d/mask" when the mask is not contiguous.
+std::string addressWithPrefix(const UINT8 address[4], const UINT8 mask[4]);
 
 // Five cells, one per started 20 %: "[###..]".
 std::string signalBar(UINT8 percent);
@@ -52,7 +63,7 @@ struct JoinSummary {
     std::string ssid;
     bool hasBssid = false;
     UINT8 bssid[6] = {};
-    const char* security = "open";  // "open", "wep" or "wep-shared"
+    const char* security = "open";  // the join path's label: "open", "wep", "wpa2-psk"...
     bool adhoc = false;
     bool hidden = false;
     double seconds = 0.0;

@@ -10,7 +10,7 @@
 #include <exception>
 #include <ostream>
 
-#include "commands/session.h"
+#include "runner/outcome.h"
 #include "reports/text.h"
 
 namespace wificonnect {

@@ -108,6 +108,9 @@ struct ReadBound {
     Millis within{0};
 };
 
+// What a network may ask of a passphrase once its key is derived.
+enum class PassphraseUse { KeyAlone, ForSae };
+
 class KeySource {
 public:
     virtual ~KeySource() = default;
@@ -125,9 +128,9 @@ public:
     // slow processor, or the 64 digits decoded). May run on a thread of its own.
     virtual bool derive(const Passphrase& passphrase, const std::string& ssid, PreSharedKey& key,
                         std::string& why);
-    // A join has handed the adapter its WPA secrets; `isPassphraseNeeded`: the
+    // A join has handed the adapter its WPA secrets; `use`: whether the
     // network may take the passphrase itself (WPA3-SAE), not only the key.
-    virtual void handedOver(bool isPassphraseNeeded) { (void)isPassphraseNeeded; }
+    virtual void handedOver(PassphraseUse use) { (void)use; }
 };
 
 // Files, standard input, and a prompt without echo on the terminal at `inFd`.

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "SupplicantText.h"
-#include "commands/status.h"
+#include "commands/status/status.h"
 
 namespace wificonnect {
 

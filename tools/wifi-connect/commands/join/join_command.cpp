@@ -6,8 +6,8 @@
 #include "WiFiCardAdapterImp.h"
 #include "cli/command_table.h"
 #include "commands/command_hooks.h"
-#include "commands/keep.h"
-#include "commands/session.h"
+#include "commands/join/join.h"
+#include "commands/keep/keep.h"
 #include "reports/text.h"
 #include "runner/run_ends.h"
 #include "setup/prerequisites.h"
@@ -43,10 +43,11 @@ int joinThroughWext(const Invocation& invocation) {
     hooks.driverReset = &reset;
     hooks.stop = runEndFlag();
     SupplicantAdapters adapters(options);
-    NetworkLeaver leaver(options, adapters, invocation.clock, progress, timing, hooks, kFailedJoinLeave);
+    NetworkLeaver leaver(RunContext(options, invocation.clock, progress, timing, hooks), adapters,
+                         kFailedJoinLeave);
     hooks.leaver = &leaver;
-    return runJoin(options, adapter.get(), invocation.clock, progress, invocation.keys, invocation.out,
-                   timing, hooks);
+    return runJoin(RunContext(options, invocation.clock, progress, timing, hooks), adapter.get(),
+                   invocation.keys, invocation.out);
 }
 
 }  // namespace
@@ -61,11 +62,11 @@ int runJoinCommand(const Invocation& invocation) {
     const Timing timing;
     prepareJoin(one.adapter(), options, true);
     SupplicantAdapters adapters(options);
-    NetworkLeaver leaver(options, adapters, invocation.clock, invocation.progress, timing, hooks,
+    NetworkLeaver leaver(RunContext(options, invocation.clock, invocation.progress, timing, hooks), adapters,
                          kFailedJoinLeave);
     hooks.leaver = &leaver;
-    return runJoin(options, &one.adapter(), invocation.clock, invocation.progress, invocation.keys,
-                   invocation.out, timing, hooks);
+    return runJoin(RunContext(options, invocation.clock, invocation.progress, timing, hooks), &one.adapter(),
+                   invocation.keys, invocation.out);
 }
 
 }  // namespace wificonnect

@@ -2,7 +2,7 @@
 // view of the link, the lease's time, and the leave after the stop.
 #include "cli/command_table.h"
 #include "commands/command_hooks.h"
-#include "commands/keep.h"
+#include "commands/keep/keep.h"
 #include "runner/run_ends.h"
 
 namespace wificonnect {
@@ -15,20 +15,20 @@ int runKeepCommand(const Invocation& invocation) {
     DhcpLeaseTime lease;
     const Timing timing;
     // The leave comes after the stop: its hooks carry no stop flag.
-    NetworkLeaver leaver(options, adapters, invocation.clock, invocation.progress, timing, device.hooks());
-    NetworkLeaver failedJoinLeaver(options, adapters, invocation.clock, invocation.progress, timing,
-                                   device.hooks(), kFailedJoinLeave);
+    const RunContext leaves(options, invocation.clock, invocation.progress, timing, device.hooks());
+    NetworkLeaver leaver(leaves, adapters);
+    NetworkLeaver failedJoinLeaver(leaves, adapters, kFailedJoinLeave);
     RandomJitter jitter;
     KeepHooks hooks;
-    hooks.device = device.hooks();
-    hooks.device.stop = runEndFlag();
-    hooks.device.leaver = &failedJoinLeaver;
+    DeviceHooks joins = device.hooks();
+    joins.stop = runEndFlag();
+    joins.leaver = &failedJoinLeaver;
     hooks.link = &link;
     hooks.lease = &lease;
     hooks.leaver = &leaver;
     hooks.jitter = &jitter;
-    return runKeep(options, adapters, invocation.clock, invocation.progress, invocation.keys, invocation.out,
-                   timing, KeepTiming(), hooks);
+    return runKeep(RunContext(options, invocation.clock, invocation.progress, timing, joins),
+                   KeepSetup(adapters, hooks), invocation.keys, invocation.out);
 }
 
 }  // namespace wificonnect

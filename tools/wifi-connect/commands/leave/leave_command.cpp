@@ -2,7 +2,7 @@
 // driver is reset too.
 #include "cli/command_table.h"
 #include "commands/command_hooks.h"
-#include "commands/session.h"
+#include "commands/leave/leave.h"
 
 namespace wificonnect {
 
@@ -12,8 +12,9 @@ int runLeaveCommand(const Invocation& invocation) {
     if (invocation.options.wext) {
         one.hooks().driverReset = &reset;
     }
-    return runLeave(invocation.options, &one.adapter(), invocation.clock, invocation.progress, invocation.out,
-                    Timing(), one.hooks());
+    return runLeave(
+        RunContext(invocation.options, invocation.clock, invocation.progress, Timing(), one.hooks()),
+        &one.adapter(), invocation.out);
 }
 
 }  // namespace wificonnect

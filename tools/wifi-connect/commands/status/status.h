@@ -9,7 +9,7 @@
 
 #include "Platform.h"
 #include "cli/cli.h"
-#include "commands/session.h"
+#include "runner/run_context.h"
 #include "wext_console_class.h"
 
 namespace wificonnect {
@@ -79,8 +79,7 @@ void printStatusText(std::ostream& os, const LinkStatus& status);
 void printStatusJson(std::ostream& os, const LinkStatus& status);
 
 // `wifi-connect status`: 0 when the link was read, associated or not.
-int runStatus(const Options& options, StatusSources& sources, Progress& progress, std::ostream& out,
-              const DeviceHooks& hooks = DeviceHooks());
+int runStatus(const RunContext& run, StatusSources& sources, std::ostream& out);
 
 }  // namespace wificonnect
 

@@ -22,12 +22,20 @@ struct Selection {
     std::string why;  // for NotSeen and Mismatch, escaped for the terminal
 };
 
-// The access point with `bssid` when one is given (null otherwise), else the
-// strongest with `ssid`. A hidden network's access point shows an empty name:
-// for --hidden, the strongest such one that `mayStandIn` takes stands in when
-// none shows the name.
-Selection selectAccessPoint(const std::vector<WiFiScanCmdResult>& records, const std::string& ssid,
-                            const UINT8* bssid, bool hidden,
+// Whether the network broadcasts its name: a hidden network's access point shows an empty one.
+enum class Visibility { Broadcast, Hidden };
+
+// What the join asks for: the network's name and, when given, its access point.
+struct Wanted {
+    std::string ssid;
+    const UINT8* bssid = nullptr;
+    Visibility visibility = Visibility::Broadcast;
+};
+
+// The access point with `wanted.bssid` when one is given, else the strongest
+// with `wanted.ssid`. For a hidden network, the strongest nameless one that
+// `mayStandIn` takes stands in when none shows the name.
+Selection selectAccessPoint(const std::vector<WiFiScanCmdResult>& records, const Wanted& wanted,
                             const std::function<bool(const WiFiScanCmdResult&)>& mayStandIn = {});
 
 }  // namespace wificonnect

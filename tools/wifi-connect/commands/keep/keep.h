@@ -10,9 +10,7 @@
 #include <string>
 
 #include "WiFiCardAdapter.h"
-#include "cli/cli.h"
-#include "runner/clock.h"
-#include "commands/session.h"
+#include "runner/run_context.h"
 #include "secrets/wep_key.h"
 
 namespace wificonnect {
@@ -48,27 +46,12 @@ public:
 // Within --timeout, or `within` when given.
 class NetworkLeaver : public Leaver {
 public:
-    NetworkLeaver(const Options& options, AdapterSource& adapters, Clock& clock, Progress& progress,
-                  const Timing& timing, const DeviceHooks& hooks, Millis within = Millis(0))
-        : m_options(options),
-          m_adapters(adapters),
-          m_clock(clock),
-          m_progress(progress),
-          m_timing(timing),
-          m_hooks(hooks),
-          m_within(within) {
-        m_hooks.stop = nullptr;  // the stop that asked for the leave must not cut it short
-        m_hooks.leaver = nullptr;
-    }
+    NetworkLeaver(const RunContext& run, AdapterSource& adapters, Millis within = Millis(0));
     void leave(WiFiCardAdapter* adapter) override;
 
 private:
-    const Options& m_options;
+    RunContext m_run;
     AdapterSource& m_adapters;
-    Clock& m_clock;
-    Progress& m_progress;
-    const Timing m_timing;  // a copy: callers may pass a temporary
-    DeviceHooks m_hooks;
     Millis m_within;
 };
 
@@ -102,54 +85,33 @@ struct KeepTiming {
     Millis shortestRenewal{1000};  // a lease of a second or two is not renewed in a spin
 };
 
+// The hooks that do nothing: a link as the adapter's connected state alone, no jitter.
+LinkWatch* adapterStateOnly();
+Jitter* noJitter();
+
+// Beside the run's hooks, which serve each join and renewal (their stop flag ends keep).
 struct KeepHooks {
-    DeviceHooks device;          // for each join and renewal; its stop flag ends keep
-    LinkWatch* link = nullptr;   // without it, only the adapter's connected state
-    LeaseTime* lease = nullptr;  // without it, the lease is not renewed
-    Leaver* leaver = nullptr;
-    Jitter* jitter = nullptr;  // without it, no jitter
+    LinkWatch* link = adapterStateOnly();
+    LeaseTime* lease = nullptr;  // null: the lease is not renewed, and nothing said of it
+    Leaver* leaver = noLeaver();
+    Jitter* jitter = noJitter();
+};
+
+struct KeepSetup {
+    explicit KeepSetup(AdapterSource& adapters, const KeepHooks& hooks = KeepHooks(),
+                       const KeepTiming& timing = KeepTiming())
+        : adapters(adapters), hooks(hooks), timing(timing) {}
+
+    AdapterSource& adapters;
+    KeepHooks hooks;
+    KeepTiming timing;
 };
 
 // Prints one line per event (with --json one document): joined, lost,
 // rejoined, renewed, gave up, stopped. Returns the exit code: 0 after a stop
 // (the network left), the first join's code when that join fails: keep gives
 // up only then, and tries again after any later failure.
-int runKeep(const Options& options, AdapterSource& adapters, Clock& clock, Progress& progress,
-            KeySource& keys, std::ostream& out, const Timing& timing, const KeepTiming& keepTiming,
-            const KeepHooks& hooks);
-
-// The secrets of a long run: taken from `source` (file, standard input or
-// prompt) when the first join asks for them and handed from memory to every
-// later one. The WPA key is derived once; the passphrase stays only where
-// WPA3-SAE may need it again. Once sealed, nothing more is read or asked.
-// Wiped when the holder goes.
-class HeldKeys : public KeySource {
-public:
-    explicit HeldKeys(KeySource& source) : m_source(source) {}
-
-    void seal() { m_isSealed = true; }
-
-    bool fromFile(const std::string& path, WepKey& key, std::string& why) override;
-    bool canPrompt() override;
-    bool prompt(const std::string& text, WepKey& key, std::string& why) override;
-    bool fromFile(const std::string& path, Passphrase& passphrase, std::string& why) override;
-    bool prompt(const std::string& text, Passphrase& passphrase, std::string& why) override;
-    bool derive(const Passphrase& passphrase, const std::string& ssid, PreSharedKey& key,
-                std::string& why) override;
-    void handedOver(bool isPassphraseNeeded) override;
-
-private:
-    template <typename Secret, typename Take>
-    bool hand(Secret& held, Secret& out, std::string& why, Take take);
-
-    KeySource& m_source;
-    WepKey m_wepKey;
-    Passphrase m_passphrase;
-    bool m_isPassphraseDropped = false;  // the key alone serves the network
-    PreSharedKey m_key;
-    bool m_hasKey = false;
-    bool m_isSealed = false;
-};
+int runKeep(const RunContext& run, const KeepSetup& setup, KeySource& keys, std::ostream& out);
 
 }  // namespace wificonnect
 

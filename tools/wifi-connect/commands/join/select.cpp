@@ -1,4 +1,4 @@
-#include "commands/select.h"
+#include "commands/join/select.h"
 
 #include <cstring>
 
@@ -20,19 +20,17 @@ const WiFiScanCmdResult* strongest(const std::vector<WiFiScanCmdResult>& records
     return best;
 }
 
-std::string quoted(const std::string& ssid) {
-    return "\"" + escapeForTerminal(ssid) + "\"";
-}
-
 std::string seenCount(std::size_t n) {
     return std::to_string(n) + (n == 1 ? " access point" : " access points") + " seen";
 }
 
 }  // namespace
 
-Selection selectAccessPoint(const std::vector<WiFiScanCmdResult>& records, const std::string& ssid,
-                            const UINT8* bssid, bool hidden,
+Selection selectAccessPoint(const std::vector<WiFiScanCmdResult>& records, const Wanted& wanted,
                             const std::function<bool(const WiFiScanCmdResult&)>& mayStandIn) {
+    const std::string& ssid = wanted.ssid;
+    const UINT8* bssid = wanted.bssid;
+    const bool hidden = wanted.visibility == Visibility::Hidden;
     Selection selection;
     auto sameBssid = [bssid](const WiFiScanCmdResult& r) { return std::memcmp(r.m_BSSID, bssid, 6) == 0; };
     const WiFiScanCmdResult* chosen = nullptr;

@@ -1,24 +1,7 @@
-// The join and scan state machines against a double of the adapter, on a
-// clock that only moves when the tool or the adapter sleeps.
-#include <gmock/gmock.h>
-#include <fcntl.h>
-#include <gtest/gtest.h>
-#include <pthread.h>
-#include <sys/inotify.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cstdio>
-#include <nlohmann/json.hpp>
-#include <sstream>
-
-#include "TempDir.h"
-#include "cli/cli.h"
-#include "fakes.h"
-#include "secrets/psk.h"
-#include "runner/run_ends.h"
-#include "commands/session.h"
+// The join against a double of the adapter: the choice of the access point,
+// the secrets, the authentication, association and DHCP, and what each says
+// when it fails.
+#include "command_fixture.h"
 
 namespace wificonnect {
 namespace {
@@ -27,84 +10,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-class SessionTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        WiFiIPConfig& ip = adapter.ipConfig;
-        ip.m_IsDHCP = TRUE;
-        const UINT8 address[4] = {192, 168, 7, 23}, mask[4] = {255, 255, 255, 0},
-                    bcast[4] = {192, 168, 7, 255}, gw[4] = {192, 168, 7, 1}, dns[4] = {192, 168, 7, 53},
-                    server[4] = {192, 168, 7, 2};
-        std::memcpy(ip.m_IPAddress, address, 4);
-        std::memcpy(ip.m_SubNet, mask, 4);
-        std::memcpy(ip.m_BroadCastIP, bcast, 4);
-        std::memcpy(ip.m_DefaultGatewayIP, gw, 4);
-        std::memcpy(ip.m_DnsIP, dns, 4);
-        std::memcpy(ip.m_DHCPIP, server, 4);
-    }
-
-    Options parse(std::vector<const char*> args) {
-        args.insert(args.begin(), "wifi-connect");
-        Options options;
-        std::string error;
-        EXPECT_TRUE(parseArguments(static_cast<int>(args.size()), args.data(), options, error)) << error;
-        return options;
-    }
-
-    int join(std::vector<const char*> args) {
-        args.insert(args.begin(), "join");
-        Options options = parse(args);
-        Progress progress(clock, err);
-        return runJoin(options, &adapter, clock, progress, keys, out, Timing(), hooks());
-    }
-
-    int scan(std::vector<const char*> args) {
-        args.insert(args.begin(), "scan");
-        Options options = parse(args);
-        Progress progress(clock, err);
-        return runScan(options, &adapter, clock, progress, out, Timing(), hooks());
-    }
-
-    DeviceHooks hooks() {
-        DeviceHooks h;
-        h.flags = &flags;
-        h.bounds = &bounds;
-        h.verdicts = &verdicts;
-        h.sae = &sae;
-        return h;
-    }
-
-    // The closing line of a failure.
-    std::string lastLine() const {
-        std::string text = err.str();
-        if (!text.empty() && text.back() == '\n') {
-            text.pop_back();
-        }
-        return text.substr(text.rfind('\n') + 1);
-    }
-
-    int countOf(const std::string& needle) const {
-        int n = 0;
-        std::string text = err.str();
-        for (std::string::size_type at = text.find(needle); at != std::string::npos;
-             at = text.find(needle, at + 1)) {
-            ++n;
-        }
-        return n;
-    }
-
-    FakeClock clock;
-    FakeAdapter adapter{clock};
-    FakeKeySource keys;
-    FakeFlagReader flags;
-    FakeBounds bounds{adapter};
-    FakeVerdicts verdicts;
-    FakeSaePasswords sae;
-    std::ostringstream out;
-    std::ostringstream err;
-};
-
-TEST_F(SessionTest, JoinsTheStrongestAccessPointOfTheNameAndPrintsTheIPConfiguration) {
+TEST_F(CommandTest, JoinsTheStrongestAccessPointOfTheNameAndPrintsTheIPConfiguration) {
     adapter.scans = {
         {makeAP("Cafe", 1, 60), makeAP("Other", 2, 90), makeAP("Cafe", 3, 75), makeAP("Cafe", 4, 40)}};
 
@@ -135,7 +41,7 @@ TEST_F(SessionTest, JoinsTheStrongestAccessPointOfTheNameAndPrintsTheIPConfigura
     EXPECT_THAT(err.str(), HasSubstr("associated\n"));
 }
 
-TEST_F(SessionTest, SecurityAndNetworkTypeFollowTheOptionsAndTheKey) {
+TEST_F(CommandTest, SecurityAndNetworkTypeFollowTheOptionsAndTheKey) {
     struct Case {
         std::vector<const char*> args;
         AuthType_SSID scanned;
@@ -220,7 +126,8 @@ TEST_F(SessionTest, SecurityAndNetworkTypeFollowTheOptionsAndTheKey) {
         Options options = parse(args);
         Progress progress(caseClock, caseErr);
 
-        ASSERT_EQ(0, runJoin(options, &caseAdapter, caseClock, progress, caseKeys, caseOut)) << caseErr.str();
+        ASSERT_EQ(0, runJoin(RunContext(options, caseClock, progress), &caseAdapter, caseKeys, caseOut))
+            << caseErr.str();
 
         EXPECT_EQ(c.security, caseAdapter.authRequest.m_SecurityType);
         EXPECT_EQ(c.encryption, caseAdapter.authRequest.m_EncType);
@@ -240,7 +147,7 @@ TEST_F(SessionTest, SecurityAndNetworkTypeFollowTheOptionsAndTheKey) {
     }
 }
 
-TEST_F(SessionTest, AGivenBssidWinsOverAStrongerAccessPointOfTheSameName) {
+TEST_F(CommandTest, AGivenBssidWinsOverAStrongerAccessPointOfTheSameName) {
     adapter.scans = {{makeAP("Cafe", 1, 90), makeAP("Cafe", 2, 20)}};
 
     EXPECT_EQ(0, join({"Cafe", "--bssid", "02:00:00:00:00:02"}));
@@ -248,7 +155,7 @@ TEST_F(SessionTest, AGivenBssidWinsOverAStrongerAccessPointOfTheSameName) {
     EXPECT_EQ(2, adapter.authRequest.m_BSSID[5]);
 }
 
-TEST_F(SessionTest, NoAccessPointOfTheNameFailsAfterThreeScans) {
+TEST_F(CommandTest, NoAccessPointOfTheNameFailsAfterThreeScans) {
     adapter.scans = {{makeAP("Other", 1, 90), makeAP("", 2, 50)}};
 
     EXPECT_EQ(1, join({"Cafe"}));
@@ -261,7 +168,7 @@ TEST_F(SessionTest, NoAccessPointOfTheNameFailsAfterThreeScans) {
     EXPECT_TRUE(out.str().empty());
 }
 
-TEST_F(SessionTest, AnAccessPointThatShowsUpInALaterScanIsJoined) {
+TEST_F(CommandTest, AnAccessPointThatShowsUpInALaterScanIsJoined) {
     adapter.scans = {{}, {makeAP("Cafe", 1, 40)}};
 
     EXPECT_EQ(0, join({"Cafe"}));
@@ -272,7 +179,7 @@ TEST_F(SessionTest, AnAccessPointThatShowsUpInALaterScanIsJoined) {
         HasSubstr("no access point named \"Cafe\" in the scan (0 access points seen): scanning again"));
 }
 
-TEST_F(SessionTest, ABssidServingAnotherNameFailsWithoutScanningAgain) {
+TEST_F(CommandTest, ABssidServingAnotherNameFailsWithoutScanningAgain) {
     adapter.scans = {{makeAP("Other", 1, 90)}};
 
     EXPECT_EQ(1, join({"Cafe", "--bssid", "02:00:00:00:00:01"}));
@@ -281,7 +188,7 @@ TEST_F(SessionTest, ABssidServingAnotherNameFailsWithoutScanningAgain) {
     EXPECT_THAT(lastLine(), HasSubstr("02:00:00:00:00:01 is \"Other\", not \"Cafe\""));
 }
 
-TEST_F(SessionTest, AssociationThatNeverComesTimesOutWithExitCode3AndShowsTheRestarts) {
+TEST_F(CommandTest, AssociationThatNeverComesTimesOutWithExitCode3AndShowsTheRestarts) {
     adapter.scans = {{makeAP("Locked", 1, 70, AuthType_WEP)}};
     adapter.authPollsToAssociate = -1;
     keys.fileKey = "abcde";
@@ -299,7 +206,7 @@ TEST_F(SessionTest, AssociationThatNeverComesTimesOutWithExitCode3AndShowsTheRes
     EXPECT_EQ(0, std::count(adapter.calls.begin(), adapter.calls.end(), "SendAssocCmd"));
 }
 
-TEST_F(SessionTest, NoDhcpLeaseFailsWithExitCode1) {
+TEST_F(CommandTest, NoDhcpLeaseFailsWithExitCode1) {
     adapter.scans = {{makeAP("Cafe", 1, 60, AuthType_WEP)}};
     adapter.ipResult = WIFICMD_FAILED;
     keys.fileKey = "abcde";
@@ -310,7 +217,7 @@ TEST_F(SessionTest, NoDhcpLeaseFailsWithExitCode1) {
     EXPECT_TRUE(out.str().empty());
 }
 
-TEST_F(SessionTest, DhcpThatKeepsWaitingTimesOut) {
+TEST_F(CommandTest, DhcpThatKeepsWaitingTimesOut) {
     adapter.scans = {{makeAP("Cafe", 1, 60)}};
     adapter.ipWaitPolls = 1000000;
 
@@ -321,20 +228,20 @@ TEST_F(SessionTest, DhcpThatKeepsWaitingTimesOut) {
 
 // The tool's clock starts before the adapter does, and the join's deadline
 // with it: the time the tool reports keeps to --timeout.
-TEST_F(SessionTest, TheJoinsDeadlineStartsWithTheToolsClock) {
+TEST_F(CommandTest, TheJoinsDeadlineStartsWithTheToolsClock) {
     adapter.scans = {{makeAP("Cafe", 1, 60)}};
     adapter.dhcpHangs = true;
     Options options = parse({"join", "Cafe", "--timeout", "4"});
     Progress progress(clock, err);
     clock.advance(Millis(700));  // the adapter's start
 
-    EXPECT_EQ(3, runJoin(options, &adapter, clock, progress, keys, out, Timing(), hooks()));
+    EXPECT_EQ(3, runJoin(RunContext(options, clock, progress, Timing(), hooks()), &adapter, keys, out));
 
     EXPECT_LE(progress.seconds(), 4.0);
     EXPECT_THAT(lastLine(), HasSubstr("timed out after 4.0 s: no IP configuration within 4 s"));
 }
 
-TEST_F(SessionTest, TheKeyNeverReachesStdoutOrStderr) {
+TEST_F(CommandTest, TheKeyNeverReachesStdoutOrStderr) {
     const std::string key = "Zq9!xK3y-S3cr";  // 13 characters
     struct Case {
         const char* name;
@@ -363,7 +270,8 @@ TEST_F(SessionTest, TheKeyNeverReachesStdoutOrStderr) {
             Options options = parse(args);
             Progress progress(caseClock, caseErr);
 
-            EXPECT_EQ(c.expected, runJoin(options, &caseAdapter, caseClock, progress, caseKeys, caseOut));
+            EXPECT_EQ(c.expected,
+                      runJoin(RunContext(options, caseClock, progress), &caseAdapter, caseKeys, caseOut));
 
             ASSERT_EQ(1, caseAdapter.keySends);
             EXPECT_EQ(0, std::memcmp(caseAdapter.keyRequest.m_WEPKey, key.data(), key.size()));
@@ -376,7 +284,7 @@ TEST_F(SessionTest, TheKeyNeverReachesStdoutOrStderr) {
     }
 }
 
-TEST_F(SessionTest, AWepNetworkWithoutAKeyAndWithoutATerminalFailsBeforeAuthenticating) {
+TEST_F(CommandTest, AWepNetworkWithoutAKeyAndWithoutATerminalFailsBeforeAuthenticating) {
     adapter.scans = {{makeAP("Cafe", 1, 60, AuthType_WEP)}};
 
     EXPECT_EQ(1, join({"Cafe"}));
@@ -386,7 +294,7 @@ TEST_F(SessionTest, AWepNetworkWithoutAKeyAndWithoutATerminalFailsBeforeAuthenti
     EXPECT_THAT(lastLine(), HasSubstr("\"Cafe\" needs a WEP key: give it with --wep-key-file FILE"));
 }
 
-TEST_F(SessionTest, AWepNetworkWithoutAKeyFileAsksOnTheTerminal) {
+TEST_F(CommandTest, AWepNetworkWithoutAKeyFileAsksOnTheTerminal) {
     adapter.scans = {{makeAP("Cafe", 1, 60, AuthType_WEP)}};
     keys.interactive = true;
     keys.promptedKey = "abcdefghijklm";
@@ -398,7 +306,7 @@ TEST_F(SessionTest, AWepNetworkWithoutAKeyFileAsksOnTheTerminal) {
     EXPECT_EQ(EncryptionType_WEP, adapter.authRequest.m_EncType);
 }
 
-TEST_F(SessionTest, TimeSpentTypingTheKeyDoesNotCountAgainstTheTimeout) {
+TEST_F(CommandTest, TimeSpentTypingTheKeyDoesNotCountAgainstTheTimeout) {
     adapter.scans = {{makeAP("Cafe", 1, 60, AuthType_WEP)}};
     keys.interactive = true;
     keys.promptedKey = "abcde";
@@ -407,7 +315,7 @@ TEST_F(SessionTest, TimeSpentTypingTheKeyDoesNotCountAgainstTheTimeout) {
     EXPECT_EQ(0, join({"Cafe", "--timeout", "5"})) << err.str();
 }
 
-TEST_F(SessionTest, AnOpenNetworkIsNotAskedForAKey) {
+TEST_F(CommandTest, AnOpenNetworkIsNotAskedForAKey) {
     adapter.scans = {{makeAP("Cafe", 1, 60)}};
     keys.interactive = true;
 
@@ -416,7 +324,7 @@ TEST_F(SessionTest, AnOpenNetworkIsNotAskedForAKey) {
     EXPECT_EQ(0, keys.prompts);
 }
 
-TEST_F(SessionTest, AKeyProblemFailsBeforeAnyAdapterCall) {
+TEST_F(CommandTest, AKeyProblemFailsBeforeAnyAdapterCall) {
     struct Case {
         const char* name;
         bool fileFails;
@@ -439,14 +347,14 @@ TEST_F(SessionTest, AKeyProblemFailsBeforeAnyAdapterCall) {
         Options options = parse({"join", "Cafe", "--wep-key-file", "k"});
         Progress progress(caseClock, caseErr);
 
-        EXPECT_EQ(1, runJoin(options, &caseAdapter, caseClock, progress, caseKeys, caseOut));
+        EXPECT_EQ(1, runJoin(RunContext(options, caseClock, progress), &caseAdapter, caseKeys, caseOut));
 
         EXPECT_TRUE(caseAdapter.calls.empty());
         EXPECT_THAT(caseErr.str(), HasSubstr(c.reason));
     }
 }
 
-TEST_F(SessionTest, AHiddenNetworkIsJoinedByItsNameEvenWhenNoScanShowsIt) {
+TEST_F(CommandTest, AHiddenNetworkIsJoinedByItsNameEvenWhenNoScanShowsIt) {
     adapter.scans = {{makeAP("Other", 1, 90)}};
 
     EXPECT_EQ(0, join({"Secret Net", "--hidden"}));
@@ -459,7 +367,7 @@ TEST_F(SessionTest, AHiddenNetworkIsJoinedByItsNameEvenWhenNoScanShowsIt) {
     EXPECT_THAT(err.str(), HasSubstr("joining it as a hidden network all the same"));
 }
 
-TEST_F(SessionTest, AHiddenNetworkTakesTheNamelessAccessPointAndItsSecurity) {
+TEST_F(CommandTest, AHiddenNetworkTakesTheNamelessAccessPointAndItsSecurity) {
     adapter.scans = {{makeAP("Other", 1, 90), makeAP("", 7, 55, AuthType_WEP)}};
     keys.interactive = true;
     keys.promptedKey = "abcde";
@@ -473,7 +381,7 @@ TEST_F(SessionTest, AHiddenNetworkTakesTheNamelessAccessPointAndItsSecurity) {
     EXPECT_EQ(EncryptionType_WEP, adapter.authRequest.m_EncType);
 }
 
-TEST_F(SessionTest, AThirtyTwoByteNameReachesTheAdapterWhole) {
+TEST_F(CommandTest, AThirtyTwoByteNameReachesTheAdapterWhole) {
     const std::string name = "0123456789 abcdefghij\xe9KLMNOPQRST";
     ASSERT_EQ(32u, name.size());
     adapter.scans = {{makeAP(name, 1, 60)}};
@@ -484,43 +392,7 @@ TEST_F(SessionTest, AThirtyTwoByteNameReachesTheAdapterWhole) {
     EXPECT_THAT(out.str(), HasSubstr("joined \"0123456789 abcdefghij\\xe9KLMNOPQRST\""));
 }
 
-TEST_F(SessionTest, ARefusedScanIsTriedAgainForAWhile) {
-    adapter.scanSendFailures = 1000;
-    Millis start = clock.now();
-
-    EXPECT_EQ(1, join({"Cafe", "--ctrl-dir", "/tmp/nowhere"}));
-
-    const Timing timing;
-    EXPECT_EQ(timing.scanSendTries, std::count(adapter.calls.begin(), adapter.calls.end(), "SendScanCmd"));
-    EXPECT_EQ((timing.scanSendTries - 1) * timing.scanRetryPause, clock.now() - start);
-    EXPECT_THAT(lastLine(),
-                HasSubstr("the supplicant did not accept the scan (control socket /tmp/nowhere/eth1)"));
-    EXPECT_EQ(1, countOf("trying again"));
-}
-
-TEST_F(SessionTest, WithoutTheInterfaceAScanIsTriedOnceAndTheReasonSaysSo) {
-    adapter.scanSendFailures = 1000;
-    adapter.deviceName = nullptr;
-
-    EXPECT_EQ(1, scan({}));
-
-    EXPECT_EQ(1, std::count(adapter.calls.begin(), adapter.calls.end(), "SendScanCmd"));
-    EXPECT_EQ(lastLine(),
-              "wifi-connect: failed after 0.0 s: the supplicant did not accept the scan "
-              "(control socket /var/run/wpa_supplicant/eth1; eth1 is not a wireless interface on "
-              "this machine)");
-}
-
-TEST_F(SessionTest, AScanRefusedOnceIsRetried) {
-    adapter.scanSendFailures = 1;
-    adapter.scans = {{makeAP("Cafe", 1, 60)}};
-
-    EXPECT_EQ(0, join({"Cafe"}));
-
-    EXPECT_EQ(1, countOf("the supplicant did not accept the scan: trying again for a few seconds"));
-}
-
-TEST_F(SessionTest, JoinAsJsonGivesTheConfigurationOrTheError) {
+TEST_F(CommandTest, JoinAsJsonGivesTheConfigurationOrTheError) {
     adapter.scans = {{makeAP("Caf\xc3\xa9 \"1\"", 1, 60)}};
 
     ASSERT_EQ(0, join({"Caf\xc3\xa9 \"1\"", "--json"}));
@@ -545,224 +417,6 @@ TEST_F(SessionTest, JoinAsJsonGivesTheConfigurationOrTheError) {
     nlohmann::json error = nlohmann::json::parse(out.str());
     EXPECT_EQ("failed", error["status"]);
     EXPECT_THAT(error["error"].get<std::string>(), HasSubstr("no IP address"));
-}
-
-TEST_F(SessionTest, ScanPrintsATableStrongestFirstWithHostileNamesDefused) {
-    adapter.scans = {{makeAP("weak", 1, 12), makeAP("\x1b[2J\x1b]0;owned\x07", 2, 88, AuthType_WEP),
-                      makeAP("mid\r\nfake line", 3, 50), makeAP("", 4, 30)}};
-
-    EXPECT_EQ(0, scan({}));
-
-    std::string table = out.str();
-    for (char c : table) {
-        ASSERT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7f)) << "byte " << int(static_cast<unsigned char>(c));
-    }
-    std::istringstream lines(table);
-    std::string header, first, second, third, fourth;
-    std::getline(lines, header);
-    std::getline(lines, first);
-    std::getline(lines, second);
-    std::getline(lines, third);
-    std::getline(lines, fourth);
-    EXPECT_THAT(header, HasSubstr("SSID"));
-    EXPECT_THAT(header, HasSubstr("BSSID"));
-    EXPECT_THAT(first, HasSubstr("\\x1b[2J\\x1b]0;owned\\x07"));
-    EXPECT_THAT(first, HasSubstr("02:00:00:00:00:02   88% [#####]  encrypted"));
-    EXPECT_THAT(second, HasSubstr("mid\\x0d\\x0afake line"));
-    EXPECT_THAT(second, HasSubstr(" 50% [###..]  open"));
-    EXPECT_THAT(third, HasSubstr("(hidden)"));
-    EXPECT_THAT(fourth, HasSubstr(" 12% [#....]  open"));
-    EXPECT_THAT(err.str(), HasSubstr("4 access points found"));
-}
-
-TEST_F(SessionTest, ScanAsJsonIsValidAndKeepsEveryByteOfTheName) {
-    const std::string hostile[] = {"\x1b[31mred", std::string("a\"b\\c\x01\x7f", 7), "\xff\xfe bad utf8",
-                                   "caf\xc3\xa9", "\xf0\x9f\x93\xb6 signal"};
-    std::vector<WiFiScanCmdResult> records;
-    UINT8 n = 1;
-    for (const std::string& name : hostile) {
-        records.push_back(makeAP(name, n, static_cast<UINT8>(10 * n), AuthType_WEP));
-        ++n;
-    }
-    adapter.scans = {records};
-
-    EXPECT_EQ(0, scan({"--json"}));
-
-    for (char c : out.str()) {
-        ASSERT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7f)) << "byte " << int(static_cast<unsigned char>(c));
-    }
-    nlohmann::json doc = nlohmann::json::parse(out.str());
-    const nlohmann::json& aps = doc["access_points"];
-    ASSERT_EQ(5u, aps.size());
-    EXPECT_EQ(50, aps[0]["signal"]);             // strongest first
-    EXPECT_EQ("encrypted", aps[0]["security"]);  // the record alone does not tell WEP from WPA
-    EXPECT_EQ(true, aps[0]["infrastructure"]);
-    for (const nlohmann::json& ap : aps) {
-        std::string hex = ap["ssid_hex"];
-        std::string bytes;
-        for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-            bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-        }
-        unsigned index = ap["bssid"].get<std::string>().back() - '1';
-        ASSERT_LT(index, 5u);
-        EXPECT_EQ(hostile[index], bytes);
-    }
-    EXPECT_EQ("caf\xc3\xa9", aps[1]["ssid"]);
-    EXPECT_EQ("\xf0\x9f\x93\xb6 signal", aps[0]["ssid"]);
-    EXPECT_EQ("\xef\xbf\xbd\xef\xbf\xbd bad utf8", aps[2]["ssid"]);
-}
-
-TEST_F(SessionTest, RepeatedScansShowHowTheListChanges) {
-    adapter.scans = {{makeAP("A", 1, 50), makeAP("B", 2, 40)}, {makeAP("A", 1, 50)}};
-
-    EXPECT_EQ(0, scan({"--repeat", "2", "--interval", "3", "--json"}));
-
-    std::istringstream lines(out.str());
-    std::string first, second, rest;
-    ASSERT_TRUE(std::getline(lines, first));
-    ASSERT_TRUE(std::getline(lines, second));
-    EXPECT_FALSE(std::getline(lines, rest));
-    EXPECT_EQ(2u, nlohmann::json::parse(first)["access_points"].size());
-    EXPECT_EQ(1u, nlohmann::json::parse(second)["access_points"].size());
-    EXPECT_EQ(2, adapter.scansStarted);
-}
-
-TEST_F(SessionTest, ScanFailuresAndTimeouts) {
-    adapter.scanRecvResult = WIFICMD_FAILED;
-    EXPECT_EQ(1, scan({}));
-    EXPECT_THAT(lastLine(), HasSubstr("reading the scan results failed: WIFICMD_FAILED"));
-
-    FakeAdapter stuck(clock);
-    stuck.scanWaitPolls = 1000000;
-    Options options = parse({"scan", "--timeout", "2", "--json"});
-    Progress progress(clock, err);
-    out.str("");
-    EXPECT_EQ(3, runScan(options, &stuck, clock, progress, out));
-    EXPECT_THAT(lastLine(), HasSubstr("timed out after 2.0 s: no scan results within 2 s"));
-    EXPECT_EQ("timeout", nlohmann::json::parse(out.str())["status"]);
-}
-
-TEST_F(SessionTest, DeviceOutputIsRelayedEscapedWithItsTime) {
-    char path[] = "/tmp/wifi-connect-test.XXXXXX";
-    int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    unlink(path);
-    Progress progress(clock, err);
-    progress.setDeviceOutput(fd);
-    const char first[] = "eth1 is an wireless interface\npssid: \x1b[2Jevil\npart";
-    ASSERT_EQ(static_cast<ssize_t>(sizeof(first) - 1), write(fd, first, sizeof(first) - 1));
-
-    progress.relayDeviceOutput();
-    EXPECT_EQ("[  0.0s] device: eth1 is an wireless interface\n[  0.0s] device: pssid: \\x1b[2Jevil\n",
-              err.str());
-
-    ASSERT_EQ(4, write(fd, "ial\n", 4));
-    clock.advance(Millis(1500));
-    progress.relayDeviceOutput();
-    ASSERT_EQ(5, write(fd, "tail!", 5));
-    progress.relayDeviceOutput();
-    progress.finishDeviceOutput();
-    EXPECT_THAT(err.str(), HasSubstr("[  1.5s] device: partial\n[  1.5s] device: tail!\n"));
-    close(fd);
-}
-
-// keep relays for days: the file is emptied once read, and what comes after
-// is relayed as before.
-TEST_F(SessionTest, DeviceOutputFileStartsOverOnceRead) {
-    char path[] = "/tmp/wifi-connect-test.XXXXXX";
-    int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    unlink(path);
-    ASSERT_EQ(0, fcntl(fd, F_SETFL, O_APPEND));
-    Progress progress(clock, err);
-    progress.setDeviceOutput(fd);
-    const std::string line = "pssid: " + std::string(90, 'x') + "\n";
-    for (int i = 0; i < 200; ++i) {
-        ASSERT_EQ(static_cast<ssize_t>(line.size()), write(fd, line.data(), line.size()));
-        progress.relayDeviceOutput();
-    }
-    struct stat file {};
-    ASSERT_EQ(0, fstat(fd, &file));
-    EXPECT_LT(file.st_size, 16384 + static_cast<off_t>(line.size()));
-    EXPECT_EQ(200, countOf("device: pssid: x"));
-    ASSERT_EQ(5, write(fd, "last\n", 5));
-    progress.relayDeviceOutput();
-    EXPECT_THAT(err.str(), HasSubstr("device: last\n"));
-    close(fd);
-}
-
-// A street as the supplicant shows it: the adapter's records call every
-// encrypted network encrypted, the flags tell how.
-class NeighbourhoodTest : public SessionTest {
-protected:
-    void SetUp() override {
-        SessionTest::SetUp();
-        adapter.scans = {{makeAP("tb-wpa2", 1, 90, AuthType_WEP), makeAP("tb-sae", 2, 80, AuthType_WEP),
-                          makeAP("tb-eap", 3, 70, AuthType_WEP), makeAP("tb-wep40", 4, 60, AuthType_WEP),
-                          makeAP("tb-adhoc", 5, 50), makeAP("tb-open", 6, 40),
-                          makeAP("\xd0\x9e\xd0\xb1\xd1\x89\xd0\xb0\xd0\xb3\xd0\xb0", 7, 30, AuthType_WEP)}};
-        flags.reads = {
-            {flagsLine("tb-wpa2", 1, "[WPA2-PSK-CCMP][ESS]"), flagsLine("tb-sae", 2, "[WPA2-SAE-CCMP][ESS]"),
-             flagsLine("tb-eap", 3, "[WPA2-EAP-CCMP][ESS]"), flagsLine("tb-wep40", 4, "[WEP][ESS]"),
-             flagsLine("tb-adhoc", 5, "[IBSS]"), flagsLine("tb-open", 6, "[ESS]"),
-             flagsLine("\xd0\x9e\xd0\xb1\xd1\x89\xd0\xb0\xd0\xb3\xd0\xb0", 7,
-                       "[WPA-PSK-CCMP+TKIP][WPA2-PSK-CCMP+TKIP][ESS]")}};
-    }
-};
-
-TEST_F(NeighbourhoodTest, ScanLabelsEachNetworkFromTheSupplicantsFlags) {
-    ASSERT_EQ(0, scan({})) << err.str();
-    std::string table = out.str();
-    // The column is as wide as the widest name shown: the escaped Cyrillic one, 48 characters.
-    const std::pair<std::string, const char*> expected[] = {
-        {"tb-wpa2", "02:00:00:00:00:01   90% [#####]  WPA2-PSK\n"},
-        {"tb-sae", "02:00:00:00:00:02   80% [####.]  WPA3-SAE\n"},
-        {"tb-eap", "02:00:00:00:00:03   70% [####.]  WPA2-EAP\n"},
-        {"tb-wep40", "02:00:00:00:00:04   60% [###..]  WEP\n"},
-        {"tb-adhoc", "02:00:00:00:00:05   50% [###..]  open, ad hoc\n"},
-        {"tb-open", "02:00:00:00:00:06   40% [##...]  open\n"},
-        {"\\xd0\\x9e\\xd0\\xb1\\xd1\\x89\\xd0\\xb0\\xd0\\xb3\\xd0\\xb0",
-         "02:00:00:00:00:07   30% [##...]  WPA/WPA2-PSK\n"},
-    };
-    for (const auto& line : expected) {
-        EXPECT_THAT(table, HasSubstr("\n" + line.first + std::string(48 - line.first.size(), ' ') + "  " +
-                                     line.second));
-    }
-
-    out.str("");
-    ASSERT_EQ(0, scan({"--json"}));
-    nlohmann::json aps = nlohmann::json::parse(out.str())["access_points"];
-    ASSERT_EQ(7u, aps.size());
-    const char* security[] = {"wpa2-psk", "wpa3-sae", "wpa2-eap", "wep", "open", "open", "wpa/wpa2-psk"};
-    for (std::size_t i = 0; i < 7; ++i) {
-        EXPECT_EQ(security[i], aps[i]["security"]) << i;
-        EXPECT_EQ(i != 4, aps[i]["infrastructure"]) << i;
-    }
-    EXPECT_EQ("[WPA2-SAE-CCMP][ESS]", aps[1]["flags"]);
-    EXPECT_EQ("\xd0\x9e\xd0\xb1\xd1\x89\xd0\xb0\xd0\xb3\xd0\xb0", aps[6]["ssid"]);
-}
-
-TEST_F(NeighbourhoodTest, ANetworkMissedOnceKeepsItsLabelAndFailedFlagsFallBackToEncrypted) {
-    // The adapter keeps tb-sae for one scan that missed it; the supplicant no longer lists it.
-    adapter.scans.push_back(adapter.scans[0]);
-    flags.reads.push_back({flagsLine("tb-wpa2", 1, "[WPA2-PSK-CCMP][ESS]")});
-
-    ASSERT_EQ(0, scan({"--repeat", "2", "--json"}));
-
-    std::istringstream lines(out.str());
-    std::string first, second;
-    std::getline(lines, first);
-    std::getline(lines, second);
-    EXPECT_EQ("wpa3-sae", nlohmann::json::parse(second)["access_points"][1]["security"]);
-
-    flags.fails = true;
-    out.str("");
-    ASSERT_EQ(0, scan({"--json"}));
-    nlohmann::json aps = nlohmann::json::parse(out.str())["access_points"];
-    EXPECT_EQ("encrypted", aps[1]["security"]);
-    EXPECT_TRUE(aps[1]["flags"].is_null());
-    EXPECT_EQ("open", aps[5]["security"]);
-    EXPECT_EQ(1, countOf("the supplicant's scan flags could not be read"));
 }
 
 TEST_F(NeighbourhoodTest, AJoinThatThisDeviceCannotMakeIsRefusedAtOnce) {
@@ -796,8 +450,8 @@ TEST_F(NeighbourhoodTest, AJoinThatThisDeviceCannotMakeIsRefusedAtOnce) {
             Progress progress(clock, caseErr);
             Millis start = clock.now();
 
-            EXPECT_EQ(1, runJoin(parse(args), &caseAdapter, clock, progress, caseKeys, caseOut, Timing(),
-                                 caseHooks));
+            EXPECT_EQ(1, runJoin(RunContext(parse(args), clock, progress, Timing(), caseHooks), &caseAdapter,
+                                 caseKeys, caseOut));
 
             EXPECT_LT((clock.now() - start).count(), 1000);
             EXPECT_THAT(caseErr.str(), HasSubstr(c.reason));
@@ -833,15 +487,16 @@ TEST_F(NeighbourhoodTest, AnAdHocCellIsJoinedInAdHocModeAndAnAccessPointIsNot) {
     other.scans = adapter.scans;
     adapter.calls.clear();
     Progress progress(clock, err);
-    EXPECT_EQ(1, runJoin(parse({"join", "tb-open", "--adhoc"}), &other, clock, progress, keys, out, Timing(),
-                         hooks()));
+    EXPECT_EQ(1,
+              runJoin(RunContext(parse({"join", "tb-open", "--adhoc"}), clock, progress, Timing(), hooks()),
+                      &other, keys, out));
     EXPECT_EQ(0, other.authSends);
     EXPECT_THAT(lastLine(), HasSubstr("\"tb-open\" is an access point's network, not an ad hoc one"));
 }
 
-// The scan's label decides the road: the supplicant's for WPA-PSK kinds, the
+// The scan's label decides the path: the supplicant's for WPA-PSK kinds, the
 // driver's for the rest; a passphrase for a network that takes none is refused.
-TEST_F(NeighbourhoodTest, TheLabelChoosesTheJoinsRoad) {
+TEST_F(NeighbourhoodTest, TheLabelChoosesTheJoinsPath) {
     adapter.scans[0].push_back(makeAP("tb-wpa1", 8, 20, AuthType_WEP));
     adapter.scans[0].push_back(makeAP("unflagged", 9, 15, AuthType_WEP));
     flags.reads[0].push_back(flagsLine("tb-wpa1", 8, "[WPA-PSK-TKIP][ESS]"));
@@ -890,8 +545,8 @@ TEST_F(NeighbourhoodTest, TheLabelChoosesTheJoinsRoad) {
         DeviceHooks caseHooks;
         caseHooks.flags = &caseFlags;
 
-        EXPECT_EQ(c.code, runJoin(parse(args), &caseAdapter, clock, progress, caseKeys, caseOut, Timing(),
-                                  caseHooks));
+        EXPECT_EQ(c.code, runJoin(RunContext(parse(args), clock, progress, Timing(), caseHooks), &caseAdapter,
+                                  caseKeys, caseOut));
 
         if (c.code == 0) {
             EXPECT_THAT(caseOut.str(), HasSubstr(c.shown));
@@ -984,8 +639,8 @@ TEST_F(NeighbourhoodTest, WPA3AndOWEAreJoinedWithWhatEachTakes) {
         DeviceHooks caseHooks = hooks();
         caseHooks.sae = &caseSae;
 
-        EXPECT_EQ(c.code, runJoin(parse(args), &caseAdapter, clock, progress, caseKeys, caseOut, Timing(),
-                                  caseHooks));
+        EXPECT_EQ(c.code, runJoin(RunContext(parse(args), clock, progress, Timing(), caseHooks), &caseAdapter,
+                                  caseKeys, caseOut));
 
         EXPECT_THAT(c.code == 0 ? caseOut.str() : caseErr.str(), HasSubstr(c.shown));
         EXPECT_EQ(c.code == 0 ? 1 : 0, caseAdapter.authSends);
@@ -1024,8 +679,8 @@ TEST_F(NeighbourhoodTest, APassphraseBecomesTheKeyOrIsAskedForWithoutEcho) {
     other.scans = adapter.scans;
     FakeKeySource noTerminal;
     Progress progress(clock, err);
-    EXPECT_EQ(
-        1, runJoin(parse({"join", "tb-wpa2"}), &other, clock, progress, noTerminal, out, Timing(), hooks()));
+    EXPECT_EQ(1, runJoin(RunContext(parse({"join", "tb-wpa2"}), clock, progress, Timing(), hooks()), &other,
+                         noTerminal, out));
     EXPECT_THAT(lastLine(),
                 HasSubstr("\"tb-wpa2\" is a WPA2-PSK network and needs its passphrase: give it with "
                           "--psk-file FILE, or --psk-file - on standard input"));
@@ -1041,8 +696,9 @@ TEST_F(NeighbourhoodTest, APassphraseBecomesTheKeyOrIsAskedForWithoutEcho) {
         file.fileKey = bad;
         std::ostringstream badErr;
         Progress badProgress(clock, badErr);
-        EXPECT_EQ(1, runJoin(parse({"join", "tb-wpa2", "--psk-file", "p"}), &third, clock, badProgress, file,
-                             out, Timing(), hooks()));
+        EXPECT_EQ(1, runJoin(RunContext(parse({"join", "tb-wpa2", "--psk-file", "p"}), clock, badProgress,
+                                        Timing(), hooks()),
+                             &third, file, out));
         EXPECT_EQ(0, third.pskSends);
         EXPECT_EQ(std::string::npos, badErr.str().find(bad));
     }
@@ -1103,8 +759,10 @@ TEST_F(NeighbourhoodTest, APassphraseThroughAPipeIsReadOnceWithinTheTimeout) {
         bound.within = Millis(5000);
         SystemKeySource pipeKeys(-1, -1, bound);
 
-        EXPECT_EQ(c.code, runJoin(parse({"join", "tb-wpa2", "--psk-file", fifo.c_str(), "--timeout", "5"}),
-                                  &caseAdapter, clock, progress, pipeKeys, out, Timing(), hooks()))
+        EXPECT_EQ(c.code,
+                  runJoin(RunContext(parse({"join", "tb-wpa2", "--psk-file", fifo.c_str(), "--timeout", "5"}),
+                                     clock, progress, Timing(), hooks()),
+                          &caseAdapter, pipeKeys, out))
             << err.str();
 
         EXPECT_EQ(1, readerClosesOf(watch)) << "the pipe was opened more than once";
@@ -1190,7 +848,8 @@ TEST_F(NeighbourhoodTest, NoCopyOfTheSecretsLivesOnTheStackThroughDhcp) {
         }
         Progress progress(clock, err);
 
-        ASSERT_EQ(0, runJoin(parse(args), searching.get(), clock, progress, source, out, Timing(), hooks()))
+        ASSERT_EQ(0, runJoin(RunContext(parse(args), clock, progress, Timing(), hooks()), searching.get(),
+                             source, out))
             << err.str();
 
         EXPECT_EQ(0, std::memcmp(keyBytes.data(), searching->pskRequest.m_WPAPSKKey, PreSharedKey::kLength));
@@ -1247,8 +906,9 @@ TEST_F(NeighbourhoodTest, AFailedWPAJoinSaysWhatTheDeviceLayerSaw) {
         err.str("");
         verdicts.verdict = verdict;
         Progress progress(clock, err);
-        EXPECT_EQ(3, runJoin(parse({"join", "tb-wpa2", "--psk-file", "p", "--timeout", "8"}), &late, clock,
-                             progress, keys, out, Timing(), hooks()));
+        EXPECT_EQ(3, runJoin(RunContext(parse({"join", "tb-wpa2", "--psk-file", "p", "--timeout", "8"}),
+                                        clock, progress, Timing(), hooks()),
+                             &late, keys, out));
         EXPECT_THAT(lastLine(), HasSubstr("no association with \"tb-wpa2\" within 8 s"));
         EXPECT_EQ(verdict == JoinVerdict::NotFound ? 1 : 0,
                   countOf(" (the supplicant does not find it: out of range or switched off?)"));
@@ -1257,7 +917,7 @@ TEST_F(NeighbourhoodTest, AFailedWPAJoinSaysWhatTheDeviceLayerSaw) {
 }
 
 // Open and WEP joins go through the supplicant too: its verdicts end them
-// as they end a WPA join. On the driver's road there are none to hear.
+// as they end a WPA join. On the driver's path there are none to hear.
 TEST_F(NeighbourhoodTest, AnOpenOrWepJoinSaysWhatTheSupplicantSaw) {
     const struct {
         std::vector<const char*> args;
@@ -1315,8 +975,9 @@ TEST_F(NeighbourhoodTest, AnOpenOrWepJoinSaysWhatTheSupplicantSaw) {
     verdicts.verdict = JoinVerdict::SharedKeyRefused;
     err.str("");
     Progress lateProgress(clock, err);
-    EXPECT_EQ(3, runJoin(parse({"join", "tb-wep40", "--wep-key-file", "k", "--timeout", "8"}), &late, clock,
-                         lateProgress, keys, out, Timing(), hooks()));
+    EXPECT_EQ(3, runJoin(RunContext(parse({"join", "tb-wep40", "--wep-key-file", "k", "--timeout", "8"}),
+                                    clock, lateProgress, Timing(), hooks()),
+                         &late, keys, out));
     EXPECT_THAT(lastLine(), HasSubstr("no association with \"tb-wep40\" within 8 s (its access point refuses "
                                       "the shared key: is the WEP key right?)"));
 
@@ -1327,15 +988,16 @@ TEST_F(NeighbourhoodTest, AnOpenOrWepJoinSaysWhatTheSupplicantSaw) {
     verdicts.verdict = JoinVerdict::Unknown;
     err.str("");
     Progress progress(clock, err);
-    EXPECT_EQ(1, runJoin(parse({"join", "tb-wep40", "--wep-key-file", "k"}), &silent, clock, progress, keys,
-                         out, Timing(), hooks()));
+    EXPECT_EQ(1, runJoin(RunContext(parse({"join", "tb-wep40", "--wep-key-file", "k"}), clock, progress,
+                                    Timing(), hooks()),
+                         &silent, keys, out));
     EXPECT_THAT(lastLine(),
                 HasSubstr("no IP address: \"tb-wep40\" gave no DHCP lease (is the WEP key right?)"));
 }
 
-// --wext takes the driver's road, which knows open and WEP networks only;
+// --wext takes the driver's path, which knows open and WEP networks only;
 // a hidden join there is answered without its association being seen.
-TEST_F(NeighbourhoodTest, TheDriversRoadJoinsOpenAndWepNetworksOnly) {
+TEST_F(NeighbourhoodTest, TheDriversPathJoinsOpenAndWepNetworksOnly) {
     adapter.scans[0].push_back(makeAP("tb-owe", 9, 20, AuthType_WEP));
     adapter.scans[0].push_back(makeAP("tb-owe-pair", 10, 20));
     flags.reads[0].push_back(flagsLine("tb-owe", 9, "[WPA2-OWE-CCMP][ESS]"));
@@ -1355,8 +1017,9 @@ TEST_F(NeighbourhoodTest, TheDriversRoadJoinsOpenAndWepNetworksOnly) {
         caseAdapter.scans = adapter.scans;
         std::ostringstream caseErr;
         Progress progress(clock, caseErr);
-        EXPECT_EQ(1, runJoin(parse({"join", r.ssid, "--wext"}), &caseAdapter, clock, progress, keys, out,
-                             Timing(), hooks()));
+        EXPECT_EQ(1,
+                  runJoin(RunContext(parse({"join", r.ssid, "--wext"}), clock, progress, Timing(), hooks()),
+                          &caseAdapter, keys, out));
         EXPECT_THAT(caseErr.str(),
                     HasSubstr(std::string(" is ") + r.label +
                               " network, which only the supplicant joins: --wext is for open and "
@@ -1370,7 +1033,7 @@ TEST_F(NeighbourhoodTest, TheDriversRoadJoinsOpenAndWepNetworksOnly) {
     EXPECT_EQ(SecurityType_Both, adapter.authRequest.m_SecurityType);
     EXPECT_THAT(out.str(), HasSubstr("joined \"tb-wep40\" (02:00:00:00:00:04), wep, in"));
 
-    // A hidden join: the nameless OWE network is no stand-in on the driver's road.
+    // A hidden join: the nameless OWE network is no stand-in on the driver's path.
     const struct {
         bool wext;
         UINT8 chosen;
@@ -1378,7 +1041,7 @@ TEST_F(NeighbourhoodTest, TheDriversRoadJoinsOpenAndWepNetworksOnly) {
     } hidden[] = {{true, 9, "authenticated (a hidden network's association is not checked)"},
                   {false, 10, "associated\n"}};
     for (const auto& h : hidden) {
-        SCOPED_TRACE(h.wext ? "--wext" : "the supplicant's road");
+        SCOPED_TRACE(h.wext ? "--wext" : "the supplicant's path");
         FakeAdapter caseAdapter(clock);
         caseAdapter.scans = {{makeAP("", 10, 99, AuthType_WEP), makeAP("", 9, 20)}};
         flags.reads = {{flagsLine("", 10, "[WPA2-OWE-CCMP][ESS]"), flagsLine("", 9, "[ESS]")}};
@@ -1389,7 +1052,8 @@ TEST_F(NeighbourhoodTest, TheDriversRoadJoinsOpenAndWepNetworksOnly) {
         if (h.wext) {
             args.push_back("--wext");
         }
-        EXPECT_EQ(0, runJoin(parse(args), &caseAdapter, clock, progress, keys, out, Timing(), hooks()))
+        EXPECT_EQ(
+            0, runJoin(RunContext(parse(args), clock, progress, Timing(), hooks()), &caseAdapter, keys, out))
             << caseErr.str();
         EXPECT_EQ(h.chosen, caseAdapter.authRequest.m_BSSID[5]);
         EXPECT_THAT(caseErr.str(), HasSubstr("] " + std::string(h.said)));
@@ -1404,100 +1068,9 @@ TEST_F(NeighbourhoodTest, AWepJoinWithoutSharedLetsTheDriverTakeEitherAlgorithm)
     EXPECT_THAT(out.str(), HasSubstr("joined \"tb-wep40\" (02:00:00:00:00:04), wep, in"));
 }
 
-// --timeout bounds every wait, also those inside the device layer: a stopped
-// supplicant holds each console call for its whole reply bound, a DHCP client
-// without an answer runs for its whole bound.
-TEST_F(SessionTest, TheTimeoutBoundsTheWaitsInsideTheDeviceLayer) {
-    struct Case {
-        const char* name;
-        std::vector<const char*> args;
-        bool supplicantStopped;
-        bool dhcpHangs;
-        long long bound;  // ms
-        const char* reason;
-        long long dhcpEndsEarly = 0;
-    } cases[] = {
-        {"scan, supplicant stopped",
-         {"scan", "--timeout", "2"},
-         true,
-         false,
-         2000,
-         "the supplicant did not accept the scan"},
-        {"join, supplicant stopped",
-         {"join", "Cafe", "--timeout", "3"},
-         true,
-         false,
-         3000,
-         "the supplicant did not accept the scan"},
-        {"join, no DHCP answer",
-         {"join", "Cafe", "--timeout", "4"},
-         false,
-         true,
-         4000,
-         "no IP configuration within 4 s: no DHCP lease came"},
-        {"join, the DHCP run cut at the second below the bound",
-         {"join", "Cafe", "--timeout", "4"},
-         false,
-         true,
-         3600,
-         "no IP configuration within 4 s: no DHCP lease came",
-         400},
-        // The driver's road does not see whether a hidden network is there at all.
-        {"hidden join through the driver, no DHCP answer",
-         {"join", "Nowhere", "--hidden", "--wext", "--timeout", "4"},
-         false,
-         true,
-         4000,
-         "no IP configuration within 4 s: no DHCP lease came: the hidden network may be out of range or its "
-         "name "
-         "wrong"},
-        {"hidden join, no DHCP answer",
-         {"join", "Nowhere", "--hidden", "--timeout", "4"},
-         false,
-         true,
-         4000,
-         "no IP configuration within 4 s: no DHCP lease came\n"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        FakeClock caseClock;
-        FakeAdapter caseAdapter(caseClock);
-        caseAdapter.scans = {{makeAP("Cafe", 1, 60)}};
-        caseAdapter.authPollsToAssociate = 5;  // 2.5 s: DHCP starts near the bound
-        caseAdapter.supplicantStopped = c.supplicantStopped;
-        caseAdapter.dhcpHangs = c.dhcpHangs;
-        caseAdapter.dhcpEndsEarly = Millis(c.dhcpEndsEarly);
-        FakeBounds caseBounds(caseAdapter);
-        DeviceHooks caseHooks;
-        caseHooks.bounds = &caseBounds;
-        FakeKeySource caseKeys;
-        std::ostringstream caseOut, caseErr;
-        Options options = parse(c.args);
-        Progress progress(caseClock, caseErr);
-        Millis start = caseClock.now();
-
-        int code =
-            options.command == Command::Scan
-                ? runScan(options, &caseAdapter, caseClock, progress, caseOut, Timing(), caseHooks)
-                : runJoin(options, &caseAdapter, caseClock, progress, caseKeys, caseOut, Timing(), caseHooks);
-
-        EXPECT_EQ(3, code) << caseErr.str();
-        long long spent = (caseClock.now() - start).count();
-        EXPECT_GE(spent, c.bound);
-        EXPECT_LE(spent, c.bound + 100);
-        EXPECT_THAT(caseErr.str(), HasSubstr(c.reason));
-        for (Millis b : caseBounds.replies) {
-            EXPECT_LE(b.count(), 5000);
-        }
-        for (Millis b : caseBounds.dhcps) {
-            EXPECT_LE(b.count(), 12000);
-        }
-    }
-}
-
-// The driver's road answers a hidden join after a fixed second; the
+// The driver's path answers a hidden join after a fixed second; the
 // supplicant's waits for the association as for any other.
-TEST_F(SessionTest, AHiddenJoinIsNotStartedWhenItsSecondOfAuthenticationWouldPassTheBound) {
+TEST_F(CommandTest, AHiddenJoinIsNotStartedWhenItsSecondOfAuthenticationWouldPassTheBound) {
     adapter.scans = {{makeAP("Other", 1, 60)}};
     adapter.scanWaitPolls = 12;  // each scan takes 1.2 s
     Millis start = clock.now();
@@ -1512,20 +1085,13 @@ TEST_F(SessionTest, AHiddenJoinIsNotStartedWhenItsSecondOfAuthenticationWouldPas
     supplicants.scans = adapter.scans;
     supplicants.scanWaitPolls = 12;
     Progress progress(clock, err);
-    runJoin(parse({"join", "Secret", "--hidden", "--timeout", "4"}), &supplicants, clock, progress, keys, out,
-            Timing(), hooks());
+    runJoin(RunContext(parse({"join", "Secret", "--hidden", "--timeout", "4"}), clock, progress, Timing(),
+                       hooks()),
+            &supplicants, keys, out);
     EXPECT_EQ(1, supplicants.authSends);
 }
 
-TEST_F(SessionTest, WithTimeToSpareTheDeviceLayerKeepsItsOwnWaits) {
-    adapter.scans = {{makeAP("Cafe", 1, 60)}};
-    ASSERT_EQ(0, join({"Cafe"}));
-    ASSERT_FALSE(bounds.replies.empty());
-    EXPECT_EQ(5000, bounds.replies.front().count());
-    EXPECT_EQ(12000, bounds.dhcps.back().count());
-}
-
-TEST_F(SessionTest, AJoinThatGetsNoLeaseNamesTheDhcpStepAndForAHiddenNetworkWhy) {
+TEST_F(CommandTest, AJoinThatGetsNoLeaseNamesTheDhcpStepAndForAHiddenNetworkWhy) {
     struct Case {
         std::vector<const char*> args;
         const char* reason;
@@ -1535,7 +1101,7 @@ TEST_F(SessionTest, AJoinThatGetsNoLeaseNamesTheDhcpStepAndForAHiddenNetworkWhy)
          "no IP address: no DHCP lease from the hidden network \"Nowhere\": the hidden network may be out of "
          "range "
          "or its name wrong"},
-        // The supplicant's road has seen the association.
+        // The supplicant's path has seen the association.
         {{"Nowhere", "--hidden"}, "no IP address: \"Nowhere\" gave no DHCP lease: WIFICMD_FAILED"},
         {{"Cafe", "--wep-key-file", "k"},
          "no IP address: \"Cafe\" gave no DHCP lease (is the WEP key right?): WIFICMD_FAILED"},
@@ -1551,258 +1117,16 @@ TEST_F(SessionTest, AJoinThatGetsNoLeaseNamesTheDhcpStepAndForAHiddenNetworkWhy)
         std::ostringstream caseOut, caseErr;
         Progress progress(clock, caseErr);
 
-        EXPECT_EQ(1, runJoin(parse(args), &caseAdapter, clock, progress, keys, caseOut));
+        EXPECT_EQ(1, runJoin(RunContext(parse(args), clock, progress), &caseAdapter, keys, caseOut));
 
         EXPECT_THAT(caseErr.str(), HasSubstr(c.reason));
     }
 }
 
-}  // namespace
-}  // namespace wificonnect
-
-namespace wificonnect {
-namespace {
-
-FakeStatusSources::State linkState(bool isAssociated, bool hasAddress) {
-    FakeStatusSources::State state;
-    std::memset(&state.driver, 0, sizeof(state.driver));
-    if (isAssociated) {
-        const UINT8 bssid[6] = {2, 0, 0, 0, 3, 0};
-        std::memcpy(state.driver.bssid, bssid, 6);
-        std::memcpy(state.driver.essid, "tb-wpa2", 7);
-        state.driver.essidLength = 7;
-        state.driver.isAssociated = true;
-    }
-    state.reply = "wpa_state=DISCONNECTED\n";
-    if (hasAddress) {
-        state.ip.hasAddress = true;
-        const UINT8 address[4] = {198, 18, 12, 148};
-        std::memcpy(state.ip.address, address, 4);
-    }
-    return state;
-}
-
-// A leave reads the link, leaves through the adapter's deauthentication pair
-// and reads the link again: done only when nothing of it remains.
-TEST_F(SessionTest, ALeaveGoesThroughTheAdapterAndSaysWhatRemains) {
-    struct Case {
-        const char* name;
-        bool wasAssociated;
-        WiFiCmdResult sendResult;
-        int waitPolls;
-        WiFiCmdResult verdict;
-        FakeStatusSources::State after;
-        int code;
-        const char* said;  // on stdout when done, else the closing line
-    } cases[] = {
-        {"left", true, WIFICMD_SUCCESS, 2, WIFICMD_SUCCESS, linkState(false, false), 0,
-         "left \"tb-wpa2\" (02:00:00:00:03:00)\nwlan0: not associated, no address\n"},
-        {"nothing to leave", false, WIFICMD_SUCCESS, 0, WIFICMD_SUCCESS, linkState(false, false), 0,
-         "left nothing: wlan0 was not associated\nwlan0: not associated, no address\n"},
-        {"a step missed", true, WIFICMD_SUCCESS, 1, WIFICMD_FAILED, linkState(false, true), 1,
-         "the leave missed a step (the log tells which): wlan0 still holds 198.18.12.148"},
-        {"still associated", true, WIFICMD_SUCCESS, 1, WIFICMD_SUCCESS, linkState(true, false), 1,
-         "wlan0 is still associated with \"tb-wpa2\" (02:00:00:00:03:00)"},
-        {"the driver never lets go", true, WIFICMD_SUCCESS, -1, WIFICMD_SUCCESS, linkState(true, true), 3,
-         "timed out after 2.0 s: the driver still reported the association after 2 s"},
-        {"no such pair", true, WIFICMD_NOT_SUPPORTED, 0, WIFICMD_SUCCESS, linkState(true, true), 1,
-         "the adapter cannot leave a network"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        FakeAdapter leaving{clock};
-        leaving.deauthSendResult = c.sendResult;
-        leaving.deauthWaitPolls = c.waitPolls;
-        leaving.deauthVerdict = c.verdict;
-        FakeStatusSources link;
-        link.states = {linkState(c.wasAssociated, c.wasAssociated), c.after};
-        FakeBounds leaveBounds{leaving};
-        DeviceHooks h;
-        h.bounds = &leaveBounds;
-        h.status = &link;
-        out.str("");
-        err.str("");
-        Progress progress(clock, err);
-
-        EXPECT_EQ(c.code, runLeave(parse({"--interface", "wlan0", "leave", "--timeout", "2"}), &leaving,
-                                   clock, progress, out, Timing(), h));
-
-        EXPECT_EQ(c.wasAssociated, leaving.hasDeauthBssid) << "the BSSID of the link, when there was one";
-        if (c.code == 0) {
-            EXPECT_EQ(c.said, out.str());
-            EXPECT_EQ(2, link.reads) << "before and after";
-        } else {
-            EXPECT_THAT(lastLine(), HasSubstr(c.said));
-            EXPECT_EQ("", out.str());
-        }
-        EXPECT_THAT(leaveBounds.replies, Not(::testing::IsEmpty())) << "every wait inside is bounded";
-    }
-}
-
-// The link on a network of that name and with that address, if any ("" for none).
-FakeStatusSources::State linkOn(const std::string& ssid, UINT8 bssidByte, const std::string& address) {
-    FakeStatusSources::State state = linkState(false, false);
-    if (!ssid.empty()) {
-        const UINT8 bssid[6] = {2, 0, 0, 0, 9, bssidByte};
-        std::memcpy(state.driver.bssid, bssid, 6);
-        std::memcpy(state.driver.essid, ssid.data(), ssid.size());
-        state.driver.essidLength = static_cast<int>(ssid.size());
-        state.driver.isAssociated = true;
-        state.reply = "wpa_state=COMPLETED\n";
-    }
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    if (std::sscanf(address.c_str(), "%u.%u.%u.%u", &a, &b, &c, &d) == 4) {
-        state.ip.hasAddress = true;
-        const UINT8 bytes[4] = {static_cast<UINT8>(a), static_cast<UINT8>(b), static_cast<UINT8>(c),
-                                static_cast<UINT8>(d)};
-        std::memcpy(state.ip.address, bytes, 4);
-    }
-    return state;
-}
-
-// A leave is about our network: the supplicant may go back to a network of
-// its own afterwards, and that network may give the interface an address.
-// What remains is an association with the network left, or an address that
-// nothing but our network gave: held with no network at all, or the one held
-// before the leave.
-TEST_F(SessionTest, ALeaveEndsOnceOurNetworkIsGoneWhateverTheSupplicantJoinsAfter) {
-    struct Case {
-        const char* name;
-        FakeStatusSources::State before;
-        FakeStatusSources::State after;
-        int code;
-        const char* said;  // on stdout when done, else the closing line
-    } cases[] = {
-        {"back on its own network, with its own address", linkOn("ours", 1, "198.18.12.148"),
-         linkOn("home", 2, "10.0.0.7"), 0,
-         "left \"ours\" (02:00:00:00:09:01)\n"
-         "wlan0: on the supplicant's own network \"home\" (02:00:00:00:09:02), address 10.0.0.7\n"},
-        {"back on its own network, no address yet", linkOn("ours", 1, "198.18.12.148"), linkOn("home", 2, ""),
-         0,
-         "left \"ours\" (02:00:00:00:09:01)\n"
-         "wlan0: on the supplicant's own network \"home\" (02:00:00:00:09:02), no address\n"},
-        {"nothing left before, its own network after", linkOn("", 0, ""), linkOn("home", 2, "10.0.0.7"), 0,
-         "left nothing: wlan0 was not associated\n"
-         "wlan0: on the supplicant's own network \"home\" (02:00:00:00:09:02), address 10.0.0.7\n"},
-        {"our network under another access point", linkOn("ours", 1, ""), linkOn("ours", 3, ""), 1,
-         "wlan0 is still associated with \"ours\" (02:00:00:00:09:03)"},
-        {"its own network, but our address kept", linkOn("ours", 1, "198.18.12.148"),
-         linkOn("home", 2, "198.18.12.148"), 1, "wlan0 still holds 198.18.12.148 from before the leave"},
-        {"no network, an address all the same", linkOn("ours", 1, "198.18.12.148"), linkOn("", 0, "10.0.0.7"),
-         1, "wlan0 still holds 10.0.0.7"},
-        {"our network and our address", linkOn("ours", 1, "198.18.12.148"),
-         linkOn("ours", 1, "198.18.12.148"), 1,
-         "wlan0 is still associated with \"ours\" (02:00:00:00:09:01) and still holds 198.18.12.148"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        FakeAdapter leaving{clock};
-        FakeStatusSources link;
-        link.states = {c.before, c.after};
-        DeviceHooks h;
-        h.status = &link;
-        out.str("");
-        err.str("");
-        Progress progress(clock, err);
-
-        EXPECT_EQ(c.code, runLeave(parse({"--interface", "wlan0", "leave"}), &leaving, clock, progress, out,
-                                   Timing(), h));
-
-        if (c.code == 0) {
-            EXPECT_EQ(c.said, out.str());
-        } else {
-            EXPECT_THAT(lastLine(), HasSubstr(c.said));
-            EXPECT_EQ("", out.str());
-        }
-    }
-}
-
-class FakeDriverReset : public DriverReset {
-public:
-    explicit FakeDriverReset(FakeAdapter& adapter) : m_adapter(adapter) {}
-    std::vector<std::string> refused;
-    std::vector<std::string> reset() override {
-        m_adapter.calls.push_back("driver reset");
-        return refused;
-    }
-
-private:
-    FakeAdapter& m_adapter;
-};
-
-// leave --wext: the supplicant's leave, then the driver's settings of the
-// road, each step whatever became of the one before; a refused one fails it.
-TEST_F(SessionTest, ALeaveOfTheDriversRoadResetsTheDriverAfterTheSupplicant) {
-    struct Case {
-        const char* name;
-        std::vector<const char*> args;
-        std::vector<std::string> refused;
-        int deauthWaitPolls;
-        int code;
-        bool isReset;
-        const char* said;  // the closing line, when it fails
-    } cases[] = {
-        {"every step taken", {"leave", "--wext"}, {}, 1, 0, true, ""},
-        {"without --wext the driver is the supplicant's", {"leave"}, {"to clear the ESSID"}, 1, 0, false, ""},
-        {"the ESSID kept",
-         {"leave", "--wext"},
-         {"to clear the ESSID"},
-         1,
-         1,
-         true,
-         "failed after 0.1 s: the driver refused to clear the ESSID"},
-        {"two steps refused",
-         {"leave", "--wext"},
-         {"to drop the association", "to turn the WEP key off"},
-         1,
-         1,
-         true,
-         "the driver refused to drop the association, to turn the WEP key off"},
-        {"the supplicant's leave runs out of time",
-         {"leave", "--wext", "--timeout", "1"},
-         {"to turn the WEP key off"},
-         -1,
-         3,
-         true,
-         "the driver still reported the association after 1 s; the driver refused to turn the WEP key off"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        FakeAdapter leaving{clock};
-        leaving.deauthWaitPolls = c.deauthWaitPolls;
-        FakeDriverReset reset(leaving);
-        reset.refused = c.refused;
-        FakeStatusSources link;
-        link.states = {linkState(true, true), linkState(false, false)};
-        DeviceHooks h;
-        h.status = &link;
-        h.driverReset = &reset;
-        out.str("");
-        err.str("");
-        Progress progress(clock, err);
-
-        EXPECT_EQ(c.code, runLeave(parse(c.args), &leaving, clock, progress, out, Timing(), h));
-
-        const std::vector<std::string> steps = leaving.steps();
-        const auto at = std::find(steps.begin(), steps.end(), "driver reset");
-        EXPECT_EQ(c.isReset, at != steps.end());
-        if (c.isReset) {
-            EXPECT_EQ(1, std::count(steps.begin(), steps.end(), "driver reset"));
-            EXPECT_EQ((std::vector<std::string>{"SendDeauthCmd", "RecvDeauthRsp", "driver reset"}), steps)
-                << "after the supplicant's leave";
-        }
-        if (c.code == 0) {
-            EXPECT_THAT(out.str(), HasSubstr("not associated, no address"));
-        } else {
-            EXPECT_THAT(lastLine(), HasSubstr(c.said));
-        }
-    }
-}
-
 // A --wext join that fails before its authentication takes back what it gave
-// the driver; one that has given nothing, one on the supplicant's road and
+// the driver; one that has given nothing, one on the supplicant's path and
 // one that succeeds leave the driver alone.
-TEST_F(SessionTest, AFailedJoinOfTheDriversRoadResetsTheDriver) {
+TEST_F(CommandTest, AFailedJoinOfTheDriversPathResetsTheDriver) {
     const struct {
         const char* name;
         std::vector<const char*> args;
@@ -1821,7 +1145,7 @@ TEST_F(SessionTest, AFailedJoinOfTheDriversRoadResetsTheDriver) {
          1,
          true},
         {"no such network", {"Other", "--wext", "--wep-key-file", "k"}, [](FakeAdapter&) {}, 1, false},
-        {"the supplicant's road",
+        {"the supplicant's path",
          {"Cafe", "--wep-key-file", "k", "--timeout", "4"},
          [](FakeAdapter& a) { a.authPollsToAssociate = -1; },
          3,
@@ -1842,7 +1166,8 @@ TEST_F(SessionTest, AFailedJoinOfTheDriversRoadResetsTheDriver) {
         err.str("");
         Progress progress(clock, err);
 
-        EXPECT_EQ(c.code, runJoin(parse(args), &caseAdapter, clock, progress, keys, out, Timing(), h))
+        EXPECT_EQ(c.code,
+                  runJoin(RunContext(parse(args), clock, progress, Timing(), h), &caseAdapter, keys, out))
             << err.str();
 
         const std::vector<std::string> steps = caseAdapter.steps();
@@ -1851,136 +1176,6 @@ TEST_F(SessionTest, AFailedJoinOfTheDriversRoadResetsTheDriver) {
             EXPECT_EQ("driver reset", steps.back()) << "the reset comes last";
         }
     }
-}
-
-}  // namespace
-}  // namespace wificonnect
-
-namespace wificonnect {
-namespace {
-
-class FakeScanWatch : public ScanWatch {
-public:
-    explicit FakeScanWatch(FakeAdapter& adapter) : m_adapter(adapter) {}
-    void begin() override { m_adapter.calls.push_back("watch begin"); }
-    void waitDone(Millis bound) override {
-        m_adapter.calls.push_back("watch wait");
-        bounds.push_back(bound);
-    }
-    void end() override { m_adapter.calls.push_back("watch end"); }
-    std::vector<Millis> bounds;
-
-private:
-    FakeAdapter& m_adapter;
-};
-
-// The results are read once the supplicant's scan is over: the watch listens
-// before the scan is asked for and is waited on, within the time left, before
-// the first read; it is let go on every end.
-// Every end of a run on the tool's fakes: a signal (or the reader gone) at
-// each step stops the command at its next poll. A join that asked for the
-// authentication is left through the Leaver (a stopped DHCP run first told
-// to stop: the hanging client ends at once); one stopped in its scan changed
-// nothing and is not. A leave is not cut short. The exit code is 128 + the
-// signal, the closing line says what ended the run.
-TEST_F(SessionTest, EveryEndOfARunStopsItAndLeavesWhatAJoinSetUp) {
-    struct CountingLeaver : Leaver {
-        void leave(WiFiCardAdapter*) override { ++leaves; }
-        int leaves = 0;
-    };
-    const struct {
-        const char* name;
-        const char* command;
-        const char* step;  // the adapter call that the signal comes before
-        int signal;
-        int leaves;
-        bool isDhcpStopped;
-    } cases[] = {
-        {"SIGINT while scanning", "join", "RecvScanRsp", SIGINT, 0, false},
-        {"SIGTERM while scanning", "scan", "RecvScanRsp", SIGTERM, 0, false},
-        {"SIGHUP while authenticating", "join", "RecvAuthRsp", SIGHUP, 1, false},
-        {"SIGQUIT while authenticating", "join", "RecvAuthRsp", SIGQUIT, 1, false},
-        {"SIGTERM during DHCP", "join", "RecvIPConfigRsp", SIGTERM, 1, true},
-        {"the reader gone during DHCP", "join", "RecvIPConfigRsp", SIGPIPE, 1, true},
-        {"SIGINT while leaving", "leave", "RecvDeauthRsp", SIGINT, 0, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        FakeAdapter fresh(clock);
-        fresh.scans = {{makeAP("Cafe", 1, 80)}};
-        fresh.ipConfig = adapter.ipConfig;
-        fresh.dhcpHangs = true;
-        fresh.ipWaitPolls = 0;
-        fresh.deauthWaitPolls = 2;
-        volatile std::sig_atomic_t stop = 0;
-        Millis signalled{0};
-        fresh.onCall = [&](const std::string& call) {
-            if (call == c.step && stop == 0) {
-                stop = c.signal;
-                signalled = clock.now();
-            }
-        };
-        FakeBounds freshBounds(fresh);
-        CountingLeaver leaver;
-        DeviceHooks h = hooks();
-        h.bounds = &freshBounds;
-        h.stop = &stop;
-        h.leaver = &leaver;
-        std::vector<const char*> args = {c.command};
-        if (std::string(c.command) == "join") {
-            args.push_back("Cafe");
-        }
-        Options options = parse(args);
-        err.str("");
-        out.str("");
-        Progress progress(clock, err);
-        int code;
-        if (options.command == Command::Join) {
-            code = runJoin(options, &fresh, clock, progress, keys, out, Timing(), h);
-        } else if (options.command == Command::Scan) {
-            code = runScan(options, &fresh, clock, progress, out, Timing(), h);
-        } else {
-            code = runLeave(options, &fresh, clock, progress, out, Timing(), h);
-        }
-
-        EXPECT_EQ(128 + c.signal, code) << err.str();
-        EXPECT_EQ(c.leaves, leaver.leaves);
-        EXPECT_EQ(c.isDhcpStopped, fresh.isDhcpStopped) << "the DHCP console is told to stop";
-        if (options.command != Command::Leave) {
-            EXPECT_EQ(&stop, fresh.dhcpStop) << "the stop flag reaches the DHCP console";
-        }
-        EXPECT_THAT(lastLine(), ::testing::StartsWith("wifi-connect: failed after "));
-        EXPECT_THAT(lastLine(),
-                    ::testing::EndsWith(c.signal == SIGPIPE ? " s: the reader of the output went away"
-                                                            : " s: stopped by " + runEndText(c.signal)));
-        EXPECT_LE((clock.now() - signalled).count(), 500) << "within a poll of the signal";
-        if (options.command == Command::Leave) {
-            EXPECT_THAT(fresh.steps(), ::testing::ElementsAre("SendDeauthCmd", "RecvDeauthRsp"))
-                << "the leave goes on to its end";
-            EXPECT_EQ(3, std::count(fresh.calls.begin(), fresh.calls.end(), "RecvDeauthRsp"));
-        }
-    }
-}
-
-TEST_F(SessionTest, AScanIsReadOnceTheSupplicantsScanIsOver) {
-    adapter.scans = {{makeAP("Cafe", 1, 80)}};
-    FakeScanWatch watch(adapter);
-    DeviceHooks h = hooks();
-    h.scanWatch = &watch;
-    Progress progress(clock, err);
-    ASSERT_EQ(0, runScan(parse({"scan", "--timeout", "4"}), &adapter, clock, progress, out, Timing(), h));
-    EXPECT_EQ(
-        (std::vector<std::string>{"watch begin", "SendScanCmd", "watch wait", "RecvScanRsp", "watch end"}),
-        adapter.steps());
-    ASSERT_EQ(1u, watch.bounds.size());
-    EXPECT_EQ(4000, watch.bounds[0].count()) << "the time left, below the longest wait";
-
-    adapter.calls.clear();
-    adapter.scanSendFailures = 100;
-    EXPECT_EQ(1, runScan(parse({"scan", "--timeout", "30"}), &adapter, clock, progress, out, Timing(), h));
-    EXPECT_EQ("watch begin", adapter.calls.front());
-    EXPECT_EQ("watch end", adapter.calls.back()) << "a refused scan lets the watch go too";
-    EXPECT_EQ(1u, watch.bounds.size()) << "nothing to wait for";
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
-#include "commands/status.h"
+#include "commands/status/status.h"
 
 #include <algorithm>
 #include <cstring>
 #include <ostream>
 
 #include "SupplicantText.h"
+#include "reports/json.h"
 #include "reports/text.h"
 
 namespace wificonnect {
@@ -34,8 +35,8 @@ const KeyMgmtLabel kKeyMgmtLabels[] = {
     {"WPA2-EAP-SUITE-B-192", "WPA3-EAP"},
 };
 
-std::string jsonIPv4(bool has, const UINT8 address[4]) {
-    return has ? "\"" + formatIPv4(address) + "\"" : "null";
+std::optional<std::string> knownAddress(bool has, const UINT8 address[4]) {
+    return knownIf(has, formatIPv4(address));
 }
 
 std::string lowerCase(std::string text) {
@@ -145,55 +146,56 @@ void printStatusText(std::ostream& os, const LinkStatus& status) {
         os << "  address      none\n";
         return;
     }
-    const int prefix = prefixLength(ip.netmask);
-    os << "  address      " << formatIPv4(ip.address) << "/"
-       << (prefix >= 0 ? std::to_string(prefix) : formatIPv4(ip.netmask)) << "\n";
+    os << "  address      " << addressWithPrefix(ip.address, ip.netmask) << "\n";
     os << "  gateway      " << (ip.hasGateway ? formatIPv4(ip.gateway) : "none") << "\n";
     os << "  dns          " << (ip.hasDns ? formatIPv4(ip.dns) : "none") << "\n";
 }
 
 void printStatusJson(std::ostream& os, const LinkStatus& status) {
     const bool a = status.isAssociated;
-    os << "{\"interface\":" << jsonString(status.interfaceName)
-       << ",\"associated\":" << (a ? "true" : "false")
-       << ",\"ssid\":" << (a ? jsonString(status.ssid) : "null")
-       << ",\"ssid_hex\":" << (a ? "\"" + hexOf(status.ssid) + "\"" : "null")
-       << ",\"bssid\":" << (a ? "\"" + formatMac(status.bssid) + "\"" : "null")
-       << ",\"frequency\":" << (a && status.frequencyMHz > 0 ? std::to_string(status.frequencyMHz) : "null")
-       << ",\"signal\":" << (a && status.hasSignal ? std::to_string(status.signalDbm) : "null")
-       << ",\"security\":"
-       << (a && !status.security.empty() ? jsonString(lowerCase(status.security)) : "null")
-       << ",\"network\":" << (a ? (status.isAdHoc ? "\"adhoc\"" : "\"infrastructure\"") : "null")
-       << ",\"supplicant_state\":"
-       << (status.supplicantState.empty() ? "null" : jsonString(status.supplicantState)) << ",\"ip\":";
+    JsonWriter json;
+    json.beginObject()
+        .field("interface", status.interfaceName)
+        .field("associated", a)
+        .field("ssid", knownIf(a, status.ssid))
+        .field("ssid_hex", knownIf(a, hexOf(status.ssid)))
+        .field("bssid", knownIf(a, formatMac(status.bssid)))
+        .field("frequency", knownIf(a && status.frequencyMHz > 0, status.frequencyMHz))
+        .field("signal", knownIf(a && status.hasSignal, status.signalDbm))
+        .field("security", knownIf(a && !status.security.empty(), lowerCase(status.security)))
+        .field("network", knownIf(a, std::string(status.isAdHoc ? "adhoc" : "infrastructure")))
+        .field("supplicant_state", knownIf(!status.supplicantState.empty(), status.supplicantState))
+        .key("ip");
     const IPState& ip = status.ip;
     if (!ip.hasAddress) {
-        os << "null}\n";
+        os << json.null().endObject().text() << "\n";
         return;
     }
     const int prefix = prefixLength(ip.netmask);
-    os << "{\"address\":\"" << formatIPv4(ip.address)
-       << "\",\"prefix\":" << (prefix >= 0 ? std::to_string(prefix) : "null") << ",\"netmask\":\""
-       << formatIPv4(ip.netmask) << "\",\"gateway\":" << jsonIPv4(ip.hasGateway, ip.gateway)
-       << ",\"dns\":" << jsonIPv4(ip.hasDns, ip.dns) << "}}\n";
+    json.beginObject()
+        .field("address", formatIPv4(ip.address))
+        .field("prefix", knownIf(prefix >= 0, prefix))
+        .field("netmask", formatIPv4(ip.netmask))
+        .field("gateway", knownAddress(ip.hasGateway, ip.gateway))
+        .field("dns", knownAddress(ip.hasDns, ip.dns))
+        .endObject();
+    os << json.endObject().text() << "\n";
 }
 
-int runStatus(const Options& options, StatusSources& sources, Progress& progress, std::ostream& out,
-              const DeviceHooks& hooks) {
-    if (hooks.bounds != nullptr) {
-        hooks.bounds->replyWithin(std::min(options.timeout, Timing().replyWait));
-    }
+int runStatus(const RunContext& run, StatusSources& sources, std::ostream& out) {
+    const Options& options = run.options;
+    run.hooks.bounds->replyWithin(std::min(options.timeout, run.timing.replyWait));
     LinkStatus status;
     std::string why;
     if (!readLinkStatus(sources, options.interfaceName, status, why)) {
-        progress.line("wifi-connect: failed: " + why);
+        run.progress.line("wifi-connect: failed: " + why);
         if (options.json) {
             printErrorJson(out, "failed", why);
         }
         return exitCodeOf(Status::Failed);
     }
     if (status.supplicantState.empty()) {
-        progress.say("the supplicant did not tell its state: the security of its links is not shown");
+        run.progress.say("the supplicant did not tell its state: the security of its links is not shown");
     }
     if (options.json) {
         printStatusJson(out, status);
