@@ -176,9 +176,9 @@ WiFiCmdResult WiFiCardAdapterSupplicantImp::wpaSettingsOf(const WiFiAuthCmdReque
             Logger::Write(LOG_FILE, "no pre-shared key: SendSetWPAPSKKeyCmd must come first \n");
             return WIFICMD_FAILED;
         case supplicant_text::JoinChoice_NeedsPassword:
-            return m_join.refuse(JoinVerdict_NeedsPassword);
+            return m_join.refuse(JoinVerdict::NeedsPassword);
         default:
-            return m_join.refuse(JoinVerdict_NotOffered);
+            return m_join.refuse(JoinVerdict::NotOffered);
     }
 }
 

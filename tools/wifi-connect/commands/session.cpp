@@ -909,7 +909,7 @@ Outcome Session::authOutcome(const JoinPlan& plan, const Exchange& auth) {
         return failed("the adapter does not support this security mode");
     }
     if (auth.sent != WIFICMD_SUCCESS) {
-        if (supplicantRoad && verdict() != JoinVerdict::Unknown) {
+        if (supplicantRoad && verdict() != JoinVerdict::Unknown && verdict() != JoinVerdict::Joined) {
             return failed(wpaFailure(verdict(), auth.sent, plan.sae));
         }
         return failed(std::string("the driver refused the network settings (") +
