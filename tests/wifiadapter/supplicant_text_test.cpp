@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "SupplicantText.h"
+#include "WpaEvents.h"
 
 namespace supplicant_text {
 namespace {
@@ -187,6 +188,68 @@ TEST(SupplicantTextTest, AStatusFieldIsTheValueOfItsOwnLine) {
     }
     EXPECT_EQ("", valueOf("ssid=a\nwpa_state=\n", "wpa_state"));
     EXPECT_EQ("first", valueOf("id=first\nid=second\n", "id"));
+}
+
+// The control library's names end in a blank that an event with nothing
+// after its name may lack; a longer name is another event.
+TEST(SupplicantTextTest, AnEventIsItsNameThenABlankOrTheEnd) {
+    const struct {
+        const char* text;
+        const char* name;
+        const char* after;  // nullptr: not that event
+    } cases[] = {
+        {"CTRL-EVENT-SCAN-RESULTS ", WPA_EVENT_SCAN_RESULTS, ""},
+        {"CTRL-EVENT-NETWORK-NOT-FOUND", WPA_EVENT_NETWORK_NOT_FOUND, ""},
+        {"CTRL-EVENT-SCAN-FAILED ret=-16", WPA_EVENT_SCAN_FAILED, "ret=-16"},
+        {"CTRL-EVENT-SSID-TEMP-DISABLED id=3 ssid=\"x\"", WPA_EVENT_TEMP_DISABLED, "id=3 ssid=\"x\""},
+        {"Trying to associate with 02:00:00:00:03:00", WPA_EVENT_TRYING_ASSOCIATE, "02:00:00:00:03:00"},
+        {"CTRL-EVENT-SCAN-RESULTSX", WPA_EVENT_SCAN_RESULTS, nullptr},
+        {"CTRL-EVENT-SCAN-RESULT", WPA_EVENT_SCAN_RESULTS, nullptr},
+        {"CTRL-EVENT-CONNECTED", WPA_EVENT_DISCONNECTED, nullptr},
+        {"", WPA_EVENT_TERMINATING, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const char* after = afterWpaEvent(c.text, c.name);
+        EXPECT_EQ(c.after != nullptr, isWpaEvent(c.text, c.name));
+        if (c.after == nullptr) {
+            EXPECT_EQ(nullptr, after);
+        } else {
+            ASSERT_NE(nullptr, after);
+            EXPECT_STREQ(c.after, after);
+        }
+    }
+}
+
+// Every state the supplicant names, and what is none of them.
+TEST(SupplicantTextTest, TheSupplicantsStateIsReadOnceFromItsName) {
+    const struct {
+        const char* name;
+        WpaState state;
+        bool isStayingOff;
+    } cases[] = {
+        {"DISCONNECTED", WpaState::Disconnected, true},
+        {"INTERFACE_DISABLED", WpaState::InterfaceDisabled, true},
+        {"INACTIVE", WpaState::Inactive, false},
+        {"SCANNING", WpaState::Scanning, false},
+        {"AUTHENTICATING", WpaState::Authenticating, false},
+        {"ASSOCIATING", WpaState::Associating, false},
+        {"ASSOCIATED", WpaState::Associated, false},
+        {"4WAY_HANDSHAKE", WpaState::FourWayHandshake, false},
+        {"GROUP_HANDSHAKE", WpaState::GroupHandshake, false},
+        {"COMPLETED", WpaState::Completed, false},
+        {"", WpaState::Unknown, false},
+        {"completed", WpaState::Unknown, false},
+        {"COMPLETED ", WpaState::Unknown, false},
+        {"UNKNOWN", WpaState::Unknown, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.state, wpaStateOf(c.name));
+        EXPECT_EQ(c.isStayingOff, isStayingOff(wpaStateOf(c.name)));
+        EXPECT_EQ(c.state, readWpaState(std::string("ssid=COMPLETED\nwpa_state=") + c.name + "\nid=0\n"));
+    }
+    EXPECT_EQ(WpaState::Unknown, readWpaState("ssid=x\n")) << "no state told";
 }
 
 TEST(SupplicantTextTest, AScanLineGivesItsFiveColumnsAsTheScanEntryReadsThem) {

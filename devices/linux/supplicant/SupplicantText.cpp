@@ -166,6 +166,30 @@ std::string valueOf(const std::string& reply, const std::string& key) {
     return "";
 }
 
+WpaState wpaStateOf(std::string_view name) {
+    static const struct {
+        const char* name;
+        WpaState state;
+    } STATES[] = {
+        {"DISCONNECTED", WpaState::Disconnected},
+        {"INTERFACE_DISABLED", WpaState::InterfaceDisabled},
+        {"INACTIVE", WpaState::Inactive},
+        {"SCANNING", WpaState::Scanning},
+        {"AUTHENTICATING", WpaState::Authenticating},
+        {"ASSOCIATING", WpaState::Associating},
+        {"ASSOCIATED", WpaState::Associated},
+        {"4WAY_HANDSHAKE", WpaState::FourWayHandshake},
+        {"GROUP_HANDSHAKE", WpaState::GroupHandshake},
+        {"COMPLETED", WpaState::Completed},
+    };
+    for (const auto& known : STATES) {
+        if (name == known.name) {
+            return known.state;
+        }
+    }
+    return WpaState::Unknown;
+}
+
 bool readNetworkLine(const char* line, std::size_t length, NetworkLine* pLine) {
     const std::string text(line, length);
     const std::string::size_type firstTab = text.find('\t');
@@ -215,9 +239,9 @@ Event readEvent(const char* text) {
         event.hasBssid = readBSSID(bssid.c_str(), event.bssid);
         event.reason = lastValueOf(text, " reason=");
     } else if (isWpaEvent(text, WPA_EVENT_TEMP_DISABLED) &&
-               startsWith(text + strlen(WPA_EVENT_TEMP_DISABLED), "id=")) {
+               startsWith(afterWpaEvent(text, WPA_EVENT_TEMP_DISABLED), "id=")) {
         event.kind = Event::TempDisabled;
-        event.id = idAt(text + strlen(WPA_EVENT_TEMP_DISABLED) + 3, &end);
+        event.id = idAt(afterWpaEvent(text, WPA_EVENT_TEMP_DISABLED) + strlen("id="), &end);
         event.reason = lastValueOf(text, " reason=");
     } else if (isWpaEvent(text, WPA_EVENT_ASSOC_REJECT)) {
         event.kind = Event::AssocReject;

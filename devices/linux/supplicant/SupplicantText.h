@@ -63,9 +63,28 @@ private:
 // fields of "STATUS" ("wpa_state=COMPLETED").
 std::string valueOf(const std::string& reply, const std::string& key);
 
-// Whether a "wpa_state" is the supplicant's connected one.
-inline bool isCompleted(const std::string& wpaState) {
-    return wpaState == "COMPLETED";
+// The supplicant's state, as "wpa_state=" of "STATUS" names it.
+enum class WpaState {
+    Unknown,  // none told, or a name not listed here
+    Disconnected,
+    InterfaceDisabled,
+    Inactive,
+    Scanning,
+    Authenticating,
+    Associating,
+    Associated,
+    FourWayHandshake,  // "4WAY_HANDSHAKE"
+    GroupHandshake,
+    Completed,  // connected
+};
+WpaState wpaStateOf(std::string_view name);
+// The state of a "STATUS" reply.
+inline WpaState readWpaState(const std::string& statusReply) {
+    return wpaStateOf(valueOf(statusReply, "wpa_state"));
+}
+// Whether the supplicant stays off by itself: told to disconnect, or its interface down.
+inline bool isStayingOff(WpaState state) {
+    return state == WpaState::Disconnected || state == WpaState::InterfaceDisabled;
 }
 
 // One access point's line of "SCAN_RESULTS":

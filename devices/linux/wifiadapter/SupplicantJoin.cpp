@@ -237,7 +237,7 @@ bool SupplicantJoin::lookAtJoin(WiFiCmdResult* pResult) {
         return true;
     }
     if (m_facts.isConnected ||
-        (supplicant_text::isCompleted(state) &&
+        (supplicant_text::wpaStateOf(state) == supplicant_text::WpaState::Completed &&
          supplicant_text::valueOf(status, "id") == std::to_string(m_facts.networkId))) {
         *pResult = joined();
         return true;

@@ -14,6 +14,7 @@
 #include <wpa_ctrl.h>
 
 #include "EngineNames.h"
+#include "WpaEvents.h"
 
 namespace {
 
@@ -271,7 +272,7 @@ bool wpa_console::waitForEvent(const char* const names[], std::size_t count, uns
         const char* name = std::strchr(event, '>');
         name = name != nullptr ? name + 1 : event;
         for (std::size_t i = 0; i < count; ++i) {
-            if (std::strncmp(name, names[i], std::strlen(names[i])) == 0) {
+            if (isWpaEvent(name, names[i])) {
                 return true;
             }
         }
