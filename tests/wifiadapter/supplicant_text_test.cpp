@@ -377,6 +377,37 @@ TEST(SupplicantTextTest, ScanFlagsNameTheKeyManagementsOffered) {
     }
 }
 
+// A line cut at the end of a reply cuts its last group anywhere: "PSK-SHA"
+// of "PSK-SHA256", "PSK+SA" of "PSK+SAE". What such a group offers is not
+// read; that it names an element is, and a mark spelled whole counts.
+TEST(SupplicantTextTest, AGroupCutShortNamesItsElementButNotWhatItOffers) {
+    const struct {
+        const char* flags;
+        unsigned rsn, wpa, elements, elementsCut;
+        bool isAdHoc;
+    } cases[] = {
+        {"[WPA2-PSK-SHA", 0, 0, ELEMENT_RSN, ELEMENT_RSN, false},
+        {"[WPA2-PSK+SA", 0, 0, ELEMENT_RSN, ELEMENT_RSN, false},
+        {"[WPA2-SAE-CCMP][WPA-PSK-TK", KeyMgmt_SAE, 0, ELEMENT_RSN | ELEMENT_WPA, ELEMENT_WPA, false},
+        {"[WPA2-PSK-CCMP][IBS", KeyMgmt_PSK, 0, ELEMENT_RSN, 0, false},
+        {"[WPA2-PSK-CCMP][IBSS", KeyMgmt_PSK, 0, ELEMENT_RSN, 0, true},
+        {"[WPA-", 0, 0, ELEMENT_WPA, ELEMENT_WPA, false},
+        {"[WPA", 0, 0, 0, 0, false},  // not even its protocol whole
+        {"[WPA2-PSK-CCMP][ESS]", KeyMgmt_PSK, 0, ELEMENT_RSN, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags);
+        const FlagsShown shown = readFlags(c.flags);
+        EXPECT_EQ(c.rsn, shown.rsn);
+        EXPECT_EQ(c.wpa, shown.wpa);
+        EXPECT_EQ(c.elements, shown.elements);
+        EXPECT_EQ(c.elementsCut, shown.elementsCut);
+        EXPECT_EQ(c.isAdHoc, shown.isAdHoc);
+        EXPECT_EQ(c.elements != 0, namesWPAElement(c.flags));
+        EXPECT_EQ(c.rsn | c.wpa, keyManagementsOfFlags(c.flags));
+    }
+}
+
 // Elements as hexadecimal: an SSID, rates, the WPA and RSN elements of a
 // WPA/WPA2 access point, WMM (a vendor element that is not WPA).
 const std::string SSID_ELEMENT =
