@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "AdapterConstants.h"
+#include "DevicePrint.h"
 #include "EngineTime.h"
 #include "Logger.h"
 #include "trace_log_adapter.h"
@@ -177,8 +178,7 @@ WiFiCmdResult WiFiCardAdapterImp::setSSID(UCHAR* pSSID, ULONG /*SSIDLen*/) {
     if (pSSID == nullptr) {
         return WIFICMD_FAILED;
     }
-    printf("pssid: %s\n", reinterpret_cast<const char*>(pSSID));
-    fflush(stdout);
+    DevicePrint::Print(DevicePrint::Stream_Output, "pssid: %s\n", reinterpret_cast<const char*>(pSSID));
     if (m_pWextConsole->setssid(reinterpret_cast<char*>(pSSID)) == 0) {
         Logger::Write(LOG_FILE, "Function ran successfully \n");
         return WIFICMD_SUCCESS;
