@@ -4,9 +4,11 @@
 #ifndef WPAEVENTS_H
 #define WPAEVENTS_H
 
-#include <wpa_ctrl.h>
-
+// Before the control library's header, which uses size_t without declaring it.
+#include <cstddef>
 #include <cstring>
+
+#include <wpa_ctrl.h>
 
 // Not events of their own, but the lines that say an attempt has started.
 constexpr const char* WPA_EVENT_TRYING_ASSOCIATE = "Trying to associate with ";
