@@ -27,7 +27,7 @@ set(WC_INSTALL_CMAKEDIR "${WC_INSTALL_LIBDIR}/cmake/${WC_PACKAGE}")
 set(WC_PACKAGE_LIBRARIES
     WiFiCardAdapterWPAPSKImp WiFiCardAdapterSupplicantImp supplicant_control supplicant_text WiFiCardAdapterImp
     wext_console_class HttpResponseImp HttpImp UpdaterProxyImp ThreadImp engine_disassociate engine_app FileStreamImp engine_http engine_updater engine_dhcp
-    engine_wpa engine_scan engine_time engine_log)
+    engine_wpa engine_scan engine_time engine_log engine_print)
 # The interface targets exported with them: the engine services under one
 # name, and the headers the engine hands us.
 set(WC_PACKAGE_INTERFACES

@@ -148,6 +148,34 @@ TEST_F(DhcpConsoleTest, NoLeaseIsFalseAndForgetsTheOldServer) {
     EXPECT_FALSE(dhcp_console::leaseTime(&seconds));
 }
 
+// What the client and its script print is the device's: handed on by the
+// console, each stream to its own, in order, a last line without its line
+// break too; what the client left running with the pipe does not hold the run.
+TEST_F(DhcpConsoleTest, WhatTheClientPrintsIsHandedOnStreamByStream) {
+    useClient(
+        "printf 'udhcpc: started\\n'; printf 'udhcpc: no lease\\n' >&2\n"
+        "printf 'udhcpc: sending discover\\n'; printf 'RTNETLINK answers: File exists' >&2\n"
+        "sleep 30 & echo $! > " +
+        path("left.pid") + "\nexit 1\n");
+    dhcp_console console;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(console.renew());
+    const auto took = std::chrono::steady_clock::now() - start;
+    const std::string errors = testing::internal::GetCapturedStderr();
+    const std::string output = testing::internal::GetCapturedStdout();
+    const long left = std::atol(readFile(path("left.pid")).c_str());
+    if (left > 1) {
+        kill(static_cast<pid_t>(left), SIGKILL);
+    }
+    EXPECT_EQ("udhcpc: started\nudhcpc: sending discover\n", output);
+    EXPECT_EQ(
+        "udhcpc: no lease\nRTNETLINK answers: File existsdhcp_console: no lease on eth1 (exit status 1)\n",
+        errors);
+    EXPECT_LT(took, std::chrono::seconds(10));
+}
+
 // The client may report success; without the script's record there is no lease.
 TEST_F(DhcpConsoleTest, LeaseThatCouldNotBeAppliedIsFalse) {
     writeFile(path("ip-fails"), "");

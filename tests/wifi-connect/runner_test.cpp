@@ -10,52 +10,37 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 TEST_F(CommandTest, DeviceOutputIsRelayedEscapedWithItsTime) {
-    char path[] = "/tmp/wifi-connect-test.XXXXXX";
-    int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    unlink(path);
     Progress progress(clock, err);
-    progress.setDeviceOutput(fd);
-    const char first[] = "eth1 is an wireless interface\npssid: \x1b[2Jevil\npart";
-    ASSERT_EQ(static_cast<ssize_t>(sizeof(first) - 1), write(fd, first, sizeof(first) - 1));
+    progress.deviceOutput("eth1 is an wireless interface\npssid: \x1b[2Jevil\npart");
 
     progress.relayDeviceOutput();
     EXPECT_EQ("[  0.0s] device: eth1 is an wireless interface\n[  0.0s] device: pssid: \\x1b[2Jevil\n",
               err.str());
 
-    ASSERT_EQ(4, write(fd, "ial\n", 4));
+    progress.deviceOutput("ial\n");
     clock.advance(Millis(1500));
     progress.relayDeviceOutput();
-    ASSERT_EQ(5, write(fd, "tail!", 5));
+    progress.deviceOutput("tail!");
     progress.relayDeviceOutput();
     progress.finishDeviceOutput();
     EXPECT_THAT(err.str(), HasSubstr("[  1.5s] device: partial\n[  1.5s] device: tail!\n"));
-    close(fd);
 }
 
-// keep relays for days: the file is emptied once read, and what comes after
-// is relayed as before.
-TEST_F(CommandTest, DeviceOutputFileStartsOverOnceRead) {
-    char path[] = "/tmp/wifi-connect-test.XXXXXX";
-    int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    unlink(path);
-    ASSERT_EQ(0, fcntl(fd, F_SETFL, O_APPEND));
+// keep relays for days: each relay shows what came since the last one, and
+// what comes after is relayed as before.
+TEST_F(CommandTest, DeviceOutputIsRelayedOnceEach) {
     Progress progress(clock, err);
-    progress.setDeviceOutput(fd);
     const std::string line = "pssid: " + std::string(90, 'x') + "\n";
     for (int i = 0; i < 200; ++i) {
-        ASSERT_EQ(static_cast<ssize_t>(line.size()), write(fd, line.data(), line.size()));
+        progress.deviceOutput(line);
         progress.relayDeviceOutput();
     }
-    struct stat file {};
-    ASSERT_EQ(0, fstat(fd, &file));
-    EXPECT_LT(file.st_size, 16384 + static_cast<off_t>(line.size()));
     EXPECT_EQ(200, countOf("device: pssid: x"));
-    ASSERT_EQ(5, write(fd, "last\n", 5));
+    progress.deviceOutput("last\n");
     progress.relayDeviceOutput();
     EXPECT_THAT(err.str(), HasSubstr("device: last\n"));
-    close(fd);
+    progress.relayDeviceOutput();
+    EXPECT_EQ(200, countOf("device: pssid: x")) << "nothing relayed twice";
 }
 
 // --timeout bounds every wait, also those inside the device layer: a stopped

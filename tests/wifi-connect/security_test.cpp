@@ -39,7 +39,12 @@ TEST(SecurityTest, LabelsFromTheSupplicantsFlags) {
         {"[WPA2-DPP-CCMP][ESS]", "DPP", Protection::Beyond, false},
         {"[OSEN-OSEN-CCMP][ESS]", "OSEN", Protection::Beyond, false},
         {"[WPA2-?][ESS]", "WPA2", Protection::Beyond, false},  // an element the supplicant could not parse
-        {"[WPA2-PSK-CCMP", "WPA2-PSK", Protection::Psk, false},
+        // Cut short: the element is there, what it offers is not known.
+        {"[WPA2-PSK-CCMP", "WPA2", Protection::Encrypted, false},
+        {"[WPA2-PSK+SA", "WPA2", Protection::Encrypted, false},
+        {"[WPA-PSK-TKIP][WPA2-PSK+SA", "WPA-PSK", Protection::Psk, false},
+        {"[WPA2-PSK-CCMP][IBSS", "WPA2-PSK", Protection::Beyond, true},
+        {"[IBSS][WPA2-PS", "WPA2", Protection::Beyond, true},
         {"[IBSS]", "open", Protection::Open, true},
         {"[WEP][IBSS]", "WEP", Protection::Wep, true},
         {"[RSN-SAE-CCMP][MESH]", "WPA3-SAE", Protection::Beyond, false},

@@ -22,7 +22,7 @@ const int OURS = 4;
 
 struct Outcome {
     bool isEnded;
-    JoinVerdicts::JoinVerdict verdict;
+    JoinVerdict verdict;
     bool isConnected;
     std::string bssid;
 };
@@ -47,69 +47,71 @@ const char* const CONNECTED_B =
 const char* const LOST_A = "CTRL-EVENT-DISCONNECTED bssid=02:00:00:00:03:00 reason=4 locally_generated=1";
 
 TEST(SupplicantJoinTest, EachRunOfEventsEndsTheJoinAsItShould) {
-    using V = JoinVerdicts;
     const struct {
         const char* name;
         std::vector<const char*> events;
         bool isSAEUsed;
         Outcome expected;
     } cases[] = {
-        {"connected", {ATTEMPT, CONNECTED_A}, false, {false, V::JoinVerdict_None, true, "02:00:00:00:03:00"}},
+        {"connected",
+         {ATTEMPT, CONNECTED_A},
+         false,
+         {false, JoinVerdict::Unknown, true, "02:00:00:00:03:00"}},
         // A move to another access point of the same network is no loss.
         {"a roam",
          {CONNECTED_A, LOST_A, CONNECTED_B},
          false,
-         {false, V::JoinVerdict_None, true, "02:00:00:00:03:01"}},
+         {false, JoinVerdict::Unknown, true, "02:00:00:00:03:01"}},
         {"another block's connection",
          {"CTRL-EVENT-CONNECTED - Connection to 02:00:00:00:03:00 completed [id=1 id_str=]"},
          false,
-         {false, V::JoinVerdict_None, false, "00:00:00:00:00:00"}},
+         {false, JoinVerdict::Unknown, false, "00:00:00:00:00:00"}},
         {"a wrong key",
          {ATTEMPT,
           "CTRL-EVENT-SSID-TEMP-DISABLED id=4 ssid=\"x\" auth_failures=1 duration=10 reason=WRONG_KEY"},
          false,
-         {true, V::JoinVerdict_WrongKey, false, "00:00:00:00:00:00"}},
+         {true, JoinVerdict::WrongKey, false, "00:00:00:00:00:00"}},
         {"a wrong SAE password",
          {"CTRL-EVENT-SSID-TEMP-DISABLED id=4 ssid=\"x\" auth_failures=1 duration=10 reason=WRONG_KEY"},
          true,
-         {true, V::JoinVerdict_WrongPassword, false, "00:00:00:00:00:00"}},
+         {true, JoinVerdict::WrongPassword, false, "00:00:00:00:00:00"}},
         {"another block disabled",
          {"CTRL-EVENT-SSID-TEMP-DISABLED id=1 ssid=\"x\" auth_failures=1 duration=10 reason=WRONG_KEY"},
          false,
-         {false, V::JoinVerdict_None, false, "00:00:00:00:00:00"}},
+         {false, JoinVerdict::Unknown, false, "00:00:00:00:00:00"}},
         // A failed challenge is the access point's own word on the key.
         {"a shared key refused",
          {ATTEMPT, "CTRL-EVENT-AUTH-REJECT 02:00:00:00:03:00 auth_type=1 auth_transaction=4 status_code=15"},
          false,
-         {true, V::JoinVerdict_SharedKeyRefused, false, "00:00:00:00:00:00"}},
+         {true, JoinVerdict::SharedKeyRefused, false, "00:00:00:00:00:00"}},
         {"open system refused, then given up",
          {"CTRL-EVENT-AUTH-REJECT 02:00:00:00:03:00 auth_type=0 auth_transaction=2 status_code=13",
           "CTRL-EVENT-SSID-TEMP-DISABLED id=4 ssid=\"x\" auth_failures=3 duration=60 reason=CONN_FAILED"},
          false,
-         {true, V::JoinVerdict_Refused, false, "00:00:00:00:00:00"}},
+         {true, JoinVerdict::Refused, false, "00:00:00:00:00:00"}},
         {"no answer, then given up",
          {"CTRL-EVENT-ASSOC-REJECT bssid=02:00:00:00:03:00 status_code=1 timeout",
           "CTRL-EVENT-SSID-TEMP-DISABLED id=4 ssid=\"x\" auth_failures=3 duration=60 reason=CONN_FAILED"},
          false,
-         {true, V::JoinVerdict_NoAnswer, false, "00:00:00:00:00:00"}},
+         {true, JoinVerdict::NoAnswer, false, "00:00:00:00:00:00"}},
         {"not found twice",
          {SCAN, NOT_FOUND, SCAN, NOT_FOUND},
          false,
-         {true, V::JoinVerdict_NotFound, false, "00:00:00:00:00:00"}},
+         {true, JoinVerdict::NotFound, false, "00:00:00:00:00:00"}},
         // Only a scan since the selection speaks of our block; an attempt between
         // two misses starts the count again.
         {"not found before a scan of ours",
          {NOT_FOUND, SCAN, NOT_FOUND},
          false,
-         {false, V::JoinVerdict_NotFound, false, "00:00:00:00:00:00"}},
+         {false, JoinVerdict::NotFound, false, "00:00:00:00:00:00"}},
         {"an attempt between misses",
          {SCAN, NOT_FOUND, ATTEMPT, SCAN, NOT_FOUND},
          false,
-         {false, V::JoinVerdict_NotFound, false, "00:00:00:00:00:00"}},
+         {false, JoinVerdict::NotFound, false, "00:00:00:00:00:00"}},
         {"the supplicant terminating",
          {"CTRL-EVENT-TERMINATING"},
          false,
-         {true, V::JoinVerdict_SupplicantGone, false, "00:00:00:00:00:00"}},
+         {true, JoinVerdict::SupplicantGone, false, "00:00:00:00:00:00"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "SupplicantText.h"
+#include "WpaEvents.h"
 
 namespace supplicant_text {
 namespace {
@@ -189,6 +190,68 @@ TEST(SupplicantTextTest, AStatusFieldIsTheValueOfItsOwnLine) {
     EXPECT_EQ("first", valueOf("id=first\nid=second\n", "id"));
 }
 
+// The control library's names end in a blank that an event with nothing
+// after its name may lack; a longer name is another event.
+TEST(SupplicantTextTest, AnEventIsItsNameThenABlankOrTheEnd) {
+    const struct {
+        const char* text;
+        const char* name;
+        const char* after;  // nullptr: not that event
+    } cases[] = {
+        {"CTRL-EVENT-SCAN-RESULTS ", WPA_EVENT_SCAN_RESULTS, ""},
+        {"CTRL-EVENT-NETWORK-NOT-FOUND", WPA_EVENT_NETWORK_NOT_FOUND, ""},
+        {"CTRL-EVENT-SCAN-FAILED ret=-16", WPA_EVENT_SCAN_FAILED, "ret=-16"},
+        {"CTRL-EVENT-SSID-TEMP-DISABLED id=3 ssid=\"x\"", WPA_EVENT_TEMP_DISABLED, "id=3 ssid=\"x\""},
+        {"Trying to associate with 02:00:00:00:03:00", WPA_EVENT_TRYING_ASSOCIATE, "02:00:00:00:03:00"},
+        {"CTRL-EVENT-SCAN-RESULTSX", WPA_EVENT_SCAN_RESULTS, nullptr},
+        {"CTRL-EVENT-SCAN-RESULT", WPA_EVENT_SCAN_RESULTS, nullptr},
+        {"CTRL-EVENT-CONNECTED", WPA_EVENT_DISCONNECTED, nullptr},
+        {"", WPA_EVENT_TERMINATING, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const char* after = afterWpaEvent(c.text, c.name);
+        EXPECT_EQ(c.after != nullptr, isWpaEvent(c.text, c.name));
+        if (c.after == nullptr) {
+            EXPECT_EQ(nullptr, after);
+        } else {
+            ASSERT_NE(nullptr, after);
+            EXPECT_STREQ(c.after, after);
+        }
+    }
+}
+
+// Every state the supplicant names, and what is none of them.
+TEST(SupplicantTextTest, TheSupplicantsStateIsReadOnceFromItsName) {
+    const struct {
+        const char* name;
+        WpaState state;
+        bool isStayingOff;
+    } cases[] = {
+        {"DISCONNECTED", WpaState::Disconnected, true},
+        {"INTERFACE_DISABLED", WpaState::InterfaceDisabled, true},
+        {"INACTIVE", WpaState::Inactive, false},
+        {"SCANNING", WpaState::Scanning, false},
+        {"AUTHENTICATING", WpaState::Authenticating, false},
+        {"ASSOCIATING", WpaState::Associating, false},
+        {"ASSOCIATED", WpaState::Associated, false},
+        {"4WAY_HANDSHAKE", WpaState::FourWayHandshake, false},
+        {"GROUP_HANDSHAKE", WpaState::GroupHandshake, false},
+        {"COMPLETED", WpaState::Completed, false},
+        {"", WpaState::Unknown, false},
+        {"completed", WpaState::Unknown, false},
+        {"COMPLETED ", WpaState::Unknown, false},
+        {"UNKNOWN", WpaState::Unknown, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.state, wpaStateOf(c.name));
+        EXPECT_EQ(c.isStayingOff, isStayingOff(wpaStateOf(c.name)));
+        EXPECT_EQ(c.state, readWpaState(std::string("ssid=COMPLETED\nwpa_state=") + c.name + "\nid=0\n"));
+    }
+    EXPECT_EQ(WpaState::Unknown, readWpaState("ssid=x\n")) << "no state told";
+}
+
 TEST(SupplicantTextTest, AScanLineGivesItsFiveColumnsAsTheScanEntryReadsThem) {
     ScanLine line;
     ASSERT_TRUE(readScanLine("02:00:00:00:03:0a\t5180\t-48\t[WPA2-PSK-CCMP][ESS]\tJoe's \\\"Bar\\\"", &line));
@@ -311,6 +374,37 @@ TEST(SupplicantTextTest, ScanFlagsNameTheKeyManagementsOffered) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.flags);
         EXPECT_EQ(c.offered, keyManagementsOfFlags(c.flags));
+    }
+}
+
+// A line cut at the end of a reply cuts its last group anywhere: "PSK-SHA"
+// of "PSK-SHA256", "PSK+SA" of "PSK+SAE". What such a group offers is not
+// read; that it names an element is, and a mark spelled whole counts.
+TEST(SupplicantTextTest, AGroupCutShortNamesItsElementButNotWhatItOffers) {
+    const struct {
+        const char* flags;
+        unsigned rsn, wpa, elements, elementsCut;
+        bool isAdHoc;
+    } cases[] = {
+        {"[WPA2-PSK-SHA", 0, 0, ELEMENT_RSN, ELEMENT_RSN, false},
+        {"[WPA2-PSK+SA", 0, 0, ELEMENT_RSN, ELEMENT_RSN, false},
+        {"[WPA2-SAE-CCMP][WPA-PSK-TK", KeyMgmt_SAE, 0, ELEMENT_RSN | ELEMENT_WPA, ELEMENT_WPA, false},
+        {"[WPA2-PSK-CCMP][IBS", KeyMgmt_PSK, 0, ELEMENT_RSN, 0, false},
+        {"[WPA2-PSK-CCMP][IBSS", KeyMgmt_PSK, 0, ELEMENT_RSN, 0, true},
+        {"[WPA-", 0, 0, ELEMENT_WPA, ELEMENT_WPA, false},
+        {"[WPA", 0, 0, 0, 0, false},  // not even its protocol whole
+        {"[WPA2-PSK-CCMP][ESS]", KeyMgmt_PSK, 0, ELEMENT_RSN, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags);
+        const FlagsShown shown = readFlags(c.flags);
+        EXPECT_EQ(c.rsn, shown.rsn);
+        EXPECT_EQ(c.wpa, shown.wpa);
+        EXPECT_EQ(c.elements, shown.elements);
+        EXPECT_EQ(c.elementsCut, shown.elementsCut);
+        EXPECT_EQ(c.isAdHoc, shown.isAdHoc);
+        EXPECT_EQ(c.elements != 0, namesWPAElement(c.flags));
+        EXPECT_EQ(c.rsn | c.wpa, keyManagementsOfFlags(c.flags));
     }
 }
 

@@ -428,7 +428,7 @@ TEST_F(WPAPSKAdapterTest, TheBlockTakesWhatTheAccessPointOffersThatTheSecretsCan
         const char* keyMgmt;  // nullptr: refused at once
         const char* ieee80211w;
         bool isBSSIDSet;
-        WiFiCardAdapterSupplicantImp::JoinVerdict refusal;
+        JoinVerdict refusal;
     } cases[] = {
         {"WPA2-PSK", 1, SecurityType_WPA2_PSK, Both, "WPA-PSK", "1", true, {}},
         {"transition, with the password", 5, SecurityType_WPA2_PSK, Both, "WPA-PSK SAE", "1", true, {}},
@@ -440,9 +440,8 @@ TEST_F(WPAPSKAdapterTest, TheBlockTakesWhatTheAccessPointOffersThatTheSecretsCan
         {"OWE, asked open", 0x0c, SecurityType_Open, None, "OWE", "2", true, {}},
         {"an OWE pair's open side, asked open", 0x0d, SecurityType_Open, None, "OWE", "2", false, {}},
         {"SAE only, the key alone", 4, SecurityType_WPA2_PSK, Key, nullptr, nullptr, false,
-         WiFiCardAdapterSupplicantImp::JoinVerdict_NeedsPassword},
-        {"802.1X", 3, SecurityType_WPA2_PSK, Both, nullptr, nullptr, false,
-         WiFiCardAdapterSupplicantImp::JoinVerdict_NotOffered},
+         JoinVerdict::NeedsPassword},
+        {"802.1X", 3, SecurityType_WPA2_PSK, Both, nullptr, nullptr, false, JoinVerdict::NotOffered},
     };
     // OWE needs no secret: the engine joins it as an open network.
     const std::vector<WiFiScanCmdResult> results = scan(NEIGHBOURHOOD + OWE_CAFES);
@@ -516,7 +515,7 @@ TEST_F(WPAPSKAdapterTest, AWrongKeyEndsTheJoinOnceTheSupplicantDisablesTheNetwor
     EXPECT_EQ(1u, countOf(log(), "network 0 disabled by the supplicant, reason WRONG_KEY \n"));
     EXPECT_EQ(
         1u, countOf(log(), "join of network 0 failed: the key was rejected (the 4-way handshake failed) \n"));
-    EXPECT_EQ(WiFiCardAdapterSupplicantImp::JoinVerdict_WrongKey, m_adapter->GetJoinVerdict());
+    EXPECT_EQ(JoinVerdict::WrongKey, m_adapter->GetJoinVerdict());
     EXPECT_EQ(0u, countOf(log(), "Repeat auth"));
     EXPECT_TRUE(m_blocks.networks().empty());
     EXPECT_TRUE(m_blocks.isDisconnected()) << "the supplicant would try the wrong key again and again";
@@ -673,7 +672,7 @@ TEST_F(WPAPSKAdapterTest, EveryKindOfNetworkIsABlockWithItsOwnSettings) {
         EXPECT_THAT(settings, ElementsAreArray(c.settings));
         m_blocks.associate();
         EXPECT_EQ(WIFICMD_SUCCESS, adapter().RecvAuthRsp());
-        EXPECT_EQ(WiFiCardAdapterSupplicantImp::JoinVerdict_Joined, m_adapter->GetJoinVerdict());
+        EXPECT_EQ(JoinVerdict::Joined, m_adapter->GetJoinVerdict());
         const std::string text = log();
         EXPECT_EQ(0u, countOf(text, "4b70372371"));
         EXPECT_EQ(0u, countOf(text, "Kp7#q"));
@@ -926,14 +925,13 @@ TEST_F(WPAPSKAdapterTest, ASupplicantThatFailsMidJoinEndsItWithinAFewPolls) {
     const struct {
         const char* name;
         Fault fault;
-        WiFiCardAdapterSupplicantImp::JoinVerdict verdict;
+        JoinVerdict verdict;
         int polls;
     } cases[] = {
-        {"its socket gone", SocketGone, WiFiCardAdapterSupplicantImp::JoinVerdict_SupplicantGone, 1},
+        {"its socket gone", SocketGone, JoinVerdict::SupplicantGone, 1},
         // Restarted from its configuration: a block of its own now has our block's id.
-        {"restarted without our block", RestartedWithoutOurBlock,
-         WiFiCardAdapterSupplicantImp::JoinVerdict_SupplicantRestarted, 1},
-        {"frozen", Frozen, WiFiCardAdapterSupplicantImp::JoinVerdict_SupplicantSilent, 3},
+        {"restarted without our block", RestartedWithoutOurBlock, JoinVerdict::SupplicantRestarted, 1},
+        {"frozen", Frozen, JoinVerdict::SupplicantSilent, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1090,9 +1088,9 @@ TEST_F(WPAPSKAdapterTest, OurBlockIsFoundAndReadHoweverLongTheList) {
     const struct {
         const char* name;
         bool isHeard;
-        WiFiCardAdapterSupplicantImp::JoinVerdict verdict;
-    } cases[] = {{"events heard", true, WiFiCardAdapterSupplicantImp::JoinVerdict_WrongKey},
-                 {"events not heard", false, WiFiCardAdapterSupplicantImp::JoinVerdict_Disabled}};
+        JoinVerdict verdict;
+    } cases[] = {{"events heard", true, JoinVerdict::WrongKey},
+                 {"events not heard", false, JoinVerdict::Disabled}};
     std::string name;
     for (int i = 0; i < 16; i++) {
         name += "d094";  // Д
@@ -1146,7 +1144,6 @@ TEST_F(WPAPSKAdapterTest, OurBlockIsFoundAndReadHoweverLongTheList) {
 // reason, and what concerns other blocks, or a scan from before ours was
 // selected, ends nothing.
 TEST_F(WPAPSKAdapterTest, TheSupplicantsEventsGiveTheVerdict) {
-    using V = WiFiCardAdapterWPAPSKImp;
     const std::string disabled = "CTRL-EVENT-SSID-TEMP-DISABLED id=0 ssid=\"\\xd0\\x94\" auth_failures=";
     const std::string started = "CTRL-EVENT-SCAN-STARTED ";
     const std::string notFound = "CTRL-EVENT-NETWORK-NOT-FOUND";
@@ -1155,7 +1152,7 @@ TEST_F(WPAPSKAdapterTest, TheSupplicantsEventsGiveTheVerdict) {
         const char* name;
         std::vector<std::string> events;
         WiFiCmdResult result;
-        V::JoinVerdict verdict;
+        JoinVerdict verdict;
         const char* logged;
         bool isSAE = false;  // an SAE-only network's join, with its password
     } cases[] = {
@@ -1163,69 +1160,69 @@ TEST_F(WPAPSKAdapterTest, TheSupplicantsEventsGiveTheVerdict) {
          {"CTRL-EVENT-DISCONNECTED bssid=02:00:00:00:00:01 reason=15",
           disabled + "1 duration=10 reason=WRONG_KEY"},
          WIFICMD_FAILED,
-         V::JoinVerdict_WrongKey,
+         JoinVerdict::WrongKey,
          "the key was rejected (the 4-way handshake failed)"},
         {"refused, then given up",
          {"CTRL-EVENT-ASSOC-REJECT bssid=02:00:00:00:00:01 status_code=17",
           disabled + "4 duration=60 reason=CONN_FAILED"},
          WIFICMD_FAILED,
-         V::JoinVerdict_Refused,
+         JoinVerdict::Refused,
          "the access point refused the association"},
         {"no answer, then given up",
          {"CTRL-EVENT-ASSOC-REJECT bssid=02:00:00:00:00:01 status_code=1 timeout",
           disabled + "4 duration=60 reason=CONN_FAILED"},
          WIFICMD_FAILED,
-         V::JoinVerdict_NoAnswer,
+         JoinVerdict::NoAnswer,
          "the access point does not answer"},
         {"two scans without it",
          {started, notFound, started, notFound},
          WIFICMD_FAILED,
-         V::JoinVerdict_NotFound,
+         JoinVerdict::NotFound,
          "the supplicant's scans do not find the network"},
         {"a name that reads like a reason",
          {"CTRL-EVENT-SSID-TEMP-DISABLED id=0 ssid=\"x reason=WRONG_KEY\" auth_failures=4 duration=60 "
           "reason=CONN_FAILED"},
          WIFICMD_FAILED,
-         V::JoinVerdict_NoAnswer,
+         JoinVerdict::NoAnswer,
          "the access point does not answer"},
         {"the supplicant terminating",
          {"CTRL-EVENT-TERMINATING"},
          WIFICMD_FAILED,
-         V::JoinVerdict_SupplicantGone,
+         JoinVerdict::SupplicantGone,
          "the supplicant is gone"},
         {"another block's key",
          {"CTRL-EVENT-SSID-TEMP-DISABLED id=7 ssid=\"x\" auth_failures=1 duration=10 reason=WRONG_KEY"},
          WIFICMD_WAIT,
-         V::JoinVerdict_None,
+         JoinVerdict::Unknown,
          nullptr},
         {"not found, by scans from before ours",
          {notFound, notFound, notFound},
          WIFICMD_WAIT,
-         V::JoinVerdict_None,
+         JoinVerdict::Unknown,
          nullptr},
         {"found again between two scans without it",
          {started, notFound, "SME: Trying to authenticate with 02:00:00:00:00:01 (SSID='x' freq=2412 MHz)",
           started, notFound},
          WIFICMD_WAIT,
-         V::JoinVerdict_NotFound,
+         JoinVerdict::NotFound,
          nullptr},
         {"SAE's confirm refused, then given up",
          {saeRefused + "2 status_code=15", saeRefused + "2 status_code=15",
           disabled + "4 duration=60 reason=CONN_FAILED"},
          WIFICMD_FAILED,
-         V::JoinVerdict_WrongPassword,
+         JoinVerdict::WrongPassword,
          "the password was rejected (the SAE exchange failed)",
          true},
         {"SAE's key rejected",
          {disabled + "1 duration=10 reason=WRONG_KEY"},
          WIFICMD_FAILED,
-         V::JoinVerdict_WrongPassword,
+         JoinVerdict::WrongPassword,
          "the password was rejected (the SAE exchange failed)",
          true},
         {"SAE's commit refused, then given up",
          {saeRefused + "1 status_code=77", disabled + "4 duration=60 reason=CONN_FAILED"},
          WIFICMD_FAILED,
-         V::JoinVerdict_Refused,
+         JoinVerdict::Refused,
          "the access point refused the association",
          true},
     };
@@ -1257,7 +1254,7 @@ TEST_F(WPAPSKAdapterTest, TheSupplicantsEventsGiveTheVerdict) {
         if (c.result == WIFICMD_WAIT) {
             m_blocks.associate();
             EXPECT_EQ(WIFICMD_SUCCESS, adapter().RecvAuthRsp());
-        } else if (c.verdict != V::JoinVerdict_SupplicantGone) {
+        } else if (c.verdict != JoinVerdict::SupplicantGone) {
             EXPECT_TRUE(ownBlocks().empty());
         }
     }
@@ -1282,7 +1279,7 @@ TEST_F(WPAPSKAdapterTest, AKeyServesTheOneJoinAfterIt) {
             m_isAddRefused = true;
             WiFiAuthCmdRequest wpa = authRequest(SecurityType_WPA2_PSK, 1);
             EXPECT_EQ(WIFICMD_FAILED, adapter().SendAuthCmd(&wpa));
-            EXPECT_EQ(WiFiCardAdapterSupplicantImp::JoinVerdict_SettingsRefused, m_adapter->GetJoinVerdict());
+            EXPECT_EQ(JoinVerdict::SettingsRefused, m_adapter->GetJoinVerdict());
             m_isAddRefused = false;
         } else {
             WiFiAuthCmdRequest other = authRequest(SecurityType_Open, c.between == OpenJoin ? 7 : 6);
@@ -1670,7 +1667,7 @@ TEST_F(WPAPSKAdapterTest, TheSupplicantsOwnNetworkComesBackAfterAFailureAndAfter
     m_blocks.failConnections();
     int polls = 0;
     EXPECT_EQ(WIFICMD_FAILED, pollAuth(5, &polls));
-    EXPECT_EQ(WiFiCardAdapterSupplicantImp::JoinVerdict_NoAnswer, m_adapter->GetJoinVerdict());
+    EXPECT_EQ(JoinVerdict::NoAnswer, m_adapter->GetJoinVerdict());
     EXPECT_TRUE(ownBlocks().empty());
     EXPECT_TRUE(block(home)->isEnabled);
     EXPECT_FALSE(m_blocks.isDisconnected()) << "told to reconnect: it was free to before";
@@ -1714,7 +1711,7 @@ TEST_F(WPAPSKAdapterTest, ARefusedJoinAfterAnEarlierRunsBlockStillGivesTheSuppli
     WiFiAuthCmdRequest open = authRequest(SecurityType_Open, 7);
     const std::size_t mark = m_supplicant->commands().size();
     EXPECT_EQ(WIFICMD_FAILED, adapter().SendAuthCmd(&open));
-    EXPECT_EQ(WiFiCardAdapterSupplicantImp::JoinVerdict_SettingsRefused, m_adapter->GetJoinVerdict());
+    EXPECT_EQ(JoinVerdict::SettingsRefused, m_adapter->GetJoinVerdict());
     const std::vector<std::string> sent = commandsSince(mark);
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ("RECONNECT", sent.back());

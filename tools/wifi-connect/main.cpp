@@ -25,7 +25,6 @@ public:
     ~RelayAtTheEnd() {
         m_progress.relayDeviceOutput();
         m_progress.finishDeviceOutput();
-        wificonnect::setTerminateFd(STDERR_FILENO);
     }
     RelayAtTheEnd(const RelayAtTheEnd&) = delete;
     RelayAtTheEnd& operator=(const RelayAtTheEnd&) = delete;
@@ -58,16 +57,14 @@ static int runTool(int argc, char** argv) {
     // From here on every end of the run is one of ours: the network left,
     // the consoles closed, the shell's exit code.
     installRunEnds();
-    DeviceOutputCatch caught;
-    setTerminateFd(caught.errorsFd());
-    ResultsBuf resultsBuf(caught.resultsFd());
+    ResultsBuf resultsBuf(STDOUT_FILENO);
     std::ostream out(&resultsBuf);
-    ResultsBuf errorsBuf(caught.errorsFd());
+    ResultsBuf errorsBuf(STDERR_FILENO);
     std::ostream err(&errorsBuf);
 
     SteadyClock clock;
     Progress progress(clock, err);
-    progress.setDeviceOutput(caught.file());
+    DeviceOutputTo deviceOutput(progress);
     // Also when an exception ends the run: what the device said before it is shown.
     RelayAtTheEnd relay(progress);
     // A key file that is a pipe gives its line within the join's --timeout.
@@ -75,7 +72,7 @@ static int runTool(int argc, char** argv) {
     keyBound.clock = &clock;
     keyBound.from = progress.started();
     keyBound.within = options.timeout;
-    SystemKeySource keys(STDIN_FILENO, caught.errorsFd(), keyBound);
+    SystemKeySource keys(STDIN_FILENO, STDERR_FILENO, keyBound);
     EngineWaitBounds bounds;
     DeviceStatusSources status;
 

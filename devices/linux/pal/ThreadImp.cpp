@@ -1,7 +1,8 @@
 #include "ThreadImp.h"
 
 #include <cerrno>
-#include <cstdio>
+
+#include "DevicePrint.h"
 
 namespace {
 
@@ -276,7 +277,7 @@ BOOL ThreadImp::WaitThread(UINT32 timeout) {
         }
     }
     if (rc != 0) {
-        printf("Error in joining: %d\n", rc);
+        DevicePrint::Print(DevicePrint::Stream_Output, "Error in joining: %d\n", rc);
         return FALSE;
     }
     return TRUE;

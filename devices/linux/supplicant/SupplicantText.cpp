@@ -166,6 +166,30 @@ std::string valueOf(const std::string& reply, const std::string& key) {
     return "";
 }
 
+WpaState wpaStateOf(std::string_view name) {
+    static const struct {
+        const char* name;
+        WpaState state;
+    } STATES[] = {
+        {"DISCONNECTED", WpaState::Disconnected},
+        {"INTERFACE_DISABLED", WpaState::InterfaceDisabled},
+        {"INACTIVE", WpaState::Inactive},
+        {"SCANNING", WpaState::Scanning},
+        {"AUTHENTICATING", WpaState::Authenticating},
+        {"ASSOCIATING", WpaState::Associating},
+        {"ASSOCIATED", WpaState::Associated},
+        {"4WAY_HANDSHAKE", WpaState::FourWayHandshake},
+        {"GROUP_HANDSHAKE", WpaState::GroupHandshake},
+        {"COMPLETED", WpaState::Completed},
+    };
+    for (const auto& known : STATES) {
+        if (name == known.name) {
+            return known.state;
+        }
+    }
+    return WpaState::Unknown;
+}
+
 bool readNetworkLine(const char* line, std::size_t length, NetworkLine* pLine) {
     const std::string text(line, length);
     const std::string::size_type firstTab = text.find('\t');
@@ -215,9 +239,9 @@ Event readEvent(const char* text) {
         event.hasBssid = readBSSID(bssid.c_str(), event.bssid);
         event.reason = lastValueOf(text, " reason=");
     } else if (isWpaEvent(text, WPA_EVENT_TEMP_DISABLED) &&
-               startsWith(text + strlen(WPA_EVENT_TEMP_DISABLED), "id=")) {
+               startsWith(afterWpaEvent(text, WPA_EVENT_TEMP_DISABLED), "id=")) {
         event.kind = Event::TempDisabled;
-        event.id = idAt(text + strlen(WPA_EVENT_TEMP_DISABLED) + 3, &end);
+        event.id = idAt(afterWpaEvent(text, WPA_EVENT_TEMP_DISABLED) + strlen("id="), &end);
         event.reason = lastValueOf(text, " reason=");
     } else if (isWpaEvent(text, WPA_EVENT_ASSOC_REJECT)) {
         event.kind = Event::AssocReject;
@@ -252,8 +276,22 @@ struct KeyManagementName {
 };
 // Longer names first: "PSK-SHA256" is not "PSK" followed by a cipher.
 const KeyManagementName KEY_MANAGEMENT_NAMES[] = {
-    {"PSK-SHA256", KeyMgmt_PSK_SHA256}, {"FT/PSK", KeyMgmt_FT_PSK}, {"PSK", KeyMgmt_PSK},
-    {"FT/SAE", KeyMgmt_FT_SAE},         {"SAE", KeyMgmt_SAE},       {"OWE", KeyMgmt_OWE},
+    {"PSK-SHA256", KeyMgmt_PSK_SHA256},
+    {"FT/PSK", KeyMgmt_FT_PSK},
+    {"PSK", KeyMgmt_PSK},
+    {"FT/SAE", KeyMgmt_FT_SAE},
+    {"SAE", KeyMgmt_SAE},
+    {"OWE", KeyMgmt_OWE},
+    {"EAP-SUITE-B-192", KeyMgmt_EAP_SuiteB},
+    {"EAP-SUITE-B", KeyMgmt_EAP_SuiteB},
+    {"EAP-SHA256", KeyMgmt_EAP},
+    {"FT/EAP", KeyMgmt_EAP},
+    {"EAP", KeyMgmt_EAP},
+    {"FILS-SHA256", KeyMgmt_FILS},
+    {"FILS-SHA384", KeyMgmt_FILS},
+    {"FT-FILS-SHA256", KeyMgmt_FILS},
+    {"FT-FILS-SHA384", KeyMgmt_FILS},
+    {"DPP", KeyMgmt_DPP},
 };
 
 // The key managements of one "PROTO-KM+KM+...-CIPHERS" group, from after its protocol.
@@ -280,6 +318,47 @@ unsigned keyManagementsOfGroup(std::string_view group, std::string_view::size_ty
     return offered;
 }
 
+bool startsWith(std::string_view text, const char* prefix) {
+    return text.compare(0, strlen(prefix), prefix) == 0;
+}
+
+// The element a group's protocol names, and where its key managements start.
+unsigned elementOf(std::string_view group, std::string_view::size_type* pAt) {
+    if (startsWith(group, "WPA-")) {
+        *pAt = 4;
+        return ELEMENT_WPA;
+    }
+    if (startsWith(group, "WPA2-") || startsWith(group, "RSN-")) {
+        *pAt = group[3] == '-' ? 4 : 5;
+        return ELEMENT_RSN;
+    }
+    return 0;
+}
+
+void readGroup(const FlagGroup& group, FlagsShown& shown) {
+    const std::string_view text = group.text;
+    std::string_view::size_type at = 0;
+    const unsigned element = elementOf(text, &at);
+    shown.elements |= element;
+    shown.isOSEN = shown.isOSEN || startsWith(text, "OSEN-");
+    shown.isWEP = shown.isWEP || text == "WEP";
+    shown.isAdHoc = shown.isAdHoc || text == "IBSS";
+    shown.isMesh = shown.isMesh || text == "MESH";
+    if (group.isCut) {
+        shown.elementsCut |= element;
+        return;  // what it offers is not known
+    }
+    unsigned offered = element != 0 ? keyManagementsOfGroup(text, at) : 0;
+    if (startsWith(text, "OWE-TRANS")) {
+        shown.isOWETransition = true;
+        offered = KeyMgmt_OWETransition;
+    }
+    (element == ELEMENT_WPA ? shown.wpa : shown.rsn) |= offered;
+    if (!group.isInner) {
+        shown.outerOffered |= offered;
+    }
+}
+
 void append(std::string& list, const char* name) {
     list += list.empty() ? "" : " ";
     list += name;
@@ -302,20 +381,19 @@ std::vector<FlagGroup> flagGroups(std::string_view flags) {
     return groups;
 }
 
-unsigned keyManagementsOfFlags(const std::string& flags) {
-    unsigned offered = 0;
+FlagsShown readFlags(std::string_view flags) {
+    FlagsShown shown;
     for (const FlagGroup& group : flagGroups(flags)) {
-        if (group.isCut) {
-            break;
-        }
-        const std::string_view text = group.text;
-        if (text.compare(0, 9, "OWE-TRANS") == 0) {
-            offered |= KeyMgmt_OWETransition;
-        } else if (text.compare(0, 4, "WPA-") == 0 || text.compare(0, 4, "RSN-") == 0) {
-            offered |= keyManagementsOfGroup(text, 4);
-        } else if (text.compare(0, 5, "WPA2-") == 0) {
-            offered |= keyManagementsOfGroup(text, 5);
-        }
+        readGroup(group, shown);
+    }
+    return shown;
+}
+
+unsigned keyManagementsOfFlags(const std::string& flags) {
+    const FlagsShown shown = readFlags(flags);
+    unsigned offered = shown.wpa | shown.rsn;
+    if ((offered & KEY_MGMT_OTHERS) != 0) {
+        offered = (offered & ~KEY_MGMT_OTHERS) | KeyMgmt_Other;
     }
     // Either half of an OWE pair names the pair; the OWE half is joined as itself.
     return (offered & KeyMgmt_OWE) != 0 ? offered & ~KeyMgmt_OWETransition : offered;
@@ -365,30 +443,10 @@ JoinChoice chooseJoinSettings(unsigned offered, bool isOpenRequest, bool hasKey,
 }
 
 bool authTypeOfFlags(const std::string& flags, AuthType_SSID* pAuthType) {
-    bool isPSK = false;
-    bool isEAP = false;
-    bool isOWE = false;
-    for (const FlagGroup& group : flagGroups(flags)) {
-        if (group.isInner) {
-            continue;
-        }
-        if (group.isCut) {
-            break;
-        }
-        const std::string_view text = group.text;
-        if (text.compare(0, 4, "WPA-") != 0 && text.compare(0, 5, "WPA2-") != 0 &&
-            text.compare(0, 4, "RSN-") != 0) {
-            continue;
-        }
-        for (std::string_view::size_type start = text.find('-') + 1; start <= text.size();) {
-            const std::string_view::size_type end = std::min(text.find_first_of("+-", start), text.size());
-            const std::string_view token = text.substr(start, end - start);
-            isPSK = isPSK || token == "PSK" || token == "FT/PSK" || token == "SAE" || token == "FT/SAE";
-            isEAP = isEAP || token == "EAP" || token == "FT/EAP";
-            isOWE = isOWE || token == "OWE";
-            start = end + 1;
-        }
-    }
+    const unsigned offered = readFlags(flags).outerOffered;
+    const bool isPSK = (offered & (KEY_MGMT_PSKS | KEY_MGMT_SAES)) != 0;
+    const bool isEAP = (offered & (KeyMgmt_EAP | KeyMgmt_EAP_SuiteB)) != 0;
+    const bool isOWE = (offered & KeyMgmt_OWE) != 0;
     if (isPSK) {
         *pAuthType = AuthType_WPA_PSK;
     } else if (isEAP) {
@@ -400,14 +458,8 @@ bool authTypeOfFlags(const std::string& flags, AuthType_SSID* pAuthType) {
 }
 
 bool namesWPAElement(const std::string& flags) {
-    for (const FlagGroup& group : flagGroups(flags)) {
-        const std::string_view text = group.text;
-        if (text.compare(0, 4, "WPA-") == 0 || text.compare(0, 5, "WPA2-") == 0 ||
-            text.compare(0, 4, "RSN-") == 0 || text.compare(0, 5, "OSEN-") == 0) {
-            return true;
-        }
-    }
-    return false;
+    const FlagsShown shown = readFlags(flags);
+    return shown.elements != 0 || shown.isOSEN;
 }
 
 namespace {

@@ -63,9 +63,28 @@ private:
 // fields of "STATUS" ("wpa_state=COMPLETED").
 std::string valueOf(const std::string& reply, const std::string& key);
 
-// Whether a "wpa_state" is the supplicant's connected one.
-inline bool isCompleted(const std::string& wpaState) {
-    return wpaState == "COMPLETED";
+// The supplicant's state, as "wpa_state=" of "STATUS" names it.
+enum class WpaState {
+    Unknown,  // none told, or a name not listed here
+    Disconnected,
+    InterfaceDisabled,
+    Inactive,
+    Scanning,
+    Authenticating,
+    Associating,
+    Associated,
+    FourWayHandshake,  // "4WAY_HANDSHAKE"
+    GroupHandshake,
+    Completed,  // connected
+};
+WpaState wpaStateOf(std::string_view name);
+// The state of a "STATUS" reply.
+inline WpaState readWpaState(const std::string& statusReply) {
+    return wpaStateOf(valueOf(statusReply, "wpa_state"));
+}
+// Whether the supplicant stays off by itself: told to disconnect, or its interface down.
+inline bool isStayingOff(WpaState state) {
+    return state == WpaState::Disconnected || state == WpaState::InterfaceDisabled;
 }
 
 // One access point's line of "SCAN_RESULTS":
@@ -128,8 +147,9 @@ Event readEvent(const char* text);
 
 // The bracket groups of the scan flags: "[WPA2-PSK-CCMP][ESS]" gives
 // "WPA2-PSK-CCMP" and "ESS". Each '[' opens a group, which runs to the next
-// ']'. The supplicant writes neither of the two marks below; each reader of
-// the flags says what it makes of them.
+// ']'. The supplicant writes neither of the two marks below: a group is cut
+// short only where the text itself was (a reply cut inside a line), and never
+// holds another.
 struct FlagGroup {
     std::string_view text;  // between the brackets, within the flags read
     bool isCut;             // no ']' follows: the flags end inside the group
@@ -147,11 +167,48 @@ enum KeyManagement : unsigned {
     KeyMgmt_OWE = 1u << 5,            // "OWE"
     KeyMgmt_OWETransition = 1u << 6,  // "[OWE-TRANS...]" without OWE: the open half of an OWE pair
     KeyMgmt_Other = 1u << 7,          // 802.1X and the rest: nothing a secret of ours opens
+    // Told apart within the rest, for those who name them; keyManagementsOfFlags calls them Other.
+    KeyMgmt_EAP = 1u << 8,         // "EAP", "FT/EAP", "EAP-SHA256"
+    KeyMgmt_EAP_SuiteB = 1u << 9,  // "EAP-SUITE-B", "EAP-SUITE-B-192"
+    KeyMgmt_FILS = 1u << 10,       // "FILS-SHA256", "FT-FILS-SHA384", ...
+    KeyMgmt_DPP = 1u << 11,        // "DPP"
 };
 constexpr unsigned KEY_MGMT_PSKS = KeyMgmt_PSK | KeyMgmt_PSK_SHA256 | KeyMgmt_FT_PSK;
 constexpr unsigned KEY_MGMT_SAES = KeyMgmt_SAE | KeyMgmt_FT_SAE;
 constexpr unsigned KEY_MGMT_OWES = KeyMgmt_OWE | KeyMgmt_OWETransition;
-// A group cut short ends the reading: what it would have offered is not guessed.
+constexpr unsigned KEY_MGMT_EAPS = KeyMgmt_EAP | KeyMgmt_EAP_SuiteB | KeyMgmt_FILS;
+constexpr unsigned KEY_MGMT_OTHERS = KeyMgmt_Other | KEY_MGMT_EAPS | KeyMgmt_DPP;
+
+// The elements a group names by its protocol.
+constexpr unsigned ELEMENT_WPA = 1;  // "[WPA-...]"
+constexpr unsigned ELEMENT_RSN = 2;  // "[WPA2-...]", "[RSN-...]" (a mesh's)
+
+// What the scan flags show, read once for every reader of them: the
+// supplicant adapter's reports and joins, wifi-connect's labels.
+//
+// A group cut short is read for what its start proves: the protocol of its
+// element, or a mark it spells whole ("IBSS"); the key managements in it are
+// not read. A reply cut inside a line leaves "[WPA2-PSK-SHA" of
+// "[WPA2-PSK-SHA256-CCMP]" or "[WPA2-PSK+SA" of "[WPA2-PSK+SAE-CCMP]":
+// read, they would name a key management the access point does not offer.
+// So the element is there (the network is not open), and what it offers is
+// not known (elementsCut).
+struct FlagsShown {
+    unsigned wpa = 0;              // key managements over a WPA element
+    unsigned rsn = 0;              // over an RSN element
+    unsigned outerOffered = 0;     // those of groups that are inside no other
+    unsigned elements = 0;         // ELEMENT_* named, cut short or not
+    unsigned elementsCut = 0;      // ELEMENT_* of groups cut short
+    bool isOSEN = false;           // "[OSEN-...]"
+    bool isWEP = false;            // "[WEP]"
+    bool isAdHoc = false;          // "[IBSS]"
+    bool isMesh = false;           // "[MESH]"
+    bool isOWETransition = false;  // "[OWE-TRANS...]": either half of an OWE pair
+};
+FlagsShown readFlags(std::string_view flags);
+
+// The key managements offered, the rest as KeyMgmt_Other; an OWE pair's OWE
+// half is joined as itself. 0: none named, or not known.
 unsigned keyManagementsOfFlags(const std::string& flags);
 
 // A network block's key management and protected-frame setting for an
@@ -179,8 +236,8 @@ JoinChoice chooseJoinSettings(unsigned offered, bool isOpenRequest, bool hasKey,
 // ciphers. A network that takes a pre-shared key is one this adapter can
 // join, so PSK (and SAE, which takes a password too) wins over EAP. OWE
 // needs no secret: it is reported as open, and joined through its OWE side.
-// Anything else keeps the base's reporting. A group cut short ends the
-// reading; a group inside another is part of that one.
+// Anything else keeps the base's reporting, as do the key managements of a
+// group cut short (not known) and of a group inside another (part of that one).
 // Returns whether the flags name WPA at all; only then is *pAuthType set.
 bool authTypeOfFlags(const std::string& flags, AuthType_SSID* pAuthType);
 

@@ -1,28 +1,36 @@
-// The supplicant's event names, as an attached control connection receives
-// them after their "<N>" level. One place for each, so that no reader counts
-// their lengths by hand.
+// The supplicant's events, as an attached control connection receives them
+// after their "<N>" level: named by the control library's WPA_EVENT_*
+// constants, matched by one helper, so that no reader counts a length by hand.
 #ifndef WPAEVENTS_H
 #define WPAEVENTS_H
 
+// Before the control library's header, which uses size_t without declaring it.
+#include <cstddef>
 #include <cstring>
 
-constexpr const char* WPA_EVENT_CONNECTED = "CTRL-EVENT-CONNECTED ";
-constexpr const char* WPA_EVENT_DISCONNECTED = "CTRL-EVENT-DISCONNECTED ";
-constexpr const char* WPA_EVENT_TEMP_DISABLED = "CTRL-EVENT-SSID-TEMP-DISABLED ";
-constexpr const char* WPA_EVENT_ASSOC_REJECT = "CTRL-EVENT-ASSOC-REJECT ";
-constexpr const char* WPA_EVENT_AUTH_REJECT = "CTRL-EVENT-AUTH-REJECT ";
-constexpr const char* WPA_EVENT_NETWORK_NOT_FOUND = "CTRL-EVENT-NETWORK-NOT-FOUND";
-constexpr const char* WPA_EVENT_SCAN_STARTED = "CTRL-EVENT-SCAN-STARTED";
-constexpr const char* WPA_EVENT_SCAN_RESULTS = "CTRL-EVENT-SCAN-RESULTS";
-constexpr const char* WPA_EVENT_SCAN_FAILED = "CTRL-EVENT-SCAN-FAILED";
-constexpr const char* WPA_EVENT_TERMINATING = "CTRL-EVENT-TERMINATING";
+#include <wpa_ctrl.h>
+
 // Not events of their own, but the lines that say an attempt has started.
 constexpr const char* WPA_EVENT_TRYING_ASSOCIATE = "Trying to associate with ";
 constexpr const char* WPA_EVENT_TRYING_AUTHENTICATE = "SME: Trying to authenticate with ";
 
+// What follows the event `name` (a WPA_EVENT_* constant) in `text`, past its
+// blank, or nullptr when `text` is another event. The constants end in a
+// blank, which an event with nothing after its name may not carry.
+inline const char* afterWpaEvent(const char* text, const char* name) {
+    std::size_t length = strlen(name);
+    if (length > 0 && name[length - 1] == ' ') {
+        length--;
+    }
+    if (strncmp(text, name, length) != 0) {
+        return nullptr;
+    }
+    return text[length] == '\0' ? text + length : text[length] == ' ' ? text + length + 1 : nullptr;
+}
+
 // Whether `text` is the event `name`.
 inline bool isWpaEvent(const char* text, const char* name) {
-    return strncmp(text, name, strlen(name)) == 0;
+    return afterWpaEvent(text, name) != nullptr;
 }
 
 #endif

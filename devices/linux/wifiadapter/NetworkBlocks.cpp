@@ -92,8 +92,7 @@ bool NetworkBlocks::readWasFree() {
     if (m_gateway.ask("STATUS", reply, sizeof(reply)) != SupplicantGateway::Answer_OK) {
         return false;
     }
-    const std::string state = supplicant_text::valueOf(reply, "wpa_state");
-    m_wasFree = state != "DISCONNECTED" && state != "INTERFACE_DISABLED";
+    m_wasFree = !supplicant_text::isStayingOff(supplicant_text::readWpaState(reply));
     return true;
 }
 

@@ -33,22 +33,22 @@ const int CHALLENGE_FAILED = 15;
 
 using supplicant_text::Event;
 
-JoinVerdicts::JoinVerdict verdictOfTempDisabled(const Event& event, const JoinFacts& facts) {
+JoinVerdict verdictOfTempDisabled(const Event& event, const JoinFacts& facts) {
     // Once SAE is in the block the supplicant prefers it, and its key comes
     // from the password.
     if (facts.isPasswordRefused || (facts.isSAEUsed && event.reason == "WRONG_KEY")) {
-        return JoinVerdicts::JoinVerdict_WrongPassword;
+        return JoinVerdict::WrongPassword;
     }
     if (event.reason == "WRONG_KEY") {
-        return JoinVerdicts::JoinVerdict_WrongKey;
+        return JoinVerdict::WrongKey;
     }
     if (event.reason != "CONN_FAILED") {
-        return JoinVerdicts::JoinVerdict_Disabled;
+        return JoinVerdict::Disabled;
     }
     if (facts.isSharedKeyRefused) {
-        return JoinVerdicts::JoinVerdict_SharedKeyRefused;
+        return JoinVerdict::SharedKeyRefused;
     }
-    return facts.isRefusalSeen ? JoinVerdicts::JoinVerdict_Refused : JoinVerdicts::JoinVerdict_NoAnswer;
+    return facts.isRefusalSeen ? JoinVerdict::Refused : JoinVerdict::NoAnswer;
 }
 
 bool readAuthReject(const Event& event, JoinFacts* pFacts) {
@@ -61,60 +61,21 @@ bool readAuthReject(const Event& event, JoinFacts* pFacts) {
     // A failed challenge is the access point's word that the key is not its own.
     if (event.authType == SHARED_KEY_AUTH_TYPE && event.statusCode == CHALLENGE_FAILED) {
         pFacts->isSharedKeyRefused = true;
-        pFacts->verdict = JoinVerdicts::JoinVerdict_SharedKeyRefused;
+        pFacts->verdict = JoinVerdict::SharedKeyRefused;
         return true;
     }
-    pFacts->verdict = pFacts->isPasswordRefused ? JoinVerdicts::JoinVerdict_WrongPassword
-                                                : JoinVerdicts::JoinVerdict_Refused;
+    pFacts->verdict = pFacts->isPasswordRefused ? JoinVerdict::WrongPassword : JoinVerdict::Refused;
     return false;
 }
 
 }  // namespace
-
-const char* JoinVerdicts::verdictText(JoinVerdict verdict) {
-    switch (verdict) {
-        case JoinVerdict_Joined:
-            return "joined";
-        case JoinVerdict_WrongKey:
-            return "the key was rejected (the 4-way handshake failed)";
-        case JoinVerdict_NotFound:
-            return "the supplicant's scans do not find the network";
-        case JoinVerdict_NoAnswer:
-            return "the access point does not answer";
-        case JoinVerdict_Refused:
-            return "the access point refused the association";
-        case JoinVerdict_Disabled:
-            return "the supplicant disabled the network for a reason not heard";
-        case JoinVerdict_SettingsRefused:
-            return "the supplicant refused the network's settings";
-        case JoinVerdict_NetworkLost:
-            return "the supplicant no longer holds the network";
-        case JoinVerdict_SupplicantGone:
-            return "the supplicant is gone";
-        case JoinVerdict_SupplicantRestarted:
-            return "the supplicant restarted without the network";
-        case JoinVerdict_SupplicantSilent:
-            return "the supplicant stopped answering";
-        case JoinVerdict_NeedsPassword:
-            return "the network offers only WPA3-SAE, which needs the password itself (SetSAEPassword), not "
-                   "a pre-shared key";
-        case JoinVerdict_NotOffered:
-            return "the access point offers no key management that the secrets at hand can join";
-        case JoinVerdict_WrongPassword:
-            return "the password was rejected (the SAE exchange failed)";
-        case JoinVerdict_SharedKeyRefused:
-            return "the access point refused shared-key authentication (not its WEP key)";
-        default:
-            return "no verdict";
-    }
-}
 
 JoinFacts freshJoinFacts(int networkId, bool isSAEUsed) {
     JoinFacts facts;
     memset(&facts, 0, sizeof(facts));
     facts.networkId = networkId;
     facts.isSAEUsed = isSAEUsed;
-    facts.verdict = JoinVerdicts::JoinVerdict_None;
+    facts.verdict = JoinVerdict::Unknown;
     return facts;
 }
 
@@ -138,8 +99,7 @@ bool readJoinEvent(const Event& event, JoinFacts* pFacts) {
             return readAuthReject(event, pFacts);
         case Event::AssocReject:
             pFacts->isRefusalSeen = pFacts->isRefusalSeen || !event.isTimeout;
-            pFacts->verdict =
-                event.isTimeout ? JoinVerdicts::JoinVerdict_NoAnswer : JoinVerdicts::JoinVerdict_Refused;
+            pFacts->verdict = event.isTimeout ? JoinVerdict::NoAnswer : JoinVerdict::Refused;
             pFacts->scansNotFound = 0;
             return false;
         case Event::Attempt:
@@ -154,10 +114,10 @@ bool readJoinEvent(const Event& event, JoinFacts* pFacts) {
                 return false;
             }
             pFacts->isScanSeen = false;
-            pFacts->verdict = JoinVerdicts::JoinVerdict_NotFound;
+            pFacts->verdict = JoinVerdict::NotFound;
             return ++pFacts->scansNotFound >= SCANS_NOT_FOUND;
         case Event::Terminating:
-            pFacts->verdict = JoinVerdicts::JoinVerdict_SupplicantGone;
+            pFacts->verdict = JoinVerdict::SupplicantGone;
             return true;
         default:
             return false;
@@ -277,7 +237,7 @@ bool SupplicantJoin::lookAtJoin(WiFiCmdResult* pResult) {
         return true;
     }
     if (m_facts.isConnected ||
-        (supplicant_text::isCompleted(state) &&
+        (supplicant_text::wpaStateOf(state) == supplicant_text::WpaState::Completed &&
          supplicant_text::valueOf(status, "id") == std::to_string(m_facts.networkId))) {
         *pResult = joined();
         return true;
@@ -303,14 +263,14 @@ bool SupplicantJoin::checkNetwork(WiFiCmdResult* pResult) {
     const supplicant_text::NetworkLine network =
         page.empty() ? supplicant_text::NetworkLine{-1, false, false, false} : page.front();
     if (network.id != m_facts.networkId) {
-        *pResult = fail(m_events.isAttached() && !m_events.isAlive() ? whyGone() : JoinVerdict_NetworkLost);
+        *pResult = fail(m_events.isAttached() && !m_events.isAlive() ? whyGone() : JoinVerdict::NetworkLost);
         return true;
     }
     if (!network.isDisabled && !network.isTempDisabled) {
         return false;
     }
     // The event that tells why came before this reply.
-    *pResult = fail(readEvents() ? m_facts.verdict : JoinVerdict_Disabled);
+    *pResult = fail(readEvents() ? m_facts.verdict : JoinVerdict::Disabled);
     return true;
 }
 
@@ -318,7 +278,7 @@ WiFiCmdResult SupplicantJoin::joined() {
     Logger::Write(LOG_FILE, "join of network %d done \n", m_facts.networkId);
     m_events.close();
     m_blocks.keep();
-    m_facts.verdict = JoinVerdict_Joined;
+    m_facts.verdict = JoinVerdict::Joined;
     enter(State_Joined, "connected");
     return WIFICMD_SUCCESS;
 }
@@ -328,10 +288,10 @@ WiFiCmdResult SupplicantJoin::fail(JoinVerdict verdict) {
     Logger::Write(LOG_FILE, "join of network %d failed: %s \n", m_facts.networkId, verdictText(verdict));
     // A supplicant that stopped or restarted took our block, and what it had
     // disabled, with it.
-    if (verdict == JoinVerdict_SupplicantGone || verdict == JoinVerdict_SupplicantRestarted) {
+    if (verdict == JoinVerdict::SupplicantGone || verdict == JoinVerdict::SupplicantRestarted) {
         m_blocks.forget();
     } else {
-        m_blocks.leave(verdict == JoinVerdict_SupplicantSilent, m_events);
+        m_blocks.leave(verdict == JoinVerdict::SupplicantSilent, m_events);
     }
     m_events.close();
     enter(State_Failed, verdictText(verdict));
@@ -339,7 +299,7 @@ WiFiCmdResult SupplicantJoin::fail(JoinVerdict verdict) {
 }
 
 WiFiCmdResult SupplicantJoin::failSetup() {
-    return fail(m_gateway.isAnswering() ? JoinVerdict_SettingsRefused : whyNoAnswer());
+    return fail(m_gateway.isAnswering() ? JoinVerdict::SettingsRefused : whyNoAnswer());
 }
 
 WiFiCmdResult SupplicantJoin::refuse(JoinVerdict verdict) {
@@ -412,18 +372,18 @@ bool SupplicantJoin::readEvents() {
 
 // The supplicant did not answer: silent (its socket is there, nothing comes
 // back) or gone.
-SupplicantJoin::JoinVerdict SupplicantJoin::whyNoAnswer() {
+JoinVerdict SupplicantJoin::whyNoAnswer() {
     if (!m_events.isAttached()) {
-        return SupplicantEvents::isReachable() ? JoinVerdict_SupplicantSilent : JoinVerdict_SupplicantGone;
+        return SupplicantEvents::isReachable() ? JoinVerdict::SupplicantSilent : JoinVerdict::SupplicantGone;
     }
-    return m_events.isAlive() ? JoinVerdict_SupplicantSilent : whyGone();
+    return m_events.isAlive() ? JoinVerdict::SupplicantSilent : whyGone();
 }
 
 // The supplicant we attached to is gone: stopped, or restarted (another one
 // answers, without our block).
-SupplicantJoin::JoinVerdict SupplicantJoin::whyGone() {
+JoinVerdict SupplicantJoin::whyGone() {
     char reply[16];
     return m_gateway.ask("PING", reply, sizeof(reply)) == SupplicantGateway::Answer_OK
-               ? JoinVerdict_SupplicantRestarted
-               : JoinVerdict_SupplicantGone;
+               ? JoinVerdict::SupplicantRestarted
+               : JoinVerdict::SupplicantGone;
 }

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "JoinVerdict.h"
 #include "Platform.h"
 #include "SupplicantEvents.h"
 #include "SupplicantText.h"
@@ -15,30 +16,6 @@
 
 class NetworkBlocks;
 class SupplicantGateway;
-
-// What a join through the supplicant came to, beyond the engine's result
-// codes: how the last one ended, or what the one under way has met so far.
-struct JoinVerdicts {
-    enum JoinVerdict {
-        JoinVerdict_None,
-        JoinVerdict_Joined,
-        JoinVerdict_WrongKey,             // the 4-way handshake failed: not the network's key
-        JoinVerdict_NotFound,             // the supplicant's scans do not find the network
-        JoinVerdict_NoAnswer,             // its access point does not answer authentication or association
-        JoinVerdict_Refused,              // its access point refused authentication or association
-        JoinVerdict_Disabled,             // the supplicant gave up on it for a reason not seen
-        JoinVerdict_SettingsRefused,      // the supplicant refused the network block's settings
-        JoinVerdict_NetworkLost,          // the supplicant no longer holds the network block
-        JoinVerdict_SupplicantGone,       // the supplicant stopped: its socket does not answer
-        JoinVerdict_SupplicantRestarted,  // the supplicant restarted, without the network block
-        JoinVerdict_SupplicantSilent,     // the supplicant stopped answering
-        JoinVerdict_NeedsPassword,        // only SAE offered: the key cannot join it, SetSAEPassword can
-        JoinVerdict_NotOffered,           // the access point offers nothing the secrets at hand can join
-        JoinVerdict_WrongPassword,        // the SAE exchange failed: not the network's password
-        JoinVerdict_SharedKeyRefused,     // shared-key authentication refused: not the network's WEP key
-    };
-    static const char* verdictText(JoinVerdict verdict);
-};
 
 // What the join has heard so far.
 struct JoinFacts {
@@ -51,7 +28,7 @@ struct JoinFacts {
     bool isRefusalSeen;  // the access point turned an attempt down
     bool isPasswordRefused;
     bool isSharedKeyRefused;
-    JoinVerdicts::JoinVerdict verdict;
+    JoinVerdict verdict;
 };
 JoinFacts freshJoinFacts(int networkId, bool isSAEUsed);
 // One event of the supplicant read into the facts: true when it ends the
@@ -59,7 +36,7 @@ JoinFacts freshJoinFacts(int networkId, bool isSAEUsed);
 // of the same block (a roam) is a connection like the first.
 bool readJoinEvent(const supplicant_text::Event& event, JoinFacts* pFacts);
 
-class SupplicantJoin : public JoinVerdicts {
+class SupplicantJoin {
 public:
     enum State {
         State_Idle,     // none under way

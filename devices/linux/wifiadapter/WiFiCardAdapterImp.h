@@ -76,7 +76,6 @@ private:
     friend struct WiFiCardAdapterImpPeer;
 
     WiFiCmdResult enumerateDevices();
-    void outFormatLastError(const CHAR* pFuncName);
 
     void fillAdapterAPList(char* apList, unsigned char numItems);
     UINT32 fillScanRecords();
@@ -98,6 +97,9 @@ private:
 
     BOOL m_isConnected;
     WiFiIPConfig m_IPConfig;
+    // Never TRUE on this device: nothing here asks for authentication again
+    // before the address. Kept with the branch of RecvIPConfigRsp that reads
+    // it, so that the IP configuration's steps and log stay as they are.
     BOOL m_isNeedAuth;
     UINT32 m_startIPConfigTime;
     BOOL m_isInfrastructure;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "AdapterConstants.h"
+#include "DevicePrint.h"
 #include "EngineTime.h"
 #include "Logger.h"
 #include "trace_log_adapter.h"
@@ -129,7 +130,6 @@ WiFiCmdResult WiFiCardAdapterImp::setConnectionMode(BOOL isInfrastructure) {
     // found in managed mode, nor an access point in ad hoc mode.
     const wext_console::Mode mode = isInfrastructure ? wext_console::MODE_MANAGED : wext_console::MODE_ADHOC;
     if (m_pWextConsole->setmode(mode) != 0) {
-        outFormatLastError("setConnectionMode");
         return WIFICMD_FAILED;
     }
     Logger::Write(LOG_FILE, "Function ran successfully \n");
@@ -165,7 +165,6 @@ WiFiCmdResult WiFiCardAdapterImp::setAuthenticationMode(SecurityType securityTyp
             break;
     }
     if (m_pWextConsole->setauthalg(algorithm) != 0) {
-        outFormatLastError("setAuthenticationMode");
         return WIFICMD_FAILED;
     }
     Logger::Write(LOG_FILE, "Function ran successfully \n");
@@ -177,13 +176,11 @@ WiFiCmdResult WiFiCardAdapterImp::setSSID(UCHAR* pSSID, ULONG /*SSIDLen*/) {
     if (pSSID == nullptr) {
         return WIFICMD_FAILED;
     }
-    printf("pssid: %s\n", reinterpret_cast<const char*>(pSSID));
-    fflush(stdout);
+    DevicePrint::Print(DevicePrint::Stream_Output, "pssid: %s\n", reinterpret_cast<const char*>(pSSID));
     if (m_pWextConsole->setssid(reinterpret_cast<char*>(pSSID)) == 0) {
         Logger::Write(LOG_FILE, "Function ran successfully \n");
         return WIFICMD_SUCCESS;
     }
-    outFormatLastError("setSSID");
     return WIFICMD_FAILED;
 }
 

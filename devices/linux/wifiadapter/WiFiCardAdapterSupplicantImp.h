@@ -29,7 +29,7 @@
 #include "WiFiEngineTypes.h"
 #include "dhcp_console.h"
 
-class WiFiCardAdapterSupplicantImp : public WiFiCardAdapter, public JoinVerdicts {
+class WiFiCardAdapterSupplicantImp : public WiFiCardAdapter {
 public:
     WiFiCardAdapterSupplicantImp();
     virtual ~WiFiCardAdapterSupplicantImp();

@@ -176,9 +176,9 @@ WiFiCmdResult WiFiCardAdapterSupplicantImp::wpaSettingsOf(const WiFiAuthCmdReque
             Logger::Write(LOG_FILE, "no pre-shared key: SendSetWPAPSKKeyCmd must come first \n");
             return WIFICMD_FAILED;
         case supplicant_text::JoinChoice_NeedsPassword:
-            return m_join.refuse(JoinVerdict_NeedsPassword);
+            return m_join.refuse(JoinVerdict::NeedsPassword);
         default:
-            return m_join.refuse(JoinVerdict_NotOffered);
+            return m_join.refuse(JoinVerdict::NotOffered);
     }
 }
 
@@ -248,7 +248,7 @@ bool WiFiCardAdapterSupplicantImp::readLeftBSSID() {
     char reply[WPA_CONSOLE_REPLY_SIZE];
     const SupplicantGateway::Answer answer = m_gateway.ask("STATUS", reply, sizeof(reply));
     if (answer != SupplicantGateway::Answer_OK ||
-        !supplicant_text::isCompleted(supplicant_text::valueOf(reply, "wpa_state"))) {
+        supplicant_text::readWpaState(reply) != supplicant_text::WpaState::Completed) {
         return answer != SupplicantGateway::Answer_None;
     }
     std::vector<int> ignored;

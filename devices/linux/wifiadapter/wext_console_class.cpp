@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "DevicePrint.h"
+
 namespace {
 
 const unsigned char ether_zero[6] = {0, 0, 0, 0, 0, 0};
@@ -42,8 +44,10 @@ bool signalDbmOf(const struct iw_quality& quality, int* pDbm) {
 
 void reportSetFailure(const char* request, int code, const char* ifname) {
     int error = errno;
-    std::fprintf(stderr, "Error for wireless request \"%s\" (%X) :\n", request, code);
-    std::fprintf(stderr, "    SET failed on device %-1.16s ; %s.\n", ifname, std::strerror(error));
+    DevicePrint::Print(DevicePrint::Stream_Error, "Error for wireless request \"%s\" (%X) :\n", request,
+                       code);
+    DevicePrint::Print(DevicePrint::Stream_Error, "    SET failed on device %-1.16s ; %s.\n", ifname,
+                       std::strerror(error));
 }
 
 }  // namespace
@@ -73,7 +77,7 @@ wext_console::wext_console(const char* f_intf) : skfd(-1), sock_ready(false), m_
     std::memcpy(m_ifname, f_intf, length + 1);
     skfd = iw_sockets_open();
     if (skfd < 0) {
-        std::perror("socket");
+        DevicePrint::Print(DevicePrint::Stream_Error, "socket: %s\n", std::strerror(errno));
     }
     sock_ready = true;
 }
@@ -89,10 +93,10 @@ bool wext_console::checkIntf() {
     wireless_config info;
     std::memset(&info, 0, sizeof info);
     if (iw_get_basic_config_modified(skfd, m_ifname, &info) < 0) {
-        std::printf("%s is NOT an wireless interface\n", m_ifname);
+        DevicePrint::Print(DevicePrint::Stream_Output, "%s is NOT an wireless interface\n", m_ifname);
         return false;
     }
-    std::printf("%s is an wireless interface\n", m_ifname);
+    DevicePrint::Print(DevicePrint::Stream_Output, "%s is an wireless interface\n", m_ifname);
     return true;
 }
 

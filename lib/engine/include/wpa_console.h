@@ -32,8 +32,9 @@ public:
     // own (the commands' connection skips them). False when the supplicant did
     // not take the listener within the reply timeout.
     bool attach();
-    // Waits until an event named in `names` comes ("CTRL-EVENT-SCAN-RESULTS"),
-    // at most `milliseconds`; true when one came. Needs attach() first.
+    // Waits until an event named in `names` comes (the control library's
+    // WPA_EVENT_SCAN_RESULTS, "CTRL-EVENT-SCAN-RESULTS "), at most
+    // `milliseconds`; true when one came. Needs attach() first.
     bool waitForEvent(const char* const names[], std::size_t count, unsigned int milliseconds);
     // Stops listening.
     void detach();

@@ -13,6 +13,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "DevicePrint.h"
 #include "EngineNames.h"
 
 extern char** environ;
@@ -95,7 +97,7 @@ std::string pidRecordPath() {
 
 // Only async-signal-safe calls between fork and exec: the engine has threads.
 [[noreturn]] void runClient(const char* program, char* const argv[], char* const envp[], int reportFd,
-                            long maxFd, pid_t parent) {
+                            const int outputFds[2], long maxFd, pid_t parent) {
     setpgid(0, 0);  // its own group, so a kill also reaches the script it runs
     // It dies with us whatever kills us: its own group keeps a terminal's
     // signals from it. The parent may have gone before the call took.
@@ -109,9 +111,15 @@ std::string pidRecordPath() {
     byDefault.sa_handler = SIG_DFL;
     sigemptyset(&byDefault.sa_mask);
     sigaction(SIGPIPE, &byDefault, nullptr);
-    int null = open("/dev/null", O_RDONLY);
+    // What it prints is handed on by the parent, never to the caller's own
+    // streams: without a pipe it is not shown at all.
+    int null = open("/dev/null", O_RDWR);
     if (null >= 0) {
         dup2(null, STDIN_FILENO);
+    }
+    dup2(outputFds[0] >= 0 ? outputFds[0] : null, STDOUT_FILENO);
+    dup2(outputFds[1] >= 0 ? outputFds[1] : null, STDERR_FILENO);
+    if (null > STDERR_FILENO) {
         close(null);
     }
     // The engine's sockets and files are not the client's business.
@@ -133,10 +141,121 @@ bool startsWith(const char* text, const char* prefix) {
     return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
+// What a child of ours prints on its standard output and error, each through
+// a pipe that its waiter reads, handed on to DevicePrint a line at a time:
+// the device's output, which the program that runs the engine places.
+class ChildOutput {
+public:
+    ChildOutput() {
+        for (int stream = 0; stream < 2; ++stream) {
+            int fds[2];
+            if (pipe2(fds, O_CLOEXEC) == 0) {
+                fcntl(fds[0], F_SETFL, O_NONBLOCK);
+                m_read[stream] = fds[0];
+                m_write[stream] = fds[1];
+            }
+        }
+    }
+    ~ChildOutput() {
+        finish();
+        closeWriteEnds();
+    }
+    ChildOutput(const ChildOutput&) = delete;
+    ChildOutput& operator=(const ChildOutput&) = delete;
+
+    // For the child: -1 where a pipe could not be made.
+    const int* writeEnds() const { return m_write; }
+    // In the parent, once the child has its copies.
+    void closeWriteEnds() {
+        for (int& fd : m_write) {
+            if (fd >= 0) {
+                close(fd);
+                fd = -1;
+            }
+        }
+    }
+    // The pipes to wait on, as entries of a poll (fd -1 when done with).
+    void watch(pollfd pipes[2]) const {
+        for (int stream = 0; stream < 2; ++stream) {
+            pipes[stream] = pollfd{m_read[stream], POLLIN, 0};
+        }
+    }
+    // What has come, without waiting.
+    void readAvailable() {
+        for (int stream = 0; stream < 2; ++stream) {
+            readStream(stream);
+        }
+    }
+    // The child has ended: what it left is handed on, a last line without its
+    // line break too. What it started may still hold the pipe: not waited for.
+    void finish() {
+        readAvailable();
+        for (int stream = 0; stream < 2; ++stream) {
+            handOn(stream, m_partial[stream]);
+            m_partial[stream].clear();
+            if (m_read[stream] >= 0) {
+                close(m_read[stream]);
+                m_read[stream] = -1;
+            }
+        }
+    }
+
+private:
+    // A line that never ends is handed on in pieces of this size.
+    static const std::size_t kLongest = 4096;
+
+    void readStream(int stream) {
+        char buffer[1024];
+        while (m_read[stream] >= 0) {
+            const ssize_t got = read(m_read[stream], buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                if (got == 0 || errno != EAGAIN) {
+                    close(m_read[stream]);
+                    m_read[stream] = -1;
+                }
+                return;
+            }
+            std::string& partial = m_partial[stream];
+            partial.append(buffer, static_cast<std::size_t>(got));
+            std::string::size_type end;
+            while ((end = partial.find('\n')) != std::string::npos) {
+                handOn(stream, partial.substr(0, end + 1));
+                partial.erase(0, end + 1);
+            }
+            if (partial.size() >= kLongest) {
+                handOn(stream, partial);
+                partial.clear();
+            }
+        }
+    }
+
+    // The bytes as they are, a NUL among them too.
+    static void handOn(int stream, const std::string& text) {
+        const DevicePrint::Stream to = stream == 0 ? DevicePrint::Stream_Output : DevicePrint::Stream_Error;
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t end = std::min(text.find('\0', at), text.size());
+            if (end > at) {
+                DevicePrint::Print(to, "%.*s", static_cast<int>(end - at), text.data() + at);
+            }
+            if (end < text.size()) {
+                DevicePrint::Print(to, "%c", '\0');
+            }
+            at = end + 1;
+        }
+    }
+
+    int m_read[2] = {-1, -1};
+    int m_write[2] = {-1, -1};
+    std::string m_partial[2];
+};
+
 // A program of ours in its own process group, with the state folder in its
 // environment. False, with `execError` set when it could not be run at all.
 bool startChild(const std::string& program, std::vector<std::string> args, std::vector<std::string> extraEnv,
-                pid_t* pid, int* execError) {
+                ChildOutput& output, pid_t* pid, int* execError) {
     *execError = 0;
     std::vector<char*> argv;
     for (std::string& arg : args) {
@@ -160,7 +279,7 @@ bool startChild(const std::string& program, std::vector<std::string> args, std::
 
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) {
-        std::fprintf(stderr, "dhcp_console: pipe: %s\n", std::strerror(errno));
+        DevicePrint::Print(DevicePrint::Stream_Error, "dhcp_console: pipe: %s\n", std::strerror(errno));
         return false;
     }
     long maxFd = sysconf(_SC_OPEN_MAX);
@@ -171,17 +290,18 @@ bool startChild(const std::string& program, std::vector<std::string> args, std::
     const pid_t parent = getpid();
     *pid = fork();
     if (*pid < 0) {
-        std::fprintf(stderr, "dhcp_console: fork: %s\n", std::strerror(errno));
+        DevicePrint::Print(DevicePrint::Stream_Error, "dhcp_console: fork: %s\n", std::strerror(errno));
         close(report[0]);
         close(report[1]);
         return false;
     }
     if (*pid == 0) {
         close(report[0]);
-        runClient(program.c_str(), argv.data(), envp.data(), report[1], maxFd, parent);
+        runClient(program.c_str(), argv.data(), envp.data(), report[1], output.writeEnds(), maxFd, parent);
     }
     setpgid(*pid, *pid);  // also here, so that the group exists before any kill
     close(report[1]);
+    output.closeWriteEnds();
     ssize_t got = read(report[0], execError, sizeof *execError);
     close(report[0]);
     if (got == static_cast<ssize_t>(sizeof *execError)) {
@@ -219,7 +339,8 @@ void stopGroup(pid_t pid, int* status) {
 // is killed and the result is false, as when `isStoppable` and the stop flag
 // is set. The child's end wakes the wait (its pidfd), so that a lease is
 // taken up at once; a kernel without pidfds has it looked at every 20 ms.
-bool waitChild(pid_t pid, long long deadline, int* status, bool isStoppable = false) {
+// What it prints meanwhile is handed on as it comes.
+bool waitChild(pid_t pid, long long deadline, ChildOutput& output, int* status, bool isStoppable = false) {
     const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     bool isDone = true;
     for (;;) {
@@ -243,13 +364,16 @@ bool waitChild(pid_t pid, long long deadline, int* status, bool isStoppable = fa
         if (isStoppable && left > kStopSliceMs) {
             left = kStopSliceMs;
         }
-        if (pidfd >= 0) {
-            pollfd ended = {pidfd, POLLIN, 0};
-            poll(&ended, 1, static_cast<int>(left));
-        } else {
-            napMs(left < 20 ? static_cast<long>(left) : 20L);
+        if (pidfd < 0 && left > 20) {
+            left = 20;
         }
+        pollfd watched[3];
+        output.watch(watched);
+        watched[2] = pollfd{pidfd, POLLIN, 0};
+        poll(watched, 3, static_cast<int>(left));
+        output.readAvailable();
     }
+    output.finish();
     if (pidfd >= 0) {
         close(pidfd);
     }
@@ -418,17 +542,21 @@ bool deconfigure() {
     const std::string& ifname = interfaceName();
     pid_t pid = 0;
     int execError = 0;
-    if (!startChild(g_script, {g_script, "deconfig"}, {kInterfaceVariable + ifname}, &pid, &execError)) {
+    ChildOutput output;
+    if (!startChild(g_script, {g_script, "deconfig"}, {kInterfaceVariable + ifname}, output, &pid,
+                    &execError)) {
         if (execError != 0) {
-            std::fprintf(stderr, "dhcp_console: cannot run %s: %s\n", g_script.c_str(),
-                         std::strerror(execError));
+            DevicePrint::Print(DevicePrint::Stream_Error, "dhcp_console: cannot run %s: %s\n",
+                               g_script.c_str(), std::strerror(execError));
         }
         return false;
     }
     int status = 0;
-    if (!waitChild(pid, nowMs() + kReleaseMs, &status) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "dhcp_console: %s could not give up the address of %s\n", g_script.c_str(),
-                     ifname.c_str());
+    if (!waitChild(pid, nowMs() + kReleaseMs, output, &status) || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        DevicePrint::Print(DevicePrint::Stream_Error,
+                           "dhcp_console: %s could not give up the address of %s\n", g_script.c_str(),
+                           ifname.c_str());
         return false;
     }
     return true;
@@ -468,14 +596,15 @@ BOOL dhcp_console::renew() {
     // The bound covers the whole run, the client's start included.
     const long long deadline = nowMs() + g_timeoutMs;
     if (isStopped()) {
-        std::fprintf(stderr, "dhcp_console: stopped before the client ran\n");
+        DevicePrint::Print(DevicePrint::Stream_Error, "dhcp_console: stopped before the client ran\n");
         return FALSE;
     }
 
     const std::string& ifname = interfaceName();
     const std::string leasePath = leaseRecordPath();
     if (leasePath.empty()) {
-        std::fprintf(stderr, "dhcp_console: not an interface name: %s\n", ifname.c_str());
+        DevicePrint::Print(DevicePrint::Stream_Error, "dhcp_console: not an interface name: %s\n",
+                           ifname.c_str());
         return FALSE;
     }
     const std::string held = heldAddress();
@@ -496,29 +625,31 @@ BOOL dhcp_console::renew() {
     args.insert(args.end(), {"-s", g_script, "-i", ifname});
     pid_t pid = 0;
     int execError = 0;
-    if (!startChild(g_client, args, variables, &pid, &execError)) {
+    ChildOutput output;
+    if (!startChild(g_client, args, variables, output, &pid, &execError)) {
         if (execError != 0) {
-            std::fprintf(stderr, "dhcp_console: cannot run %s: %s\n", g_client.c_str(),
-                         std::strerror(execError));
+            DevicePrint::Print(DevicePrint::Stream_Error, "dhcp_console: cannot run %s: %s\n",
+                               g_client.c_str(), std::strerror(execError));
         }
         return FALSE;
     }
     recordClient(pid);
     int status = 0;
-    const bool isDone = waitChild(pid, deadline, &status, true);
+    const bool isDone = waitChild(pid, deadline, output, &status, true);
     unlink(pidRecordPath().c_str());
 
     if (!isDone && isStopped()) {
-        std::fprintf(stderr, "dhcp_console: %s on %s stopped with the run\n", g_client.c_str(),
-                     ifname.c_str());
+        DevicePrint::Print(DevicePrint::Stream_Error, "dhcp_console: %s on %s stopped with the run\n",
+                           g_client.c_str(), ifname.c_str());
         if (!held.empty()) {
             deconfigure();
         }
         return FALSE;
     }
     if (!isDone) {
-        std::fprintf(stderr, "dhcp_console: %s on %s stopped after %g s without a lease\n", g_client.c_str(),
-                     ifname.c_str(), g_timeoutMs / 1000.0);
+        DevicePrint::Print(DevicePrint::Stream_Error,
+                           "dhcp_console: %s on %s stopped after %g s without a lease\n", g_client.c_str(),
+                           ifname.c_str(), g_timeoutMs / 1000.0);
         // It leaves the address it was asked to keep, which no lease backs
         // any more; a run without one has nothing to take off.
         if (!held.empty()) {
@@ -527,15 +658,15 @@ BOOL dhcp_console::renew() {
         return FALSE;
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "dhcp_console: no lease on %s (%s %d)\n", ifname.c_str(),
-                     WIFEXITED(status) ? "exit status" : "signal",
-                     WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));
+        DevicePrint::Print(DevicePrint::Stream_Error, "dhcp_console: no lease on %s (%s %d)\n",
+                           ifname.c_str(), WIFEXITED(status) ? "exit status" : "signal",
+                           WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));
         return FALSE;
     }
     UINT8 server[4];
     if (!leaseServer(server)) {
-        std::fprintf(stderr, "dhcp_console: %s recorded no lease in %s\n", g_script.c_str(),
-                     leasePath.c_str());
+        DevicePrint::Print(DevicePrint::Stream_Error, "dhcp_console: %s recorded no lease in %s\n",
+                           g_script.c_str(), leasePath.c_str());
         return FALSE;
     }
     return TRUE;

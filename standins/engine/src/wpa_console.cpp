@@ -13,7 +13,9 @@
 
 #include <wpa_ctrl.h>
 
+#include "DevicePrint.h"
 #include "EngineNames.h"
+#include "WpaEvents.h"
 
 namespace {
 
@@ -87,8 +89,9 @@ bool wpa_console::connect() {
     m_pCtrl = wpa_ctrl_open(path.c_str());
     if (m_pCtrl == nullptr) {
         if (!m_isUnreachableReported) {
-            std::fprintf(stderr, "wpa_console: cannot reach wpa_supplicant at %s: %s\n", path.c_str(),
-                         errno != 0 ? std::strerror(errno) : "cannot connect");
+            DevicePrint::Print(DevicePrint::Stream_Error,
+                               "wpa_console: cannot reach wpa_supplicant at %s: %s\n", path.c_str(),
+                               errno != 0 ? std::strerror(errno) : "cannot connect");
             m_isUnreachableReported = true;
         }
         return false;
@@ -137,8 +140,9 @@ BOOL wpa_console::execute(const char* cmd, char* out, std::size_t outSize) {
         if (send(fd, cmd, cmdLength, MSG_DONTWAIT) >= 0) {
             isSent = true;
         } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            std::fprintf(stderr, "wpa_console: wpa_supplicant at %s takes no more commands\n",
-                         socketPath().c_str());
+            DevicePrint::Print(DevicePrint::Stream_Error,
+                               "wpa_console: wpa_supplicant at %s takes no more commands\n",
+                               socketPath().c_str());
             return failed;
         } else {
             sendError = errno;
@@ -146,8 +150,8 @@ BOOL wpa_console::execute(const char* cmd, char* out, std::size_t outSize) {
         }
     }
     if (!isSent) {
-        std::fprintf(stderr, "wpa_console: cannot send \"%.*s\" to %s: %s\n", wordLength(cmd), cmd,
-                     socketPath().c_str(), std::strerror(sendError));
+        DevicePrint::Print(DevicePrint::Stream_Error, "wpa_console: cannot send \"%.*s\" to %s: %s\n",
+                           wordLength(cmd), cmd, socketPath().c_str(), std::strerror(sendError));
         return failed;
     }
 
@@ -163,8 +167,9 @@ BOOL wpa_console::execute(const char* cmd, char* out, std::size_t outSize) {
             continue;
         }
         if (ready <= 0) {
-            std::fprintf(stderr, "wpa_console: no reply to \"%.*s\" from %s within %u ms\n", wordLength(cmd),
-                         cmd, socketPath().c_str(), g_replyTimeoutMs);
+            DevicePrint::Print(DevicePrint::Stream_Error,
+                               "wpa_console: no reply to \"%.*s\" from %s within %u ms\n", wordLength(cmd),
+                               cmd, socketPath().c_str(), g_replyTimeoutMs);
             // A late reply must not pass for the next command's: start afresh.
             disconnect();
             return failed;
@@ -173,8 +178,9 @@ BOOL wpa_console::execute(const char* cmd, char* out, std::size_t outSize) {
         char head[16];
         ssize_t full = recv(pfd.fd, head, sizeof head, MSG_PEEK | MSG_TRUNC);
         if (full < 0) {
-            std::fprintf(stderr, "wpa_console: reading the reply to \"%.*s\" failed: %s\n", wordLength(cmd),
-                         cmd, std::strerror(errno));
+            DevicePrint::Print(DevicePrint::Stream_Error,
+                               "wpa_console: reading the reply to \"%.*s\" failed: %s\n", wordLength(cmd),
+                               cmd, std::strerror(errno));
             disconnect();
             return failed;
         }
@@ -271,7 +277,7 @@ bool wpa_console::waitForEvent(const char* const names[], std::size_t count, uns
         const char* name = std::strchr(event, '>');
         name = name != nullptr ? name + 1 : event;
         for (std::size_t i = 0; i < count; ++i) {
-            if (std::strncmp(name, names[i], std::strlen(names[i])) == 0) {
+            if (isWpaEvent(name, names[i])) {
                 return true;
             }
         }

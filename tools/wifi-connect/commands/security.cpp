@@ -10,9 +10,9 @@ namespace wificonnect {
 
 namespace {
 
-// The WPA generations seen for one kind of key management.
-const unsigned kWpa1 = 1;
-const unsigned kRsn = 2;
+// The WPA generations seen for one kind of key management: the elements that offer it.
+const unsigned kWpa1 = supplicant_text::ELEMENT_WPA;
+const unsigned kRsn = supplicant_text::ELEMENT_RSN;
 
 std::string generations(unsigned seen) {
     switch (seen) {
@@ -25,8 +25,11 @@ std::string generations(unsigned seen) {
     }
 }
 
-bool has(std::string_view text, const char* part) {
-    return text.find(part) != std::string_view::npos;
+using namespace supplicant_text;
+
+// The generations that offer any of `keyManagements`.
+unsigned generationsOf(const FlagsShown& shown, unsigned keyManagements) {
+    return ((shown.wpa & keyManagements) != 0 ? kWpa1 : 0) | ((shown.rsn & keyManagements) != 0 ? kRsn : 0);
 }
 
 // What the groups of the flags show.
@@ -43,51 +46,28 @@ struct FlagsSeen {
     bool mesh = false;
     bool dpp = false;
     bool osen = false;
+    bool cut = false;  // an element whose key managements were cut off
 };
 
-// The key managements of one WPA or RSN element's group, after its protocol.
-void readKeyManagements(std::string_view keys, unsigned generation, FlagsSeen& seen) {
-    bool known = false;
-    if (has(keys, "PSK")) {
-        seen.psk |= generation;
-        known = true;
-    }
-    if (has(keys, "SAE")) {
-        seen.sae = known = true;
-    }
-    if (has(keys, "EAP") || has(keys, "FILS")) {
-        seen.eap |= generation;
-        seen.suiteB = seen.suiteB || has(keys, "SUITE-B");
-        known = true;
-    }
-    if (has(keys, "OWE")) {
-        seen.owe = known = true;
-    }
-    if (has(keys, "DPP")) {
-        seen.dpp = known = true;
-    }
-    if (!known) {
-        seen.unknown |= generation;
-    }
-}
-
-void readGroup(std::string_view token, FlagsSeen& seen) {
-    if (token == "WEP") {
-        seen.wep = true;
-    } else if (token == "IBSS") {
-        seen.adhoc = true;
-    } else if (token == "MESH") {
-        seen.mesh = true;
-    } else if (token.compare(0, 9, "OWE-TRANS") == 0) {
-        // Either half of an OWE pair; the OWE half also names OWE.
-        seen.oweTransition = true;
-    } else if (token.compare(0, 4, "WPA-") == 0) {
-        readKeyManagements(token.substr(4), kWpa1, seen);
-    } else if (token.compare(0, 5, "WPA2-") == 0 || token.compare(0, 4, "RSN-") == 0) {
-        readKeyManagements(token.substr(token[3] == '-' ? 4 : 5), kRsn, seen);
-    } else if (token.compare(0, 5, "OSEN-") == 0) {
-        seen.osen = true;
-    }
+FlagsSeen seenIn(const FlagsShown& shown) {
+    const unsigned offered = shown.wpa | shown.rsn;
+    FlagsSeen seen;
+    seen.wep = shown.isWEP;
+    seen.adhoc = shown.isAdHoc;
+    seen.mesh = shown.isMesh;
+    seen.oweTransition = shown.isOWETransition;
+    seen.osen = shown.isOSEN;
+    seen.psk = generationsOf(shown, KEY_MGMT_PSKS);
+    seen.eap = generationsOf(shown, KEY_MGMT_EAPS);
+    seen.sae = (offered & KEY_MGMT_SAES) != 0;
+    seen.suiteB = (offered & KeyMgmt_EAP_SuiteB) != 0;
+    seen.owe = (offered & KeyMgmt_OWE) != 0;
+    seen.dpp = (offered & KeyMgmt_DPP) != 0;
+    // Shown only when nothing known is: an element whose key managements are
+    // none of those above, or not known.
+    seen.unknown = shown.elements;
+    seen.cut = shown.elementsCut != 0;
+    return seen;
 }
 
 // The label's parts, strongest first.
@@ -121,15 +101,12 @@ std::vector<std::string> kindsOf(const FlagsSeen& seen) {
 
 // The supplicant writes one "[PROTO-KEYMGMT-CIPHERS]" token per WPA or RSN
 // element, with the key managements joined by '+' ("[WPA2-PSK+SAE-CCMP]"); an
-// RSN element reads "WPA2" whatever it offers, and "RSN" on a mesh. Names of
-// key managements carry '-' themselves ("EAP-SHA256"), so they are recognised
-// by what they contain rather than split.
+// RSN element reads "WPA2" whatever it offers, and "RSN" on a mesh. The
+// supplicant adapter reads them the same way (supplicant_text::readFlags),
+// a group cut short included: its element is there, what it offers is not
+// known, so the network is encrypted of a kind the flags do not tell.
 Security securityFromFlags(const std::string& flags) {
-    FlagsSeen seen;
-    for (const supplicant_text::FlagGroup& group : supplicant_text::flagGroups(flags)) {
-        // A token cut short still counts: better WPA than a false "open".
-        readGroup(group.text, seen);
-    }
+    const FlagsSeen seen = seenIn(readFlags(flags));
     std::vector<std::string> kinds = kindsOf(seen);
 
     // The open half of an OWE pair: joined through its OWE half.
@@ -153,7 +130,9 @@ Security securityFromFlags(const std::string& flags) {
     } else if ((seen.owe || openHalf) && station && seen.eap == 0) {
         security.protection = Protection::Owe;
     } else if (!kinds.empty()) {
-        security.protection = Protection::Beyond;
+        // Nothing known offered: what a cut took away may have been.
+        const bool known = seen.psk != 0 || seen.sae || seen.eap != 0 || seen.owe || seen.dpp || seen.osen;
+        security.protection = seen.cut && !known && station ? Protection::Encrypted : Protection::Beyond;
     }
     if (!kinds.empty()) {
         security.label.clear();

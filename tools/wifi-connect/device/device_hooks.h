@@ -69,8 +69,8 @@ private:
     wpa_console m_console;
 };
 
-// What the supplicant adapter's last join saw, through the tool's one
-// mapping, for `join` and each of keep's joins alike; nothing for another adapter.
+// What the supplicant adapter's last join saw, in its own words, for `join`
+// and each of keep's joins alike; nothing for another adapter.
 class AdapterVerdicts : public JoinVerdicts {
 public:
     JoinVerdict last(WiFiCardAdapter* adapter) override;

@@ -1,73 +1,54 @@
+// The tool's body of the engine's DevicePrint, linked in place of the one
+// that writes to standard output.
 #include "device/device_output.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
+#include <mutex>
 #include <string>
+
+#include "DevicePrint.h"
+#include "runner/progress.h"
 
 namespace wificonnect {
 
 namespace {
 
-// A copy that the programs the device layer starts do not inherit.
-int keptCopy(int fd) {
-    const int copy = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-    return copy >= 0 ? copy : fd;
-}
+std::mutex g_mutex;
+Progress* g_pProgress = nullptr;
 
 }  // namespace
 
-DeviceOutputCatch::DeviceOutputCatch()
-    : m_results(keptCopy(STDOUT_FILENO)), m_errors(keptCopy(STDERR_FILENO)) {
-    if (m_results == STDOUT_FILENO || m_errors == STDERR_FILENO) {
-        return;
-    }
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/wifi-connect.XXXXXX";
-    const int fd = mkostemp(&pattern[0], O_CLOEXEC);
-    if (fd < 0) {
-        return;
-    }
-    unlink(pattern.c_str());
-    std::fflush(stdout);
-    std::fflush(stderr);
-    // One file for both, in append mode: lines keep their order, and the
-    // relay may empty it once read.
-    if (fcntl(fd, F_SETFL, O_APPEND) != 0 || dup2(fd, STDOUT_FILENO) < 0 || dup2(fd, STDERR_FILENO) < 0) {
-        restore();
-        close(fd);
-        return;
-    }
-    m_file = fd;
-    // Unbuffered, as on a terminal: the device's lines keep their place among
-    // those of the programs it runs, which write to the same file.
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
+DeviceOutputTo::DeviceOutputTo(Progress& progress) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    m_pBefore = g_pProgress;
+    g_pProgress = &progress;
 }
 
-DeviceOutputCatch::~DeviceOutputCatch() {
-    restore();
-    if (m_file >= 0) {
-        close(m_file);
-    }
-    if (m_results != STDOUT_FILENO) {
-        close(m_results);
-    }
-    if (m_errors != STDERR_FILENO) {
-        close(m_errors);
-    }
-}
-
-void DeviceOutputCatch::restore() {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    if (m_results != STDOUT_FILENO) {
-        dup2(m_results, STDOUT_FILENO);
-    }
-    if (m_errors != STDERR_FILENO) {
-        dup2(m_errors, STDERR_FILENO);
-    }
+DeviceOutputTo::~DeviceOutputTo() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_pProgress = m_pBefore;
 }
 
 }  // namespace wificonnect
+
+void DevicePrint::Print(Stream, const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, fmt, args);
+    va_end(args);
+    std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+    if (length > 0) {
+        std::vsnprintf(&text[0], text.size() + 1, fmt, again);
+    }
+    va_end(again);
+    std::lock_guard<std::mutex> lock(wificonnect::g_mutex);
+    if (wificonnect::g_pProgress != nullptr) {
+        wificonnect::g_pProgress->deviceOutput(text);
+    } else {
+        // Never on standard output: that carries the results.
+        std::fwrite(text.data(), 1, text.size(), stderr);
+    }
+}

@@ -3,6 +3,7 @@
 
 #include "EngineNames.h"
 #include "WiFiCardAdapterImp.h"
+#include "WpaEvents.h"
 #include "device/device_hooks.h"
 #include "wext_console_class.h"
 
@@ -25,7 +26,7 @@ void EngineScanWatch::waitDone(Millis bound) {
     if (!m_isListening) {
         return;
     }
-    static const char* const kScanOver[] = {"CTRL-EVENT-SCAN-RESULTS", "CTRL-EVENT-SCAN-FAILED"};
+    static const char* const kScanOver[] = {WPA_EVENT_SCAN_RESULTS, WPA_EVENT_SCAN_FAILED};
     const Millis until = m_clock.now() + bound;
     // In slices, so that a clock that jumps does not hold the wait, nor a stop.
     for (Millis left = bound; left > Millis(0); left = until - m_clock.now()) {
@@ -33,7 +34,7 @@ void EngineScanWatch::waitDone(Millis bound) {
             return;
         }
         const unsigned slice = static_cast<unsigned>(std::min<long long>(left.count(), 100));
-        if (m_console.waitForEvent(kScanOver, 2, slice)) {
+        if (m_console.waitForEvent(kScanOver, sizeof(kScanOver) / sizeof(kScanOver[0]), slice)) {
             return;
         }
     }

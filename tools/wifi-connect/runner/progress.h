@@ -2,8 +2,6 @@
 #ifndef WIFI_CONNECT_PROGRESS_H
 #define WIFI_CONNECT_PROGRESS_H
 
-#include <sys/types.h>
-
 #include <iosfwd>
 #include <string>
 
@@ -21,11 +19,10 @@ public:
     double seconds();
     Millis started() const { return m_start; }
 
-    // The device layer prints a few lines of its own to standard output; the
-    // tool points that at the file `fd` and relays what lands there, escaped,
-    // after each adapter call. When the file is written in append mode it is
-    // emptied from time to time, once read.
-    void setDeviceOutput(int fd) { m_deviceFd = fd; }
+    // What the device layer prints (its lines and those of the programs it
+    // runs) comes here as it is printed and is relayed, escaped, after each
+    // adapter call.
+    void deviceOutput(const std::string& text) { m_devicePartial += text; }
     void relayDeviceOutput();
     void finishDeviceOutput();
 
@@ -33,8 +30,6 @@ private:
     Clock& m_clock;
     std::ostream& m_err;
     Millis m_start;
-    int m_deviceFd = -1;
-    off_t m_deviceOffset = 0;
     std::string m_devicePartial;
 };
 

@@ -71,8 +71,9 @@ std::string supplicantInTheWay(SupplicantQuery& supplicant, const std::string& i
     if (!supplicant.ask("STATUS", reply)) {
         return "";
     }
-    const std::string state = parseSupplicantStatus(reply).state;
-    const bool isOff = state == "DISCONNECTED" || state == "INTERFACE_DISABLED";
+    const SupplicantStatus status = parseSupplicantStatus(reply);
+    const std::string& state = status.state;
+    const bool isOff = supplicant_text::isStayingOff(status.wpaState);
     int enabled = 0;
     const bool isListed = countEnabledBlocks(supplicant, enabled);
     if (isOff && isListed && enabled == 0) {

@@ -107,7 +107,7 @@ Outcome Association::authOutcome(const JoinPlan& plan, const Exchange& auth) {
         return failed("the adapter does not support this security mode");
     }
     if (auth.sent != WIFICMD_SUCCESS) {
-        if (throughSupplicant && verdict() != JoinVerdict::Unknown) {
+        if (throughSupplicant && verdict() != JoinVerdict::Unknown && verdict() != JoinVerdict::Joined) {
             return failed(verdictText(plan, auth.sent));
         }
         return failed(std::string("the driver refused the network settings (") +

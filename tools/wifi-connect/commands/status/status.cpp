@@ -54,6 +54,7 @@ SupplicantStatus parseSupplicantStatus(const std::string& reply) {
     using supplicant_text::valueOf;
     SupplicantStatus status;
     status.state = valueOf(reply, "wpa_state");
+    status.wpaState = supplicant_text::wpaStateOf(status.state);
     status.isRead = !status.state.empty();
     status.hasBssid = parseMac(valueOf(reply, "bssid"), status.bssid);
     status.keyMgmt = valueOf(reply, "key_mgmt");
@@ -92,8 +93,8 @@ LinkStatus linkStatusOf(const std::string& interfaceName, const wext_link& drive
     status.signalDbm = driver.signalDbm;
     status.isAdHoc = driver.isAdHoc;
     // A link the driver holds with another access point than the supplicant's is not the supplicant's.
-    status.isSupplicantsLink = supplicant.state == "COMPLETED" && supplicant.hasBssid &&
-                               std::memcmp(supplicant.bssid, driver.bssid, 6) == 0;
+    status.isSupplicantsLink = supplicant.wpaState == supplicant_text::WpaState::Completed &&
+                               supplicant.hasBssid && std::memcmp(supplicant.bssid, driver.bssid, 6) == 0;
     if (status.isSupplicantsLink) {
         status.security = securityOfKeyMgmt(supplicant.keyMgmt, supplicant.pairwiseCipher);
     } else if (driver.isKeyKnown) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Platform.h"
+#include "SupplicantText.h"
 #include "cli/cli.h"
 #include "runner/run_context.h"
 #include "wext_console_class.h"
@@ -18,6 +19,7 @@ namespace wificonnect {
 struct SupplicantStatus {
     bool isRead = false;
     std::string state;  // wpa_state
+    supplicant_text::WpaState wpaState = supplicant_text::WpaState::Unknown;
     bool hasBssid = false;
     UINT8 bssid[6] = {};
     std::string keyMgmt;  // key_mgmt, as the supplicant names it ("WPA2-PSK", "SAE", "NONE"...)
