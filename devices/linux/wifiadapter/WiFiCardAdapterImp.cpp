@@ -65,6 +65,8 @@ WiFiCmdResult WiFiCardAdapterImp::enumerateDevices() {
     return WIFICMD_FAILED;
 }
 
+void WiFiCardAdapterImp::outFormatLastError(const CHAR* /*pFuncName*/) {}
+
 // ---- Operations with a fixed answer on this device ----
 
 BOOL WiFiCardAdapterImp::TryUseWiFiAdapter() {

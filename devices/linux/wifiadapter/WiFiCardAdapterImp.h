@@ -76,6 +76,10 @@ private:
     friend struct WiFiCardAdapterImpPeer;
 
     WiFiCmdResult enumerateDevices();
+    // Called with the operation's name where a console call failed; writes
+    // nothing, as the adapter's log has it. The place for a device that has
+    // an error text to show.
+    void outFormatLastError(const CHAR* pFuncName);
 
     void fillAdapterAPList(char* apList, unsigned char numItems);
     UINT32 fillScanRecords();

@@ -130,6 +130,7 @@ WiFiCmdResult WiFiCardAdapterImp::setConnectionMode(BOOL isInfrastructure) {
     // found in managed mode, nor an access point in ad hoc mode.
     const wext_console::Mode mode = isInfrastructure ? wext_console::MODE_MANAGED : wext_console::MODE_ADHOC;
     if (m_pWextConsole->setmode(mode) != 0) {
+        outFormatLastError("setConnectionMode");
         return WIFICMD_FAILED;
     }
     Logger::Write(LOG_FILE, "Function ran successfully \n");
@@ -165,6 +166,7 @@ WiFiCmdResult WiFiCardAdapterImp::setAuthenticationMode(SecurityType securityTyp
             break;
     }
     if (m_pWextConsole->setauthalg(algorithm) != 0) {
+        outFormatLastError("setAuthenticationMode");
         return WIFICMD_FAILED;
     }
     Logger::Write(LOG_FILE, "Function ran successfully \n");
@@ -181,6 +183,7 @@ WiFiCmdResult WiFiCardAdapterImp::setSSID(UCHAR* pSSID, ULONG /*SSIDLen*/) {
         Logger::Write(LOG_FILE, "Function ran successfully \n");
         return WIFICMD_SUCCESS;
     }
+    outFormatLastError("setSSID");
     return WIFICMD_FAILED;
 }
 

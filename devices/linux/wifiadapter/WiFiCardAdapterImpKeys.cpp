@@ -40,6 +40,7 @@ WiFiCmdResult WiFiCardAdapterImp::setEncryptionStatus(BOOL isEncrypted, Encrypti
     // A key left by an earlier WEP join makes the driver look only for
     // encrypted networks.
     if (m_pWextConsole->setkeyoff() != 0) {
+        outFormatLastError("setEncryptionStatus");
         return WIFICMD_FAILED;
     }
     Logger::Write(LOG_FILE, "Function ran successfully \n");
@@ -75,5 +76,6 @@ WiFiCmdResult WiFiCardAdapterImp::setWEPKey(WiFiSetWEPKeyCmdRequest* pSetWEPKeyC
         Logger::Write(LOG_FILE, "Function ran successfully \n");
         return WIFICMD_SUCCESS;
     }
+    outFormatLastError("setWEPKey");
     return WIFICMD_FAILED;
 }

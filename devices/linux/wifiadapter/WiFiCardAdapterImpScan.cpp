@@ -42,6 +42,7 @@ WiFiCmdResult WiFiCardAdapterImp::SendScanCmd(WiFiScanCmdRequest* /*pScanCmdRq*/
         m_command.start(Executing_ReceiveScanCmd);
         return WIFICMD_SUCCESS;
     }
+    outFormatLastError("SendScanCmd");
     return WIFICMD_FAILED;
 }
 
@@ -60,6 +61,7 @@ WiFiCmdResult WiFiCardAdapterImp::RecvScanRsp(WiFiScanCmdResult** ppScanCmdRes, 
     char reply[WPA_CONSOLE_REPLY_SIZE];
     reply[0] = '\0';
     if (m_wpaConsole.execute("SCAN_RESULTS", reply, sizeof(reply))) {
+        outFormatLastError("RecvScanRsp");
         return WIFICMD_FAILED;
     }
     reply[sizeof(reply) - 1] = '\0';
