@@ -181,7 +181,7 @@ const std::vector<OptionRule> kOptions = {
      "line of FILE; - reads standard input. Without it, it is asked\n"
      "for on the terminal, without echo. Never on the command line.",
      "", SynopsisPlace::AfterCommand, FileValue::NamedOrStandardInput},
-    // keep rejoins on its own, through the supplicant that this road needs kept away.
+    // keep rejoins on its own, through the supplicant that this path needs kept away.
     {"--wext", nullptr, kForJoinOnce | kForLeave, setFlag<&Options::wext>, nullptr,
      "join: an open or WEP network through the Wireless Extensions,\n"
      "with the supplicant kept off the interface beforehand (checked:\n"

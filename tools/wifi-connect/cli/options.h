@@ -42,7 +42,7 @@ struct Options {
     bool hasPskFile = false;
     std::string pskFile;  // the WPA passphrase's; "-" is standard input
 
-    // join, leave: the Wireless Extensions road beside the supplicant's
+    // join, leave: the Wireless Extensions path beside the supplicant's
     bool wext = false;
 
     // environment

@@ -47,7 +47,7 @@ void EngineScanWatch::end() {
     }
 }
 
-// setssid("") names an empty SSID, which clears the one the road set; the
+// setssid("") names an empty SSID, which clears the one the path set; the
 // disassociation alone ("any") may leave it for the driver to try again.
 std::vector<std::string> WextDriverReset::reset() {
     std::vector<std::string> refused;

@@ -24,13 +24,19 @@ bool HeldKeys::fromFile(const std::string& path, WepKey& key, std::string& why) 
     return hand(m_wepKey, key, why, [&](WepKey& held) { return m_source.fromFile(path, held, why); });
 }
 
-bool HeldKeys::fromFile(const std::string& path, Passphrase& passphrase, std::string& why) {
+// Once the key alone serves the network, the passphrase is neither read nor handed out.
+template <typename Take>
+bool HeldKeys::handPassphrase(Passphrase& passphrase, std::string& why, Take take) {
     if (m_isPassphraseDropped) {
         passphrase.wipe();
         return true;
     }
-    return hand(m_passphrase, passphrase, why,
-                [&](Passphrase& held) { return m_source.fromFile(path, held, why); });
+    return hand(m_passphrase, passphrase, why, take);
+}
+
+bool HeldKeys::fromFile(const std::string& path, Passphrase& passphrase, std::string& why) {
+    return handPassphrase(passphrase, why,
+                          [&](Passphrase& held) { return m_source.fromFile(path, held, why); });
 }
 
 bool HeldKeys::canPrompt() {
@@ -42,12 +48,8 @@ bool HeldKeys::prompt(const std::string& text, WepKey& key, std::string& why) {
 }
 
 bool HeldKeys::prompt(const std::string& text, Passphrase& passphrase, std::string& why) {
-    if (m_isPassphraseDropped) {
-        passphrase.wipe();
-        return true;
-    }
-    return hand(m_passphrase, passphrase, why,
-                [&](Passphrase& held) { return m_source.prompt(text, held, why); });
+    return handPassphrase(passphrase, why,
+                          [&](Passphrase& held) { return m_source.prompt(text, held, why); });
 }
 
 // Every join is of the one network: the first key serves them all.

@@ -32,6 +32,8 @@ public:
 private:
     template <typename Secret, typename Take>
     bool hand(Secret& held, Secret& out, std::string& why, Take take);
+    template <typename Take>
+    bool handPassphrase(Passphrase& passphrase, std::string& why, Take take);
 
     KeySource& m_source;
     WepKey m_wepKey;

@@ -25,9 +25,9 @@ Outcome NetworkChoice::choose(JoinPlan& plan) {
     return Outcome();
 }
 
-// A nameless access point that this device cannot join anyway is no stand-in
-// for a hidden network. A WPA one stands in only when a passphrase is given for it.
-bool NetworkChoice::mayStandIn(const WiFiScanCmdResult& record) const {
+// A nameless access point that this device cannot join anyway is not taken
+// for a hidden network. A WPA one is taken only when a passphrase is given for it.
+bool NetworkChoice::mayBeHidden(const WiFiScanCmdResult& record) const {
     const Security security = m_scanner.securityOf(record);
     const bool needsPassphrase =
         security.protection == Protection::Psk || security.protection == Protection::Sae;
@@ -40,14 +40,14 @@ Outcome NetworkChoice::findAccessPoint(Selection& selection) {
     const Options& o = m_run.options;
     const Wanted wanted{o.ssid, o.hasBssid ? o.bssid : nullptr,
                         o.hidden ? Visibility::Hidden : Visibility::Broadcast};
-    auto standsIn = [this](const WiFiScanCmdResult& record) { return mayStandIn(record); };
+    auto hiddenCandidate = [this](const WiFiScanCmdResult& record) { return mayBeHidden(record); };
     std::vector<WiFiScanCmdResult> records;
     for (int scanNo = 1;; ++scanNo) {
         Outcome scanned = m_scanner.scan(records);
         if (!scanned.isDone()) {
             return scanned;
         }
-        selection = selectAccessPoint(records, wanted, standsIn);
+        selection = selectAccessPoint(records, wanted, hiddenCandidate);
         if (selection.pick == Pick::Mismatch) {
             return failed(selection.why);
         }
@@ -120,7 +120,7 @@ std::string NetworkChoice::refusalOf(const Security& security) const {
 }
 
 // The path as far as the scan and the command line tell it: the secrets
-// step settles SAE beside a pre-shared key, and WEP.
+// step decides on SAE beside a pre-shared key, and WEP.
 void NetworkChoice::planPath(JoinPlan& plan) const {
     const Options& o = m_run.options;
     const Protection protection = plan.security.protection;

@@ -16,7 +16,7 @@ namespace wificonnect {
 
 namespace {
 
-// join --wext: WiFiCardAdapterImp, the driver's road, on an interface that
+// join --wext: WiFiCardAdapterImp, the driver's path, on an interface that
 // the supplicant has been told to keep off. Checked before anything else,
 // never established here: the supplicant's networks are the device's.
 int joinThroughWext(const Invocation& invocation) {

@@ -1,5 +1,5 @@
 // One join as its steps hand it on: where its secrets come from, what it
-// settled (the access point, the path to it, the keys) and what it hands back.
+// decided (the access point, the path to it, the keys) and what it hands back.
 #ifndef WIFI_CONNECT_JOIN_PLAN_H
 #define WIFI_CONNECT_JOIN_PLAN_H
 

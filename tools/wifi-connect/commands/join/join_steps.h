@@ -25,7 +25,7 @@ public:
     Outcome choose(JoinPlan& plan);
 
 private:
-    bool mayStandIn(const WiFiScanCmdResult& record) const;
+    bool mayBeHidden(const WiFiScanCmdResult& record) const;
     Outcome findAccessPoint(Selection& selection);
     Outcome checkChoice(JoinPlan& plan);
     std::string refusalOf(const Security& security) const;

@@ -27,7 +27,7 @@ std::string seenCount(std::size_t n) {
 }  // namespace
 
 Selection selectAccessPoint(const std::vector<WiFiScanCmdResult>& records, const Wanted& wanted,
-                            const std::function<bool(const WiFiScanCmdResult&)>& mayStandIn) {
+                            const std::function<bool(const WiFiScanCmdResult&)>& mayBeHidden) {
     const std::string& ssid = wanted.ssid;
     const UINT8* bssid = wanted.bssid;
     const bool hidden = wanted.visibility == Visibility::Hidden;
@@ -63,7 +63,7 @@ Selection selectAccessPoint(const std::vector<WiFiScanCmdResult>& records, const
         chosen = strongest(records, [&](const WiFiScanCmdResult& r) { return ssidOf(r) == ssid; });
         if (!chosen && hidden) {
             chosen = strongest(records, [&](const WiFiScanCmdResult& r) {
-                return ssidOf(r).empty() && (!mayStandIn || mayStandIn(r));
+                return ssidOf(r).empty() && (!mayBeHidden || mayBeHidden(r));
             });
         }
         if (!chosen) {

@@ -34,9 +34,9 @@ struct Wanted {
 
 // The access point with `wanted.bssid` when one is given, else the strongest
 // with `wanted.ssid`. For a hidden network, the strongest nameless one that
-// `mayStandIn` takes stands in when none shows the name.
+// `mayBeHidden` accepts is taken when none shows the name.
 Selection selectAccessPoint(const std::vector<WiFiScanCmdResult>& records, const Wanted& wanted,
-                            const std::function<bool(const WiFiScanCmdResult&)>& mayStandIn = {});
+                            const std::function<bool(const WiFiScanCmdResult&)>& mayBeHidden = {});
 
 }  // namespace wificonnect
 
