@@ -17,6 +17,14 @@
 class NetworkBlocks;
 class SupplicantGateway;
 
+// What an 802.1X join proves, and so which EAP failure means what.
+enum EAPJoin {
+    EAPJoin_None,        // no 802.1X
+    EAPJoin_Password,    // PEAP, TTLS: an identity and its password
+    EAPJoin_ClientCert,  // EAP-TLS: our certificate
+    EAPJoin_Probe,       // the server's chain is read, nothing is proved
+};
+
 // What the join has heard so far.
 struct JoinFacts {
     int networkId;
@@ -28,6 +36,10 @@ struct JoinFacts {
     bool isRefusalSeen;  // the access point turned an attempt down
     bool isPasswordRefused;
     bool isSharedKeyRefused;
+    EAPJoin eap;
+    bool isEAPProposed;    // the authentication server offered a method
+    bool isEAPMethodSeen;  // a method was agreed on and ran
+    JoinVerdict eapFault;  // the fault a certificate error or a TLS alert named, before the failure
     JoinVerdict verdict;
 };
 JoinFacts freshJoinFacts(int networkId, bool isSAEUsed);
@@ -50,7 +62,7 @@ public:
 
     // Before the blocks are written: a fresh verdict; the events connection
     // the selection attaches.
-    void prepare(bool isSAEUsed);
+    void prepare(bool isSAEUsed, EAPJoin eap = EAPJoin_None);
     SupplicantEvents& events() { return m_events; }
     // Our block is selected: the wait begins.
     void start(UINT32 now);
