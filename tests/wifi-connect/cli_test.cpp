@@ -242,10 +242,16 @@ TEST(CliTest, EveryOptionOfTheTableHasAHelpLineACommandAndARefusal) {
         SCOPED_TRACE(name);
         EXPECT_EQ(1, std::count(names.begin(), names.end(), name));
 
-        // "  --name VALUE        what it does": the text starts at column 24.
-        const std::string::size_type at = help.find("\n  " + name + " ");
+        // "  --name VALUE        what it does": the text starts at column 24, on
+        // the next line for a name and value that reach it.
+        std::string::size_type at = help.find("\n  " + name + " ");
         ASSERT_NE(std::string::npos, at);
-        const std::string line = help.substr(at + 1, help.find('\n', at + 1) - at - 1);
+        std::string line = help.substr(at + 1, help.find('\n', at + 1) - at - 1);
+        if (line.size() >= 24 && line.find(' ', 2 + name.size() + 1) == std::string::npos) {
+            at = help.find('\n', at + 1);
+            line = help.substr(at + 1, help.find('\n', at + 1) - at - 1);
+            EXPECT_EQ(std::string(24, ' '), line.substr(0, 24)) << line;
+        }
         ASSERT_GT(line.size(), 24u) << line;
         EXPECT_EQ(' ', line[23]) << line;
         EXPECT_NE(' ', line[24]) << line;

@@ -424,9 +424,11 @@ TEST_F(NeighbourhoodTest, AJoinThatThisDeviceCannotMakeIsRefusedAtOnce) {
         const char* ssid;
         const char* reason;
     } cases[] = {
+        // An 802.1X network asked for without --eap: named as such, with the options it needs.
         {"tb-eap",
-         "\"tb-eap\" is a WPA2-EAP network: this device joins only open, WEP, WPA-PSK, WPA2-PSK, WPA3-SAE "
-         "and OWE networks"},
+         "\"tb-eap\" is a WPA2-Enterprise (802.1X) network: join it with --eap peap|ttls|tls, --identity "
+         "NAME "
+         "and a check of its server"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ssid);

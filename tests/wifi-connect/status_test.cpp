@@ -108,7 +108,7 @@ TEST(StatusTest, KeyManagementsAreLabelledAsTheScanLabelsThem) {
         {"WPA2-PSK", "CCMP", "WPA2-PSK"}, {"WPA-PSK", "TKIP", "WPA-PSK"},
         {"FT-PSK", "CCMP", "WPA2-PSK"},   {"WPA2-PSK-SHA256", "CCMP", "WPA2-PSK"},
         {"SAE", "CCMP", "WPA3-SAE"},      {"FT-SAE", "CCMP", "WPA3-SAE"},
-        {"OWE", "CCMP", "OWE"},           {"WPA2/IEEE 802.1X/EAP", "CCMP", "WPA2-EAP"},
+        {"OWE", "CCMP", "OWE"},           {"WPA2/IEEE 802.1X/EAP", "CCMP", "WPA2-Enterprise"},
         {"NONE", "NONE", "open"},         {"NONE", "WEP-104", "WEP"},
         {"DPP", "CCMP", "DPP"},
     };

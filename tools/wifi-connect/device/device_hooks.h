@@ -64,6 +64,7 @@ public:
     bool readDriver(wext_link& link) override;
     bool readSupplicant(std::string& reply) override;
     IPState readIP() override;
+    bool readNetworkField(int id, const char* field, std::string& value) override;
 
 private:
     wpa_console m_console;
@@ -80,6 +81,13 @@ public:
 class AdapterSaePasswords : public SaePasswords {
 public:
     bool give(WiFiCardAdapter* adapter, const char* passphrase, std::size_t length) override;
+};
+
+// An 802.1X join's credentials, to the supplicant adapter (any other takes none).
+class AdapterEapCredentials : public EapCredentials {
+public:
+    bool give(WiFiCardAdapter* adapter, const supplicant_block::EAPConfig& config, const char* secret,
+              std::size_t length) override;
 };
 
 // Up while the driver reports an access point of the network held: the
