@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "NetworkBlockSettings.h"
+#include "ServerChain.h"
 #include "SupplicantJoin.h"
 #include "SupplicantText.h"
 #include "WEPKeyText.h"
@@ -522,6 +523,51 @@ TEST(NetworkBlockSettingsTest, TheEnterpriseGenerationComesFromWhatIsOffered) {
         EXPECT_EQ(c.keyMgmt, settings.keyMgmt);
         EXPECT_STREQ(c.ieee80211w, settings.ieee80211w);
     }
+}
+
+// The chain a probe prints, from the supplicant's events: each certificate
+// once, in the order of depth, whatever the order of the events; long
+// subjects and many names kept within bounds; a cut or foreign event adds
+// nothing false.
+TEST(ServerChainTest, TheChainIsReadFromTheEventsWithinBounds) {
+    using supplicant_chain::Certificate;
+    const std::string leafHash(64, 'a');
+    const std::string caHash = std::string(63, 'B') + "C";
+    const std::string longSubject = "/CN=" + std::string(2000, 'x');
+    std::vector<std::string> events = {
+        "CTRL-EVENT-EAP-PEER-CERT depth=1 subject='/C=FR/O=Campus/CN=Campus CA' hash=" + caHash,
+        "CTRL-EVENT-EAP-PEER-CERT depth=1 subject='/C=FR/O=Campus/CN=Campus CA' cert=308201",
+        "CTRL-EVENT-EAP-PEER-CERT depth=0 subject='/C=FR/O=Campus/CN=radius.example.org' hash=" + leafHash,
+        "CTRL-EVENT-EAP-PEER-ALT depth=0 DNS:radius.example.org",
+        "CTRL-EVENT-EAP-PEER-ALT depth=0 DNS:radius.example.org",  // told twice
+        "CTRL-EVENT-EAP-PEER-ALT depth=0 EMAIL:admin@example.org",
+        "CTRL-EVENT-EAP-PEER-ALT depth=0 DNS:",
+        "CTRL-EVENT-EAP-PEER-CERT depth=2 subject='/CN=short hash' hash=abc",
+        "CTRL-EVENT-EAP-PEER-CERT depth=3 subject='" + longSubject + "' hash=" + leafHash,
+        "CTRL-EVENT-EAP-PEER-CERT depth=16 subject='/CN=too deep' hash=" + leafHash,
+        "CTRL-EVENT-EAP-PEER-CERT depth=4 subject='/CN=cut sh",
+        "CTRL-EVENT-EAP-TLS-CERT-ERROR reason=8 depth=0 subject='/CN=x' err='Server certificate chain probe'",
+    };
+    for (int i = 0; i < 100; i++) {
+        events.push_back("CTRL-EVENT-EAP-PEER-ALT depth=0 DNS:n" + std::to_string(i) + ".example.org");
+    }
+    std::vector<Certificate> chain;
+    for (const std::string& event : events) {
+        supplicant_chain::readChainEvent(readEvent(event.c_str()), &chain);
+    }
+    ASSERT_EQ(5u, chain.size());
+    EXPECT_EQ(0, chain[0].depth);
+    EXPECT_EQ("/C=FR/O=Campus/CN=radius.example.org", chain[0].subject);
+    EXPECT_EQ(leafHash, chain[0].sha256);
+    ASSERT_EQ(supplicant_chain::MAX_NAMES, chain[0].dnsNames.size());
+    EXPECT_EQ("radius.example.org", chain[0].dnsNames[0]);
+    EXPECT_EQ("n62.example.org", chain[0].dnsNames.back());
+    EXPECT_EQ("/C=FR/O=Campus/CN=Campus CA", chain[1].subject);
+    EXPECT_EQ(std::string(63, 'b') + "c", chain[1].sha256) << "as --server-cert-sha256 takes it";
+    EXPECT_EQ("", chain[2].sha256) << "not a hash a pin could name";
+    EXPECT_EQ(supplicant_chain::MAX_TEXT, chain[3].subject.size());
+    EXPECT_EQ(4, chain[4].depth);
+    EXPECT_EQ("", chain[4].subject);
 }
 
 // The engine's key request read as the faithful adapter reads it: a text of

@@ -588,6 +588,42 @@ TEST_F(WPAPSKAdapterTest, AnEnterpriseJoinSendsItsCredentialsOnlyAsTheirOwnValue
     }
 }
 
+// A probe sends no credential: its block trusts nothing, the chain comes
+// from the events, and the block goes once the supplicant has stopped at it.
+TEST_F(WPAPSKAdapterTest, AProbeReadsTheServersChainAndLeavesNothingBehind) {
+    scan(NEIGHBOURHOOD);
+    supplicant_block::EAPConfig probe;
+    probe.identity = "anonymous";
+    probe.check = supplicant_block::ServerCheck_Probe;
+    ASSERT_TRUE(m_adapter->SetEAPCredentials(probe, nullptr, 0, nullptr, 0));
+    WiFiSetWPAEAPKeyCmdRequest eapKey;
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendSetWPAEAPKeyCmd(&eapKey));
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().RecvSetWPAEAPKeyRsp());
+    const std::size_t mark = m_supplicant->commands().size();
+    WiFiAuthCmdRequest request = authRequest(SecurityType_WPA2_EAP, 3);
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendAuthCmd(&request));
+    bool isProbeSet = false;
+    for (const std::string& command : commandsSince(mark)) {
+        EXPECT_EQ(std::string::npos, command.find(" password")) << command;
+        isProbeSet = isProbeSet || command.find(" ca_cert 70726f62653a2f2f") != std::string::npos;
+    }
+    EXPECT_TRUE(isProbeSet);
+    const std::string hash(64, 'd');
+    m_supplicant->sendEvent("CTRL-EVENT-EAP-STARTED EAP authentication started");
+    m_supplicant->sendEvent("CTRL-EVENT-EAP-METHOD EAP vendor 0 method 25 (PEAP) selected");
+    m_supplicant->sendEvent("CTRL-EVENT-EAP-PEER-CERT depth=0 subject='/CN=radius.campus' hash=" + hash);
+    m_supplicant->sendEvent("CTRL-EVENT-EAP-PEER-ALT depth=0 DNS:radius.campus");
+    m_supplicant->sendEvent(
+        "CTRL-EVENT-EAP-TLS-CERT-ERROR reason=8 depth=0 subject='/CN=radius.campus' err='Server certificate "
+        "chain probe'");
+    EXPECT_EQ(WIFICMD_FAILED, adapter().RecvAuthRsp());
+    EXPECT_EQ(JoinVerdict::ServerChainRead, m_adapter->GetJoinVerdict());
+    ASSERT_EQ(1u, m_adapter->GetServerChain().size());
+    EXPECT_EQ(hash, m_adapter->GetServerChain()[0].sha256);
+    EXPECT_EQ(std::vector<std::string>{"radius.campus"}, m_adapter->GetServerChain()[0].dnsNames);
+    EXPECT_TRUE(ownBlocks().empty());
+}
+
 TEST_F(WPAPSKAdapterTest, AWrongKeyEndsTheJoinOnceTheSupplicantDisablesTheNetwork) {
     scan(NEIGHBOURHOOD);
     setKey();

@@ -232,6 +232,7 @@ void SupplicantJoin::enter(State state, const char* why) {
 void SupplicantJoin::prepare(bool isSAEUsed, EAPJoin eap) {
     m_facts = freshJoinFacts(-1, isSAEUsed);
     m_facts.eap = eap;
+    m_chain.clear();
     m_missedPolls = 0;
     m_lastState.clear();
     if (m_state != State_Idle) {
@@ -434,6 +435,9 @@ bool SupplicantJoin::readEvents() {
     std::string text;
     for (int count = 0; count < EVENTS_PER_LOOK && m_events.next(text); count++) {
         const Event event = supplicant_text::readEvent(text.c_str());
+        if (m_facts.eap == EAPJoin_Probe) {
+            supplicant_chain::readChainEvent(event, &m_chain);
+        }
         if (event.kind == Event::TempDisabled && event.id == m_facts.networkId) {
             Logger::Write(LOG_FILE, "network %d disabled by the supplicant, reason %.32s \n",
                           m_facts.networkId, event.reason.c_str());

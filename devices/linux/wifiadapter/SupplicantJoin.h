@@ -10,6 +10,7 @@
 
 #include "JoinVerdict.h"
 #include "Platform.h"
+#include "ServerChain.h"
 #include "SupplicantEvents.h"
 #include "SupplicantText.h"
 #include "WiFiEngineTypes.h"
@@ -79,6 +80,8 @@ public:
     BOOL isPending() const { return m_state == State_Waiting || m_state == State_Silent; }
     State state() const { return m_state; }
     JoinVerdict verdict() const { return m_facts.verdict; }
+    // A probe's: the server's chain as the supplicant reported it.
+    const std::vector<supplicant_chain::Certificate>& chain() const { return m_chain; }
     static const char* nameOf(State state);
 
 private:
@@ -103,6 +106,7 @@ private:
     int m_missedPolls;            // in State_Silent: polls in a row without an answer
     unsigned long m_heardAtMiss;  // the events connection's count when it stopped answering
     std::string m_lastState;      // the supplicant's state last logged
+    std::vector<supplicant_chain::Certificate> m_chain;
 };
 
 #endif

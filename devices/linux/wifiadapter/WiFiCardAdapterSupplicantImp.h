@@ -111,6 +111,9 @@ public:
     }
 
     JoinVerdict GetJoinVerdict() const { return m_join.verdict(); }
+    // After a probe's join (ServerChainRead): the server's chain, its own
+    // certificate first; empty for any other join.
+    const std::vector<supplicant_chain::Certificate>& GetServerChain() const { return m_join.chain(); }
 
     // Beyond the engine's interface, for a caller that waits on the
     // supplicant's events between polls rather than sleeping. Blocks until
