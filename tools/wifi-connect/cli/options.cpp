@@ -134,7 +134,7 @@ const std::vector<OptionRule> kOptions = {
      },
      "needs an interface's name: 1 to 15 bytes, without '/', ':' or blanks", "the wireless interface",
      ENGINE_INTERFACE_NAME, SynopsisPlace::BeforeCommand, FileValue::Named},
-    {"--json", nullptr, kForScan | kForJoin | kForStatus, setFlag<&Options::json>, nullptr,
+    {"--json", nullptr, kForScan | kForJoin | kForStatus | kForProbe, setFlag<&Options::json>, nullptr,
      "results as JSON on standard output (one document per line)", "", SynopsisPlace::AfterCommand,
      FileValue::Named},
     {"--timeout", "SECONDS", kForAll,

@@ -15,7 +15,7 @@
 namespace wificonnect {
 
 // One per row of the command table (cli/command_table.h).
-enum class Command { Help, Version, Scan, Join, Keep, Status, Leave };  // keep takes join's options
+enum class Command { Help, Version, Scan, Join, Keep, Status, Leave, Probe };  // keep takes join's options
 
 // The log's bound before it is rotated once.
 const std::size_t kDefaultLogSize = 1024 * 1024;
@@ -26,6 +26,7 @@ const char* const kDefaultCtrlDir = "/var/run/wpa_supplicant";
 // checked. The secrets' files only; the secrets are read when the join needs them.
 struct EapOptions {
     bool isGiven = false;  // --eap
+    bool isProbe = false;  // probe: the server's chain is read, nothing proved, no check needed
     supplicant_block::EAPMethod method = supplicant_block::EAPMethod_PEAP;
     bool hasPhase2 = false;
     supplicant_block::Phase2 phase2 = supplicant_block::Phase2_MSCHAPv2;

@@ -21,6 +21,15 @@ bool AdapterSaePasswords::give(WiFiCardAdapter* adapter, const char* passphrase,
            wpa->SetSAEPassword(passphrase, static_cast<UINT32>(length));
 }
 
+bool AdapterServerChains::read(WiFiCardAdapter* adapter, std::vector<supplicant_chain::Certificate>& chain) {
+    const WiFiCardAdapterSupplicantImp* wpa = dynamic_cast<const WiFiCardAdapterSupplicantImp*>(adapter);
+    if (wpa == nullptr) {
+        return false;
+    }
+    chain = wpa->GetServerChain();
+    return true;
+}
+
 // The one secret goes where the method takes it: EAP-TLS proves the key, the others the password.
 bool AdapterEapCredentials::give(WiFiCardAdapter* adapter, const supplicant_block::EAPConfig& config,
                                  const char* secret, std::size_t length) {

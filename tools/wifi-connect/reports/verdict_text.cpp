@@ -78,6 +78,8 @@ const VerdictRow kRows[] = {
     {JoinVerdict::MethodNotOffered,
      "authentication failed: the authentication server of {name} does not offer the --eap method asked for",
      nullptr, ""},
+    {JoinVerdict::ServerChainRead,
+     "the server of {name} showed its certificates, and the exchange stopped there", nullptr, ""},
     {JoinVerdict::NoServerCheck,
      "the join of {name} was refused before it started: nothing to check its authentication server with",
      nullptr, ""},

@@ -145,9 +145,10 @@ std::string NetworkChoice::enterpriseRefusal(const Security& security) const {
         return quoted(o.ssid) + " is a " + security.label +
                " network: it takes --eap and its credentials, not a passphrase or a WEP key";
     }
-    if (!isEnterprise && o.eap.isGiven && security.protection != Protection::Encrypted) {
+    if (!isEnterprise && o.eap.isGiven && (o.eap.isProbe || security.protection != Protection::Encrypted)) {
         return quoted(o.ssid) + " is a" + (security.protection == Protection::Open ? "n " : " ") +
-               security.label + " network: --eap is for WPA2- and WPA3-Enterprise networks";
+               security.label + " network: " + (o.eap.isProbe ? "probe" : "--eap") +
+               " is for WPA2- and WPA3-Enterprise networks";
     }
     return "";
 }

@@ -40,6 +40,9 @@ std::string methodRefusal(const EapOptions& eap) {
 
 std::string eapOptionsRefusal(const Options& options) {
     const EapOptions& eap = options.eap;
+    if (eap.isProbe) {
+        return "";
+    }
     if (!eap.isGiven) {
         return isAnyGiven(eap) ? "the 802.1X options need --eap peap|ttls|tls" : "";
     }
@@ -65,6 +68,11 @@ supplicant_block::EAPConfig eapConfigOf(const EapOptions& eap) {
     config.identity = eap.identity;
     config.anonymousIdentity = eap.anonymousIdentity;
     config.domain = eap.serverDomain;
+    if (eap.isProbe) {
+        config.check = supplicant_block::ServerCheck_Probe;
+        config.identity = eap.identity.empty() ? std::string("anonymous") : eap.identity;
+        return config;
+    }
     if (!eap.serverPin.empty()) {
         config.check = supplicant_block::ServerCheck_Pin;
         config.pin = eap.serverPin;

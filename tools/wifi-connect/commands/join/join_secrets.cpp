@@ -145,14 +145,17 @@ Outcome JoinSecrets::setPreSharedKey(JoinPlan& plan) {
 Outcome JoinSecrets::setEapCredentials(JoinPlan& plan) {
     const EapOptions& eap = m_run.options.eap;
     Passphrase secret;
-    Outcome read = readEapSecret(plan, secret);
+    Outcome read = eap.isProbe ? Outcome() : readEapSecret(plan, secret);
     if (!read.isDone()) {
         secret.wipe();
         return read;
     }
-    m_run.progress.say("setting the 802.1X credentials (" + eapMethodText(eap) + ", identity " +
-                       quoted(eap.identity) + ")");
-    const bool isTaken = m_run.hooks.eap->give(m_adapter, eapConfigOf(eap), secret.data(), secret.length());
+    const supplicant_block::EAPConfig config = eapConfigOf(eap);
+    m_run.progress.say(eap.isProbe ? "setting up the probe (" + eapMethodText(eap) + ", identity " +
+                                         quoted(config.identity) + ", no credential)"
+                                   : "setting the 802.1X credentials (" + eapMethodText(eap) + ", identity " +
+                                         quoted(eap.identity) + ")");
+    const bool isTaken = m_run.hooks.eap->give(m_adapter, config, secret.data(), secret.length());
     secret.wipe();
     if (!isTaken) {
         return failed("the adapter refused the 802.1X credentials");
