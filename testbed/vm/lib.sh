@@ -290,6 +290,8 @@ fresh_station() {
     WEXT_ROAD=0
     restart_supplicant TERM || echo "TESTBED the supplicant did not answer after its restart"
     station_reset
+    # What a lease gave the resolver goes with it, as its record says, before the record goes.
+    [ ! -f /var/run/wifi-connect/resolv.eth1 ] || interface=eth1 "$DHCP_SCRIPT" deconfig >/dev/null 2>&1
     rm -f /var/run/wifi-connect/lease.eth1 /var/run/wifi-connect/resolv.eth1
     if [ "${FAR_END_OFF:-0}" = 1 ]; then
         # shellcheck disable=SC2086 # the names have no blanks

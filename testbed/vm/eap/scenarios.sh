@@ -23,6 +23,7 @@ eap_up() {
     printf '%s\n' 'Office chair 8' >/tmp/keys/eapwrong
     printf '%s\n' "$KEY_EAP_CLIENT" >/tmp/keys/eapclient
     umask 022
+    # shellcheck disable=SC2086 # the names have no blanks
     start_aps $AP_CONFS_EAP
     start_dhcpd wlan8 "$EAP_NET" || echo "TESTBED the DHCP server of $EAP_SSID did not start"
     start_dhcpd wlan8_1 "$EAP3_NET" || echo "TESTBED the DHCP server of $EAP3_SSID did not start"
@@ -131,9 +132,13 @@ scenario_eap_fails() {
 }
 
 # The access point that pretends to be tb-corp, alone on the air with the
-# name: refused by its certificate, and the password never asked for inside
-# the tunnel (the supplicant's log shows no inner method).
+# name (the network's own switched off; the list ends here): refused by its
+# certificate, the password never asked for inside the tunnel.
 scenario_eap_rogue() {
+    pid=$(cat /run/hostapd-eap.pid 2>/dev/null)
+    [ -z "$pid" ] || kill "$pid" 2>/dev/null
+    rm -f /run/hostapd-eap.pid
+    # shellcheck disable=SC2086 # the names have no blanks
     start_aps $AP_CONFS_ROGUE
     wait_for 150 sh -c "wpa_cli -i eth1 scan >/dev/null; usleep 500000; wpa_cli -i eth1 scan_results | grep -q '^$ROAM_B'" ||
         problem "the rogue access point is not on the air"
