@@ -5,7 +5,6 @@
 EAP_SSID=tb-corp
 EAP3_SSID=tb-corp3
 EAP_BSSID=$ROAM_A
-EAP3_BSSID=02:00:00:00:0a:01
 EAP_NET=23
 EAP3_NET=24
 EAP_CERTS=/etc/testbed/eap-certs

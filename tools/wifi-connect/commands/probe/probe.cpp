@@ -29,7 +29,8 @@ int runProbe(const RunContext& run, WiFiCardAdapter* adapter, KeySource& keys, S
     JoinResult result = joinOnce(probe, adapter, run.progress.started(), keys);
     std::vector<supplicant_chain::Certificate> chain;
     // Only this probe's authentication can have read a chain.
-    const bool isRead = result.isAuthSent && run.hooks.verdicts->last(adapter) == JoinVerdict::ServerChainRead &&
+    const bool isRead = result.isAuthSent &&
+                        run.hooks.verdicts->last(adapter) == JoinVerdict::ServerChainRead &&
                         chains.read(adapter, chain) && !chain.empty();
     if (run.isStopped()) {
         return finish(run.progress, out, stoppedBy(run.endedBy()), run.closing());
@@ -63,7 +64,8 @@ void printChainText(std::ostream& out, const std::string& ssid,
     for (const supplicant_chain::Certificate& certificate : chain) {
         out << "depth " << certificate.depth << "\n";
         out << "  subject  "
-            << (certificate.subject.empty() ? std::string("(not told)") : escapeForTerminal(certificate.subject))
+            << (certificate.subject.empty() ? std::string("(not told)")
+                                            : escapeForTerminal(certificate.subject))
             << "\n";
         for (const std::string& name : certificate.dnsNames) {
             out << "  dns      " << escapeForTerminal(name) << "\n";
