@@ -98,7 +98,10 @@ eap_check() { # SSID BSSID SUMMARY KEY-MGMT
         done
     done
     ps w 2>/dev/null | grep -F -- "$KEY_EAP_PASSWORD" | grep -v grep >/dev/null && problem "a secret in a process's arguments"
-    join_more=", key management $(wpa_cli -i eth1 status | sed -n 's/^key_mgmt=//p')"
+    # status shows the method and the identity of the link, never a secret.
+    eap_status=$("$WC" --log-dir /tmp/sc status 2>/dev/null | sed -n 's/^  802\.1X *//p')
+    [ -n "$eap_status" ] || problem "status shows no 802.1X line"
+    join_more=", key management $(wpa_cli -i eth1 status | sed -n 's/^key_mgmt=//p'), status: $eap_status"
 }
 
 # scenario_eap_fails NAME --reason TEXT [--ssid SSID] [--within MS] -- ARGS: the
