@@ -161,6 +161,15 @@ for t in "${host_tools[@]}"; do
     cp "$t" "$root$t"
     copy_libs "$t"
 done
+# 802.1X's TLS: hostapd and the supplicant load OpenSSL's legacy provider
+# (MSCHAPv2's MD4 and DES); without it hostapd stops at "Failed to initialize TLS".
+# The provider of the libcrypto that hostapd loads (not a cross toolchain's).
+libcrypto=$(ldd /usr/sbin/hostapd | sed -n 's/.*libcrypto\.so[.0-9]* => \(\/[^ ]*\) .*/\1/p')
+legacy="/usr/lib/$(basename "$(dirname "$libcrypto")")/ossl-modules/legacy.so"
+[ -f "$legacy" ] || die "OpenSSL's legacy provider $legacy is missing"
+mkdir -p "$root$(dirname "$legacy")"
+cp "$legacy" "$root$legacy"
+copy_libs "$legacy"
 # Debian's unit starts /sbin/wpa_supplicant: /sbin is /usr/sbin on Debian 12.
 ln -s ../usr/sbin/wpa_supplicant "$root/sbin/wpa_supplicant"
 for p in "${programs[@]}"; do
@@ -191,6 +200,8 @@ cp "$here/init" "$root/init"
 chmod 755 "$root/init"
 mkdir -p "$root/etc/testbed"
 cp -R "$here"/vm/. "$root/etc/testbed/"
+# The enterprise networks' certificates, made afresh for each image.
+"$here/eap-certs.sh" "$root/etc/testbed/eap-certs" || die "the enterprise networks' certificates were not made"
 # The guide "On a device", whose commands a scenario takes from the README, and
 # the unit that Debian's wpasupplicant starts the supplicant of an interface with.
 cp "$here/../README.md" "$root/etc/testbed/README.md"

@@ -110,7 +110,7 @@ street_problems() {
                 out = ""
                 for (i = 1; i <= n; i++) {
                     if (m[i] ~ /^(WPA-PSK|FT-PSK|WPA-PSK-SHA256)$/) part = (wpa[b] == 3 ? "WPA/WPA2" : "WPA2") "-PSK"
-                    else if (m[i] == "WPA-EAP") part = (wpa[b] == 3 ? "WPA/WPA2" : "WPA2") "-EAP"
+                    else if (m[i] == "WPA-EAP") part = (wpa[b] == 3 ? "WPA/WPA2" : "WPA2") "-Enterprise"
                     else if (m[i] == "SAE") part = "WPA3-SAE"
                     else part = m[i]
                     if (!(part in have)) { have[part] = 1; out = out (out == "" ? "" : "/") part }

@@ -1,5 +1,5 @@
 # Mode "demo": shows wifi-connect as a user meets it in a crowded street: a
-# scan with each network's security, a WPA2-PSK join by passphrase, a WPA2-EAP
+# scan with each network's security, a WPA2-PSK join by passphrase, a WPA2-Enterprise
 # network refused, then one join after another (WEP, open, hexadecimal WEP,
 # hidden, Cyrillic, ad hoc, open) and a network without DHCP, with everything
 # they print. Sourced by /init.
@@ -25,7 +25,7 @@ demo() { # COMMAND...: shows the command, runs it, shows its exit code
 
 echo
 echo "=== The simulated street: $N_APS access points on 5 radios and an ad hoc cell. Open, WEP, WPA2-PSK,"
-echo "=== WPA3-SAE, WPA2-EAP, mixed modes and OWE; names in Latin, Cyrillic, CJK, Arabic, Thai and emoji."
+echo "=== WPA3-SAE, WPA2-Enterprise, mixed modes and OWE; names in Latin, Cyrillic, CJK, Arabic, Thai and emoji."
 echo "=== The supplicant's reply is longer than the adapter's 2048 bytes: the far end of the street is left out."
 echo "=== The supplicant's own view (wpa_cli scan_results), $(wpa_cli -i eth1 scan_results | wc -c) bytes:"
 wpa_cli -i eth1 scan_results

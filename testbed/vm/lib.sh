@@ -33,6 +33,10 @@ KEY_SHARED='s7Hrd'
 KEY_WPA2='Corner shop 42!'
 KEY_WPA2_HEX=9df117eb2d60441bcf474ad13d7711be51a89dde8a1f0f979af29bbe7805e9d7
 KEY_SAE='Quiet street 7'
+# The enterprise networks' (eap/): alice's password, and the passphrase of
+# carol's client key (eap-certs.sh encrypts it with this one).
+KEY_EAP_PASSWORD='Office chair 9'
+KEY_EAP_CLIENT='Paper lantern 5'
 # One WPA2 network served by two access points on one LAN (supplicant/hostapd-roam-a.conf
 # and supplicant/hostapd-roam-b.conf, a bridge in the access points' namespace, KEY_WPA2).
 ROAM_SSID=tb-roam
@@ -286,6 +290,8 @@ fresh_station() {
     WEXT_ROAD=0
     restart_supplicant TERM || echo "TESTBED the supplicant did not answer after its restart"
     station_reset
+    # What a lease gave the resolver goes with it, as its record says, before the record goes.
+    [ ! -f /var/run/wifi-connect/resolv.eth1 ] || interface=eth1 "$DHCP_SCRIPT" deconfig >/dev/null 2>&1
     rm -f /var/run/wifi-connect/lease.eth1 /var/run/wifi-connect/resolv.eth1
     if [ "${FAR_END_OFF:-0}" = 1 ]; then
         # shellcheck disable=SC2086 # the names have no blanks

@@ -11,7 +11,7 @@ WC=/usr/bin/wifi-connect
 PROBE=/usr/bin/wext-probe
 SCENARIOS=/etc/testbed/scenarios.list
 # The harness, the scenarios by theme, the timings.
-for part in harness street/scenarios wext/scenarios wpa/scenarios wpa/faults supplicant/scenarios ends/scenarios timings soak-lib device; do
+for part in harness street/scenarios wext/scenarios wpa/scenarios wpa/faults supplicant/scenarios eap/scenarios ends/scenarios timings soak-lib device; do
     # shellcheck source=/dev/null
     . "/etc/testbed/$part.sh"
 done

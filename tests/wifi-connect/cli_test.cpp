@@ -178,7 +178,7 @@ TEST(CliTest, EachOptionBelongsToTheCommandsOfTheTable) {
         const char* value;  // nullptr for a flag
         unsigned commands;
     } cases[] = {
-        {"--json", nullptr, kForScan | kForJoin | kForStatus},
+        {"--json", nullptr, kForScan | kForJoin | kForStatus | kForProbe},
         {"--timeout", "5", kForAll},
         {"--interface", "wlan0", kForAll},
         {"--ctrl-dir", "/run/wpa_supplicant", kForAll},
@@ -194,22 +194,34 @@ TEST(CliTest, EachOptionBelongsToTheCommandsOfTheTable) {
         {"--psk-file", "p", kForJoin},
         {"--dhcp-script", "/s", kForJoin | kForLeave},
         {"--wext", nullptr, kForJoinOnce | kForLeave},
+        {"--eap", "peap", kForJoin | kForProbe},
+        {"--identity", "alice", kForJoin | kForProbe},
+        {"--anonymous-identity", "anon", kForJoin | kForProbe},
+        {"--password-file", "-", kForJoin},
+        {"--phase2", "pap", kForJoin},
+        {"--ca-cert", "system", kForJoin},
+        {"--server-domain", "example.org", kForJoin},
+        {"--server-cert-sha256",
+         "AB:CD:ef:01:23:45:67:89:ab:cd:ef:01:23:45:67:89:ab:cd:ef:01:23:45:67:89:ab:cd:ef:01:23:45:67:89",
+         kForJoin},
+        {"--client-cert", "/me.pem", kForJoin},
+        {"--private-key", "/me.key", kForJoin},
+        {"--private-key-password-file", "-", kForJoin},
     };
     const struct {
         const char* name;
         unsigned set;
         Command command;
-    } commands[] = {{"scan", kForScan, Command::Scan},
-                    {"join", kForJoin | kForJoinOnce, Command::Join},
-                    {"keep", kForJoin, Command::Keep},
-                    {"status", kForStatus, Command::Status},
-                    {"leave", kForLeave, Command::Leave}};
+    } commands[] = {{"scan", kForScan, Command::Scan},    {"join", kForJoin | kForJoinOnce, Command::Join},
+                    {"keep", kForJoin, Command::Keep},    {"status", kForStatus, Command::Status},
+                    {"leave", kForLeave, Command::Leave}, {"probe", kForProbe, Command::Probe}};
     for (const Case& c : cases) {
         EXPECT_EQ(c.commands, commandsOfOption(c.option)) << c.option;
         for (const auto& command : commands) {
             SCOPED_TRACE(std::string(command.name) + " " + c.option);
             std::vector<const char*> args = {command.name};
-            if (command.command == Command::Join || command.command == Command::Keep) {
+            if (command.command == Command::Join || command.command == Command::Keep ||
+                command.command == Command::Probe) {
                 args.push_back("Net");
             }
             args.push_back(c.option);
@@ -242,10 +254,16 @@ TEST(CliTest, EveryOptionOfTheTableHasAHelpLineACommandAndARefusal) {
         SCOPED_TRACE(name);
         EXPECT_EQ(1, std::count(names.begin(), names.end(), name));
 
-        // "  --name VALUE        what it does": the text starts at column 24.
-        const std::string::size_type at = help.find("\n  " + name + " ");
+        // "  --name VALUE        what it does": the text starts at column 24, on
+        // the next line for a name and value that reach it.
+        std::string::size_type at = help.find("\n  " + name + " ");
         ASSERT_NE(std::string::npos, at);
-        const std::string line = help.substr(at + 1, help.find('\n', at + 1) - at - 1);
+        std::string line = help.substr(at + 1, help.find('\n', at + 1) - at - 1);
+        if (line.size() >= 24 && line.find(' ', 2 + name.size() + 1) == std::string::npos) {
+            at = help.find('\n', at + 1);
+            line = help.substr(at + 1, help.find('\n', at + 1) - at - 1);
+            EXPECT_EQ(std::string(24, ' '), line.substr(0, 24)) << line;
+        }
         ASSERT_GT(line.size(), 24u) << line;
         EXPECT_EQ(' ', line[23]) << line;
         EXPECT_NE(' ', line[24]) << line;
@@ -420,7 +438,7 @@ TEST(CommandTableTest, EachCommandIsDispatchedToItsOwnRow) {
         {Command::Help, "help", nullptr},           {Command::Version, nullptr, nullptr},
         {Command::Scan, "scan", runScanCommand},    {Command::Join, "join", runJoinCommand},
         {Command::Keep, "keep", runKeepCommand},    {Command::Status, "status", runStatusCommand},
-        {Command::Leave, "leave", runLeaveCommand},
+        {Command::Leave, "leave", runLeaveCommand}, {Command::Probe, "probe", runProbeCommand},
     };
     ASSERT_EQ(sizeof cases / sizeof cases[0], commandTable().size());
     for (const auto& c : cases) {
@@ -460,6 +478,7 @@ TEST(CommandTableTest, TheTraitsOfEachCommand) {
         {Command::Keep, Operand::Ssid, InterfaceUse::Changes, LogUse::Writes, SignalStop::IsItsEnd},
         {Command::Status, Operand::None, InterfaceUse::OnlyReads, LogUse::None, SignalStop::EndsTheRun},
         {Command::Leave, Operand::None, InterfaceUse::Changes, LogUse::Writes, SignalStop::EndsTheRun},
+        {Command::Probe, Operand::Ssid, InterfaceUse::Changes, LogUse::Writes, SignalStop::EndsTheRun},
     };
     for (const auto& c : cases) {
         const CommandRow& row = commandRow(c.command);
@@ -508,9 +527,9 @@ TEST(CommandTableTest, TheUsageIsMadeFromTheTable) {
     Options options;
     std::string error;
     EXPECT_FALSE(parse({"connect"}, options, error));
-    EXPECT_EQ("unknown command \"connect\" (scan, join, keep, status or leave)", error);
+    EXPECT_EQ("unknown command \"connect\" (scan, join, keep, status, leave or probe)", error);
     EXPECT_FALSE(parse({"--json"}, options, error));
-    EXPECT_EQ("no command given (scan, join, keep, status or leave)", error);
+    EXPECT_EQ("no command given (scan, join, keep, status, leave or probe)", error);
     EXPECT_FALSE(parse({"version"}, options, error));
     EXPECT_THAT(error, HasSubstr("unknown command \"version\""));
 }

@@ -90,6 +90,7 @@ public:
     WiFiSetWEPKeyCmdRequest keyRequest;
     int pskSends = 0;
     WiFiSetWPAPSKKeyCmdRequest pskRequest{};
+    int eapSends = 0;
     int authSends = 0;
     WiFiAuthCmdRequest authRequest;
     WiFiAssocCmdRequest assocRequest{};
@@ -183,6 +184,22 @@ public:
     WiFiCmdResult RecvSetWPAPSKKeyRsp() override {
         record("RecvSetWPAPSKKeyRsp");
         return complete(Executing_ReceiveWPAPSKKeyCmd);
+    }
+
+    WiFiCmdResult SendSetWPAEAPKeyCmd(WiFiSetWPAEAPKeyCmdRequest*) override {
+        record("SendSetWPAEAPKeyCmd");
+        WiFiCmdResult guard = sendGuard(Executing_ReceiveWPAEAPKeyCmd);
+        if (guard != WIFICMD_SUCCESS) {
+            return guard;
+        }
+        ++eapSends;
+        m_pending = Executing_ReceiveWPAEAPKeyCmd;
+        return WIFICMD_SUCCESS;
+    }
+
+    WiFiCmdResult RecvSetWPAEAPKeyRsp() override {
+        record("RecvSetWPAEAPKeyRsp");
+        return complete(Executing_ReceiveWPAEAPKeyCmd);
     }
 
     WiFiCmdResult SendAuthCmd(WiFiAuthCmdRequest* request) override {
@@ -377,6 +394,20 @@ public:
         ++gives;
         given.assign(passphrase, length);
         return accepts;
+    }
+};
+
+class FakeEapCredentials : public EapCredentials {
+public:
+    supplicant_block::EAPConfig config;
+    std::string secret;
+    int gives = 0;
+    bool give(WiFiCardAdapter*, const supplicant_block::EAPConfig& given, const char* text,
+              std::size_t length) override {
+        ++gives;
+        config = given;
+        secret.assign(text, length);
+        return true;
     }
 };
 

@@ -1,6 +1,8 @@
 // The join against a double of the adapter: the choice of the access point,
 // the secrets, the authentication, association and DHCP, and what each says
 // when it fails.
+#include <set>
+
 #include "command_fixture.h"
 
 namespace wificonnect {
@@ -419,14 +421,146 @@ TEST_F(CommandTest, JoinAsJsonGivesTheConfigurationOrTheError) {
     EXPECT_THAT(error["error"].get<std::string>(), HasSubstr("no IP address"));
 }
 
+// The server is always checked: a join that could not is refused before it
+// scans or sends anything, and says which check is missing and how to get one.
+TEST_F(NeighbourhoodTest, AnEnterpriseJoinThatCouldNotCheckItsServerIsRefusedBeforeAnyScan) {
+    const std::string pin(64, 'a');
+    const struct {
+        std::vector<const char*> args;
+        const char* reason;
+    } cases[] = {
+        {{"--eap", "peap", "--identity", "alice"},
+         "--eap needs a check of the authentication server, or the password would go to anyone"},
+        {{"--eap", "peap", "--identity", "alice", "--server-domain", "radius.example.org"},
+         "--eap needs a check of the authentication server"},
+        {{"--eap", "ttls", "--identity", "alice", "--ca-cert", "system"},
+         "--ca-cert system needs --server-domain NAME: the system's CAs sign servers of every domain"},
+        {{"--eap", "peap", "--identity", "alice", "--ca-cert", "/ca.pem", "--server-cert-sha256",
+          pin.c_str()},
+         "--ca-cert and --server-cert-sha256 are two checks of the server: give one"},
+        {{"--eap", "peap", "--ca-cert", "/ca.pem"}, "--eap needs --identity NAME"},
+        {{"--eap", "tls", "--identity", "alice", "--ca-cert", "/ca.pem", "--client-cert", "/me.pem"},
+         "--eap tls needs --client-cert FILE and --private-key FILE"},
+        {{"--eap", "tls", "--identity", "a", "--ca-cert", "/ca.pem", "--client-cert", "/me.pem",
+          "--private-key", "/me.key", "--password-file", "-"},
+         "--password-file is for --eap peap and ttls"},
+        {{"--eap", "peap", "--identity", "a", "--ca-cert", "/ca.pem", "--phase2", "pap"},
+         "--phase2 is for --eap ttls"},
+        {{"--identity", "alice", "--ca-cert", "/ca.pem"}, "the 802.1X options need --eap peap|ttls|tls"},
+    };
+    FakeEapCredentials eap;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        FakeAdapter caseAdapter(clock);
+        caseAdapter.scans = adapter.scans;
+        std::ostringstream caseOut, caseErr;
+        std::vector<const char*> args = {"join", "tb-eap"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Progress progress(clock, caseErr);
+        DeviceHooks caseHooks = hooks();
+        caseHooks.eap = &eap;
+
+        EXPECT_EQ(1, runJoin(RunContext(parse(args), clock, progress, Timing(), caseHooks), &caseAdapter,
+                             keys, caseOut));
+
+        EXPECT_THAT(caseErr.str(), HasSubstr(c.reason));
+        EXPECT_TRUE(caseAdapter.calls.empty()) << "nothing scanned, nothing sent";
+    }
+    EXPECT_EQ(0, eap.gives);
+    EXPECT_EQ(0, keys.reads + keys.prompts);
+    // The missing check names the way to get one.
+    ASSERT_EQ(1, join({"tb-eap", "--eap", "peap", "--identity", "alice"}));
+    EXPECT_THAT(lastLine(),
+                HasSubstr("'wifi-connect probe SSID' shows the server's certificates and their SHA-256"));
+}
+
+// The credentials reach the adapter through its own method, the one secret
+// of the method among them, then the EAP key pair; no output holds the secret.
+TEST_F(NeighbourhoodTest, AnEnterpriseJoinHandsItsCredentialsThenTheEapKeyPair) {
+    adapter.scans[0].push_back(makeAP("tb-wpa3-eap", 9, 20, AuthType_WEP));
+    flags.reads[0].push_back(flagsLine("tb-wpa3-eap", 9, "[WPA2-EAP-SHA256-CCMP][ESS]"));
+    const std::string pin(64, 'b');
+    const struct {
+        std::vector<const char*> args;
+        const char* secret;
+        supplicant_block::EAPMethod method;
+        supplicant_block::ServerCheck check;
+        const char* summary;
+    } cases[] = {
+        {{"tb-eap", "--eap", "peap", "--identity", "alice", "--ca-cert", "/ca.pem", "--server-domain",
+          "r.example", "--password-file", "/pw"},
+         "pw \"'\\ 1",
+         supplicant_block::EAPMethod_PEAP,
+         supplicant_block::ServerCheck_CAFile,
+         "wpa2-enterprise"},
+        {{"tb-eap", "--eap", "ttls", "--identity", "bob", "--phase2", "pap", "--ca-cert", "system",
+          "--server-domain", "r.example", "--password-file", "/pw"},
+         "second secret",
+         supplicant_block::EAPMethod_TTLS,
+         supplicant_block::ServerCheck_SystemStore,
+         "wpa2-enterprise"},
+        {{"tb-eap", "--eap", "tls", "--identity", "carol", "--server-cert-sha256", pin.c_str(),
+          "--client-cert", "/me.pem", "--private-key", "/me.key", "--private-key-password-file", "/kp"},
+         "key passphrase",
+         supplicant_block::EAPMethod_TLS,
+         supplicant_block::ServerCheck_Pin,
+         "wpa2-enterprise"},
+        {{"tb-wpa3-eap", "--eap", "peap", "--identity", "dave", "--server-cert-sha256", pin.c_str(),
+          "--password-file", "-"},
+         "third secret",
+         supplicant_block::EAPMethod_PEAP,
+         supplicant_block::ServerCheck_Pin,
+         "wpa3-enterprise"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + std::string(" ") + c.args[2]);
+        FakeAdapter caseAdapter(clock);
+        caseAdapter.scans = adapter.scans;
+        caseAdapter.ipConfig = adapter.ipConfig;
+        FakeKeySource caseKeys;
+        caseKeys.fileKey = c.secret;
+        FakeEapCredentials eap;
+        std::ostringstream caseOut, caseErr;
+        std::vector<const char*> args = c.args;
+        args.insert(args.begin(), "join");
+        Progress progress(clock, caseErr);
+        DeviceHooks caseHooks = hooks();
+        caseHooks.eap = &eap;
+
+        ASSERT_EQ(0, runJoin(RunContext(parse(args), clock, progress, Timing(), caseHooks), &caseAdapter,
+                             caseKeys, caseOut))
+            << caseErr.str();
+
+        EXPECT_EQ(c.secret, eap.secret);
+        EXPECT_EQ(c.method, eap.config.method);
+        EXPECT_EQ(c.check, eap.config.check);
+        EXPECT_EQ(c.args[4], eap.config.identity);
+        EXPECT_EQ(1, caseAdapter.eapSends);
+        EXPECT_EQ(0, caseAdapter.pskSends + caseAdapter.keySends);
+        EXPECT_EQ(SecurityType_WPA2_EAP, caseAdapter.authRequest.m_SecurityType);
+        const std::vector<std::string> steps = caseAdapter.steps();
+        EXPECT_LT(std::find(steps.begin(), steps.end(), "RecvSetWPAEAPKeyRsp") - steps.begin(),
+                  std::find(steps.begin(), steps.end(), "SendAuthCmd") - steps.begin());
+        EXPECT_THAT(caseOut.str(), HasSubstr(c.summary));
+        EXPECT_EQ(std::string::npos, (caseOut.str() + caseErr.str()).find(c.secret));
+    }
+    // A PSK network asked for with --eap is refused once the scan tells what it is.
+    ASSERT_EQ(1, join({"tb-wpa2", "--eap", "peap", "--identity", "a", "--ca-cert", "/ca.pem"}));
+    EXPECT_THAT(lastLine(),
+                HasSubstr("\"tb-wpa2\" is a WPA2-PSK network: --eap is for WPA2- and WPA3-Enterprise"));
+    EXPECT_EQ(0, adapter.authSends);
+}
+
 TEST_F(NeighbourhoodTest, AJoinThatThisDeviceCannotMakeIsRefusedAtOnce) {
     struct Case {
         const char* ssid;
         const char* reason;
     } cases[] = {
+        // An 802.1X network asked for without --eap: named as such, with the options it needs.
         {"tb-eap",
-         "\"tb-eap\" is a WPA2-EAP network: this device joins only open, WEP, WPA-PSK, WPA2-PSK, WPA3-SAE "
-         "and OWE networks"},
+         "\"tb-eap\" is a WPA2-Enterprise (802.1X) network: join it with --eap peap|ttls|tls, --identity "
+         "NAME "
+         "and a check of its server"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ssid);
@@ -918,6 +1052,59 @@ TEST_F(NeighbourhoodTest, AFailedWPAJoinSaysWhatTheDeviceLayerSaw) {
 
 // Open and WEP joins go through the supplicant too: its verdicts end them
 // as they end a WPA join. On the driver's path there are none to hear.
+// Each 802.1X verdict its own message: a refused server never suggests a
+// wrong password, a refused password never blames a certificate.
+TEST_F(NeighbourhoodTest, AFailedEnterpriseJoinNamesItsOwnFault) {
+    enum Blames { Password, Certificate, Neither };
+    const struct {
+        JoinVerdict verdict;
+        const char* reason;
+        Blames blames;
+    } cases[] = {
+        {JoinVerdict::EAPRefused,
+         "the authentication server of \"tb-eap\" refused the identity or the password (are --identity and "
+         "the "
+         "password right?)",
+         Password},
+        {JoinVerdict::ServerUntrusted,
+         "the server of \"tb-eap\" is not the one given (its certificate is not signed by --ca-cert, or not "
+         "the "
+         "one --server-cert-sha256 names); no password was sent",
+         Certificate},
+        {JoinVerdict::ServerNameMismatch,
+         "the server of \"tb-eap\" has a certificate for another name than --server-domain", Certificate},
+        {JoinVerdict::CertificateExpired, "a certificate of the exchange with \"tb-eap\" has expired",
+         Certificate},
+        {JoinVerdict::ClientCertRefused,
+         "the authentication server of \"tb-eap\" refused the client certificate", Certificate},
+        {JoinVerdict::AuthServerSilent, "but its authentication server does not answer", Neither},
+        {JoinVerdict::MethodNotOffered, "does not offer the --eap method asked for", Neither},
+    };
+    FakeEapCredentials eap;
+    keys.fileKey = "the password";
+    adapter.authVerdict = WIFICMD_FAILED;
+    std::set<std::string> shown;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        err.str("");
+        verdicts.verdict = c.verdict;
+        Progress progress(clock, err);
+        DeviceHooks caseHooks = hooks();
+        caseHooks.eap = &eap;
+        EXPECT_EQ(1, runJoin(RunContext(parse({"join", "tb-eap", "--eap", "peap", "--identity", "alice",
+                                               "--ca-cert", "/ca.pem", "--password-file", "p"}),
+                                        clock, progress, Timing(), caseHooks),
+                             &adapter, keys, out));
+        const std::string line = lastLine();
+        EXPECT_THAT(line, HasSubstr(c.reason));
+        shown.insert(line);
+        EXPECT_EQ(c.blames == Password, line.find("password right") != std::string::npos);
+        EXPECT_EQ(c.blames == Certificate, line.find("certificate") != std::string::npos);
+        EXPECT_EQ(0, countOf("requesting an IP configuration"));
+    }
+    EXPECT_EQ(std::size(cases), shown.size()) << "two verdicts read alike";
+}
+
 TEST_F(NeighbourhoodTest, AnOpenOrWepJoinSaysWhatTheSupplicantSaw) {
     const struct {
         std::vector<const char*> args;

@@ -187,9 +187,11 @@ struct KeepRun {
         options.json = json;
         options.hasPskFile = !pskFile.empty();
         options.pskFile = pskFile;
+        options.eap = eap;
         DeviceHooks device;
         device.flags = flags;
         device.sae = sae;
+        device.eap = eapCredentials;
         device.verdicts = verdicts;
         device.stop = &world.stop;
         device.leaver = failedJoinLeaver;
@@ -232,6 +234,8 @@ struct KeepRun {
     std::string pskFile;  // --psk-file, when given
     FlagReader* flags = noFlags();
     SaePasswords* sae = noSae();
+    EapOptions eap;
+    EapCredentials* eapCredentials = noEap();
     JoinVerdicts* verdicts = noVerdicts();
     std::ostringstream out;
     std::ostringstream err;
@@ -503,6 +507,36 @@ TEST(KeepTest, TheKeyIsReadAndDerivedOnceForTheWholeRun) {
         EXPECT_EQ(c.isPassphraseKept ? static_cast<int>(keys.size()) : 1, sae.gives);
         EXPECT_EQ("correct horse battery", sae.given);
     }
+}
+
+// An 802.1X network's password is read once, at the start, and every rejoin
+// hands the adapter the same credentials from memory.
+TEST(KeepTest, EveryRejoinOfAnEnterpriseNetworkHasItsCredentialsFromMemory) {
+    KeepRun run;
+    run.adapters.auth = AuthType_WPA_EAP;
+    run.keys.fileKey = "the 802.1X password";
+    run.eap.isGiven = true;
+    run.eap.identity = "alice";
+    run.eap.caCert = "/ca.pem";
+    run.eap.hasPasswordFile = true;
+    run.eap.passwordFile = "-";
+    FakeFlagReader flags;
+    flags.reads = {{flagsLine("Cafe", 3, "[WPA2-EAP-CCMP][ESS]")}};
+    run.flags = &flags;
+    FakeEapCredentials eap;
+    run.eapCredentials = &eap;
+    run.world.linkOff = {{s(5), s(6)}, {s(10), s(11)}};
+    run.world.signalAt = s(15);
+
+    ASSERT_EQ(0, run.keep()) << run.err.str();
+
+    const std::vector<std::string> events = run.eventNames();
+    EXPECT_GE(std::count(events.begin(), events.end(), "rejoined"), 2);
+    EXPECT_EQ(1, run.keys.reads);
+    EXPECT_EQ(static_cast<int>(run.world.joins.size()), eap.gives);
+    EXPECT_EQ("the 802.1X password", eap.secret);
+    EXPECT_EQ(supplicant_block::ServerCheck_CAFile, eap.config.check);
+    EXPECT_TRUE(run.world.pskSends.empty());
 }
 
 // keep says what join says: the device layer's verdict of each join, through

@@ -147,7 +147,7 @@ TEST_F(NeighbourhoodTest, ScanLabelsEachNetworkFromTheSupplicantsFlags) {
     const std::pair<std::string, const char*> expected[] = {
         {"tb-wpa2", "02:00:00:00:00:01   90% [#####]  WPA2-PSK\n"},
         {"tb-sae", "02:00:00:00:00:02   80% [####.]  WPA3-SAE\n"},
-        {"tb-eap", "02:00:00:00:00:03   70% [####.]  WPA2-EAP\n"},
+        {"tb-eap", "02:00:00:00:00:03   70% [####.]  WPA2-Enterprise\n"},
         {"tb-wep40", "02:00:00:00:00:04   60% [###..]  WEP\n"},
         {"tb-adhoc", "02:00:00:00:00:05   50% [###..]  open, ad hoc\n"},
         {"tb-open", "02:00:00:00:00:06   40% [##...]  open\n"},
@@ -163,7 +163,8 @@ TEST_F(NeighbourhoodTest, ScanLabelsEachNetworkFromTheSupplicantsFlags) {
     ASSERT_EQ(0, scan({"--json"}));
     nlohmann::json aps = nlohmann::json::parse(out.str())["access_points"];
     ASSERT_EQ(7u, aps.size());
-    const char* security[] = {"wpa2-psk", "wpa3-sae", "wpa2-eap", "wep", "open", "open", "wpa/wpa2-psk"};
+    const char* security[] = {"wpa2-psk", "wpa3-sae", "wpa2-enterprise", "wep",
+                              "open",     "open",     "wpa/wpa2-psk"};
     for (std::size_t i = 0; i < 7; ++i) {
         EXPECT_EQ(security[i], aps[i]["security"]) << i;
         EXPECT_EQ(i != 4, aps[i]["infrastructure"]) << i;

@@ -436,7 +436,7 @@ TEST_F(StackTest, TheSupplicantsFlagsLabelEveryNetworkAndAJoinBeyondThemIsRefuse
     }
     EXPECT_EQ((std::map<std::string, std::string>{{"tb-wpa2", "wpa2-psk"},
                                                   {"tb-sae", "wpa3-sae"},
-                                                  {"tb-eap", "wpa2-eap"},
+                                                  {"tb-eap", "wpa2-enterprise"},
                                                   {"tb-wpa-mixed", "wpa/wpa2-psk"},
                                                   {"tb-wep40", "wep"},
                                                   {"tb-adhoc", "open, ad hoc"},
@@ -454,7 +454,7 @@ TEST_F(StackTest, TheSupplicantsFlagsLabelEveryNetworkAndAJoinBeyondThemIsRefuse
          "\"tb-wpa2\" is a WPA2-PSK network: give its passphrase with --psk-file"},
         {"tb-sae", "--wep-key-file",
          "\"tb-sae\" is a WPA3-SAE network: give its passphrase with --psk-file, not a WEP key"},
-        {"tb-eap", "--psk-file", "\"tb-eap\" is a WPA2-EAP network: this device joins only open"},
+        {"tb-eap", "--psk-file", "\"tb-eap\" is a WPA2-Enterprise (802.1X) network: join it with --eap"},
     };
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.ssid);

@@ -108,7 +108,7 @@ TEST(StatusTest, KeyManagementsAreLabelledAsTheScanLabelsThem) {
         {"WPA2-PSK", "CCMP", "WPA2-PSK"}, {"WPA-PSK", "TKIP", "WPA-PSK"},
         {"FT-PSK", "CCMP", "WPA2-PSK"},   {"WPA2-PSK-SHA256", "CCMP", "WPA2-PSK"},
         {"SAE", "CCMP", "WPA3-SAE"},      {"FT-SAE", "CCMP", "WPA3-SAE"},
-        {"OWE", "CCMP", "OWE"},           {"WPA2/IEEE 802.1X/EAP", "CCMP", "WPA2-EAP"},
+        {"OWE", "CCMP", "OWE"},           {"WPA2/IEEE 802.1X/EAP", "CCMP", "WPA2-Enterprise"},
         {"NONE", "NONE", "open"},         {"NONE", "WEP-104", "WEP"},
         {"DPP", "CCMP", "DPP"},
     };
@@ -209,6 +209,69 @@ TEST(StatusTest, TheJsonDocumentKeepsItsBytes) {
         "\"frequency\":null,\"signal\":null,\"security\":null,\"network\":null,\"supplicant_state\":null,"
         "\"ip\":null}\n",
         os.str());
+}
+
+// An 802.1X link shows its method and identity, never a secret; another link neither.
+TEST(StatusTest, AnEnterpriseLinkShowsItsMethodAndIdentity) {
+    struct Sources : StatusSources {
+        std::string reply;
+        std::string identity;
+        std::vector<std::string> asked;
+        bool readDriver(wext_link& link) override {
+            link = driverLink("02:00:00:00:03:00", "tb-eap", false, false);
+            return true;
+        }
+        bool readSupplicant(std::string& text) override {
+            text = reply;
+            return true;
+        }
+        IPState readIP() override { return IPState(); }
+        bool readNetworkField(int id, const char* field, std::string& value) override {
+            asked.push_back(std::to_string(id) + " " + field);
+            value = identity;
+            return !identity.empty();
+        }
+    };
+    const std::string head =
+        "bssid=02:00:00:00:03:00\nfreq=2412\nssid=tb-eap\nid=3\nmode=station\npairwise_cipher=CCMP\n"
+        "key_mgmt=WPA2/IEEE 802.1X/EAP\nwpa_state=COMPLETED\nSupplicant PAE state=AUTHENTICATED\n"
+        "suppPortStatus=Authorized\nEAP state=SUCCESS\n";
+    const struct {
+        std::string eapLines;
+        std::string identity;
+        const char* text;  // "" for no line
+        const char* json;
+    } cases[] = {
+        {"selectedMethod=25 (EAP-PEAP)\nEAP-PEAPv0 Phase2 method=MSCHAPV2\n", "\"alice\"",
+         "  802.1X       PEAP, identity \"alice\"\n", "\"eap_method\":\"peap\",\"eap_identity\":\"alice\""},
+        {"selectedMethod=21 (EAP-TTLS)\nEAP-TTLS Phase2 method=PAP\n", "626f620a",
+         "  802.1X       TTLS-PAP, identity \"bob\\x0a\"\n",
+         "\"eap_method\":\"ttls-pap\",\"eap_identity\":\"bob\\u000a\""},
+        {"selectedMethod=13 (EAP-TLS)\n", "", "  802.1X       TLS\n",
+         "\"eap_method\":\"tls\",\"eap_identity\":null"},
+        {"selectedMethod=13 (EAP-TL", "\"x\"", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.eapLines);
+        Sources sources;
+        sources.reply = head + c.eapLines;
+        sources.identity = c.identity;
+        LinkStatus status;
+        std::string why;
+        ASSERT_TRUE(readLinkStatus(sources, "wlan0", status, why));
+        std::ostringstream text, json;
+        printStatusText(text, status);
+        printStatusJson(json, status);
+        if (std::string(c.text).empty()) {
+            EXPECT_EQ(std::string::npos, text.str().find("802.1X"));
+            EXPECT_EQ(std::string::npos, json.str().find("eap_"));
+            EXPECT_TRUE(sources.asked.empty());
+            continue;
+        }
+        EXPECT_THAT(text.str(), HasSubstr("  security     WPA2-Enterprise\n" + std::string(c.text)));
+        EXPECT_THAT(json.str(), HasSubstr(c.json));
+        EXPECT_EQ(std::vector<std::string>{"3 identity"}, sources.asked);
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "NetworkBlockSettings.h"
+#include "ServerChain.h"
 #include "SupplicantJoin.h"
 #include "SupplicantText.h"
 #include "WEPKeyText.h"
@@ -204,6 +205,369 @@ TEST(NetworkBlockSettingsTest, EachKindTellsTheSupplicantWhatItNeeds) {
         EXPECT_EQ(c.secrets.isPSK, fields.isPSK);
         EXPECT_EQ(c.secrets.isSAEPassword, fields.isSAEPassword);
     }
+}
+
+// 802.1X: every failure names its own fault, so that a refused server never
+// reads as a wrong password nor a refused password as the server's fault.
+const char* const EAP_STARTED = "CTRL-EVENT-EAP-STARTED EAP authentication started";
+const char* const PROPOSED_PEAP = "CTRL-EVENT-EAP-PROPOSED-METHOD vendor=0 method=25";
+const char* const PEAP_SELECTED = "CTRL-EVENT-EAP-METHOD EAP vendor 0 method 25 (PEAP) selected";
+const char* const TLS_SELECTED = "CTRL-EVENT-EAP-METHOD EAP vendor 0 method 13 (TLS) selected";
+const char* const EAP_FAILURE = "CTRL-EVENT-EAP-FAILURE EAP authentication failed";
+const char* const AUTH_FAILED =
+    "CTRL-EVENT-SSID-TEMP-DISABLED id=4 ssid=\"corp\" auth_failures=1 duration=10 reason=AUTH_FAILED";
+
+std::string certError(int reason) {
+    return "CTRL-EVENT-EAP-TLS-CERT-ERROR reason=" + std::to_string(reason) +
+           " depth=0 subject='/CN=radius.example.org' err='some words'";
+}
+
+TEST(SupplicantJoinTest, EachRunOfEAPEventsNamesItsOwnFault) {
+    const std::string untrusted = certError(1);
+    const std::string expired = certError(4);
+    const std::string suffix = certError(9);
+    const std::string domain = certError(10);
+    const std::string altSubject = certError(6);
+    const std::string probed = certError(8);
+    const struct {
+        const char* name;
+        EAPJoin eap;
+        std::vector<const char*> events;
+        bool isEnded;
+        JoinVerdict verdict;
+    } cases[] = {
+        {"the inner method refused",
+         EAPJoin_Password,
+         {EAP_STARTED, PROPOSED_PEAP, PEAP_SELECTED, EAP_FAILURE},
+         true,
+         JoinVerdict::EAPRefused},
+        {"an identity refused before any method",
+         EAPJoin_Password,
+         {EAP_STARTED, EAP_FAILURE},
+         true,
+         JoinVerdict::EAPRefused},
+        {"our method not among the server's",
+         EAPJoin_Password,
+         {EAP_STARTED, PROPOSED_PEAP, EAP_FAILURE},
+         true,
+         JoinVerdict::MethodNotOffered},
+        // The certificate's fault ends the join at once: no password goes out after it.
+        {"a server of another CA",
+         EAPJoin_Password,
+         {EAP_STARTED, PEAP_SELECTED, untrusted.c_str()},
+         true,
+         JoinVerdict::ServerUntrusted},
+        {"a certificate expired",
+         EAPJoin_Password,
+         {PEAP_SELECTED, expired.c_str()},
+         true,
+         JoinVerdict::CertificateExpired},
+        {"a domain suffix that does not match",
+         EAPJoin_Password,
+         {PEAP_SELECTED, suffix.c_str()},
+         true,
+         JoinVerdict::ServerNameMismatch},
+        {"a domain that does not match",
+         EAPJoin_Password,
+         {domain.c_str()},
+         true,
+         JoinVerdict::ServerNameMismatch},
+        {"an alternative subject that does not match",
+         EAPJoin_Password,
+         {altSubject.c_str()},
+         true,
+         JoinVerdict::ServerNameMismatch},
+        {"a probe's chain read",
+         EAPJoin_Probe,
+         {EAP_STARTED, PEAP_SELECTED, probed.c_str()},
+         true,
+         JoinVerdict::ServerChainRead},
+        {"our certificate refused by its alert",
+         EAPJoin_ClientCert,
+         {TLS_SELECTED, "CTRL-EVENT-EAP-STATUS status='remote TLS alert' parameter='unknown CA'",
+          EAP_FAILURE},
+         true,
+         JoinVerdict::ClientCertRefused},
+        {"our certificate refused without an alert",
+         EAPJoin_ClientCert,
+         {TLS_SELECTED, EAP_FAILURE},
+         true,
+         JoinVerdict::ClientCertRefused},
+        {"our certificate expired, as the server says",
+         EAPJoin_ClientCert,
+         {TLS_SELECTED, "CTRL-EVENT-EAP-STATUS status='remote TLS alert' parameter='certificate expired'",
+          EAP_FAILURE},
+         true,
+         JoinVerdict::CertificateExpired},
+        // A remote alert in PEAP proves nothing about a certificate of ours.
+        {"a remote alert, then the password refused",
+         EAPJoin_Password,
+         {PEAP_SELECTED, "CTRL-EVENT-EAP-STATUS status='remote TLS alert' parameter='internal error'",
+          EAP_FAILURE},
+         true,
+         JoinVerdict::EAPRefused},
+        {"the server stopped answering",
+         EAPJoin_Password,
+         {EAP_STARTED,
+          "CTRL-EVENT-EAP-TIMEOUT-FAILURE EAP authentication failed due to no response received"},
+         true,
+         JoinVerdict::AuthServerSilent},
+        {"given up without a word from the server",
+         EAPJoin_Password,
+         {EAP_STARTED, AUTH_FAILED},
+         true,
+         JoinVerdict::AuthServerSilent},
+        {"under way",
+         EAPJoin_Password,
+         {EAP_STARTED, PEAP_SELECTED, "CTRL-EVENT-EAP-SUCCESS EAP authentication completed successfully"},
+         false,
+         JoinVerdict::Unknown},
+        // The same events mean nothing to a join without 802.1X.
+        {"not an 802.1X join",
+         EAPJoin_None,
+         {EAP_STARTED, EAP_FAILURE, untrusted.c_str()},
+         false,
+         JoinVerdict::Unknown},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        JoinFacts facts = freshJoinFacts(OURS, false);
+        facts.eap = c.eap;
+        bool isEnded = false;
+        for (std::size_t i = 0; i < c.events.size() && !isEnded; i++) {
+            isEnded = readJoinEvent(readEvent(c.events[i]), &facts);
+        }
+        EXPECT_EQ(c.isEnded, isEnded);
+        EXPECT_EQ(c.verdict, facts.verdict);
+    }
+}
+
+std::string repeat(const char* text, int times) {
+    std::string all;
+    for (int i = 0; i < times; i++) {
+        all += text;
+    }
+    return all;
+}
+
+supplicant_block::Request eapRequestOf(supplicant_block::EAPMethod method,
+                                       supplicant_block::ServerCheck check) {
+    supplicant_block::Request request = requestOf(supplicant_block::Kind_EAP);
+    memset(request.bssid, 0, 6);
+    request.wpa.keyMgmt = "WPA-EAP";
+    request.wpa.ieee80211w = "1";
+    request.eap.method = method;
+    request.eap.check = check;
+    request.eap.identity = "alice";
+    request.eap.caCert = "/etc/ca.pem";
+    request.eap.pin = std::string(64, 'a');
+    return request;
+}
+
+TEST(NetworkBlockSettingsTest, EachMethodAndCheckTellsTheSupplicantWhatItNeeds) {
+    using namespace supplicant_block;
+    Request peap = eapRequestOf(EAPMethod_PEAP, ServerCheck_CAFile);
+    peap.eap.anonymousIdentity = "anon";
+    peap.eap.domain = "radius.example.org";
+    Request wpa3 = eapRequestOf(EAPMethod_PEAP, ServerCheck_SystemStore);
+    wpa3.eap.domain = "radius.example.org";
+    wpa3.wpa.keyMgmt = "WPA-EAP-SHA256";
+    wpa3.wpa.ieee80211w = "2";
+    Request ttls = eapRequestOf(EAPMethod_TTLS, ServerCheck_Pin);
+    ttls.eap.phase2 = Phase2_PAP;
+    ttls.eap.pin = std::string(32, 'a') + std::string(32, 'b');
+    Request tls = eapRequestOf(EAPMethod_TLS, ServerCheck_CAFile);
+    tls.eap.clientCert = "/etc/me.pem";
+    tls.eap.privateKey = "/etc/me.key";
+    tls.hasKeyPassphrase = true;
+    Request plainKey = tls;
+    plainKey.hasKeyPassphrase = false;
+    Request probe = eapRequestOf(EAPMethod_PEAP, ServerCheck_Probe);
+    probe.eap.domain = "radius.example.org";
+    // Every string as hexadecimal: no quote or newline of a value can start another setting.
+    Request quoted = eapRequestOf(EAPMethod_TTLS, ServerCheck_CAFile);
+    quoted.eap.identity = "a\"b\n";
+    const std::string head = "ssid 63616665";
+    const struct {
+        const char* name;
+        Request request;
+        std::vector<std::string> settings;
+        bool isPassword;
+        bool isKeyPassphrase;
+    } cases[] = {
+        {"PEAP, a CA file and the server's domain",
+         peap,
+         {head, "key_mgmt WPA-EAP", "ieee80211w 1", "proto RSN", "eap PEAP", "identity 616c696365",
+          "anonymous_identity 616e6f6e", "phase2 617574683d4d53434841505632",
+          "ca_cert 2f6574632f63612e70656d", "domain_suffix_match 7261646975732e6578616d706c652e6f7267"},
+         true,
+         false},
+        {"WPA3-Enterprise, the system's CAs",
+         wpa3,
+         {head, "key_mgmt WPA-EAP-SHA256", "ieee80211w 2", "proto RSN", "eap PEAP", "identity 616c696365",
+          "phase2 617574683d4d53434841505632", "ca_path 2f6574632f73736c2f6365727473",
+          "domain_suffix_match 7261646975732e6578616d706c652e6f7267"},
+         true,
+         false},
+        {"TTLS-PAP, pinned",
+         ttls,
+         {head, "key_mgmt WPA-EAP", "ieee80211w 1", "proto RSN", "eap TTLS", "identity 616c696365",
+          "phase2 617574683d504150",
+          "ca_cert 686173683a2f2f7365727665722f7368613235362f" + repeat("61", 32) + repeat("62", 32)},
+         true,
+         false},
+        {"EAP-TLS with an encrypted key",
+         tls,
+         {head, "key_mgmt WPA-EAP", "ieee80211w 1", "proto RSN", "eap TLS", "identity 616c696365",
+          "client_cert 2f6574632f6d652e70656d", "private_key 2f6574632f6d652e6b6579",
+          "ca_cert 2f6574632f63612e70656d"},
+         false,
+         true},
+        {"EAP-TLS with a key in the clear",
+         plainKey,
+         {head, "key_mgmt WPA-EAP", "ieee80211w 1", "proto RSN", "eap TLS", "identity 616c696365",
+          "client_cert 2f6574632f6d652e70656d", "private_key 2f6574632f6d652e6b6579",
+          "ca_cert 2f6574632f63612e70656d"},
+         false,
+         false},
+        // A probe trusts nothing, so it proves nothing either.
+        {"a probe",
+         probe,
+         {head, "key_mgmt WPA-EAP", "ieee80211w 1", "proto RSN", "eap PEAP", "identity 616c696365",
+          "phase2 617574683d4d53434841505632", "ca_cert 70726f62653a2f2f"},
+         false,
+         false},
+        {"an identity with a quote and a newline",
+         quoted,
+         {head, "key_mgmt WPA-EAP", "ieee80211w 1", "proto RSN", "eap TTLS", "identity 6122620a",
+          "phase2 617574683d4d53434841505632", "ca_cert 2f6574632f63612e70656d"},
+         true,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THAT(settingsText(c.request), ElementsAreArray(c.settings));
+        const SecretFields fields = secretFields(c.request);
+        EXPECT_EQ(c.isPassword, fields.isEAPPassword);
+        EXPECT_EQ(c.isKeyPassphrase, fields.isKeyPassphrase);
+        EXPECT_FALSE(fields.isPSK || fields.isSAEPassword || fields.isWEPKey);
+    }
+}
+
+TEST(NetworkBlockSettingsTest, AConfigurationThatCannotCheckTheServerIsRefused) {
+    using namespace supplicant_block;
+    const auto with = [](ServerCheck check, const char* domain, const char* pin) {
+        EAPConfig config;
+        config.identity = "alice";
+        config.check = check;
+        config.caCert = "/etc/ca.pem";
+        config.domain = domain;
+        config.pin = pin;
+        return config;
+    };
+    const std::string pin(64, 'F');
+    EAPConfig tlsWithoutKey = with(ServerCheck_CAFile, "", "");
+    tlsWithoutKey.method = EAPMethod_TLS;
+    tlsWithoutKey.clientCert = "/etc/me.pem";
+    EAPConfig probeTLS = tlsWithoutKey;
+    probeTLS.check = ServerCheck_Probe;
+    EAPConfig noIdentity = with(ServerCheck_CAFile, "", "");
+    noIdentity.identity.clear();
+    EAPConfig emptyCA = with(ServerCheck_CAFile, "", "");
+    emptyCA.caCert.clear();
+    EAPConfig newline = with(ServerCheck_CAFile, "evil.org\nca_cert=x", "");
+    const struct {
+        const char* name;
+        EAPConfig config;
+        EAPProblem problem;
+    } cases[] = {
+        {"nothing to check with", with(ServerCheck_None, "example.org", ""), EAPProblem_NoServerCheck},
+        {"a CA file alone", with(ServerCheck_CAFile, "", ""), EAPProblem_None},
+        {"a CA option without a file", emptyCA, EAPProblem_NoServerCheck},
+        {"the system's CAs without a domain", with(ServerCheck_SystemStore, "", ""),
+         EAPProblem_SystemWithoutDomain},
+        {"the system's CAs and a domain", with(ServerCheck_SystemStore, "example.org", ""), EAPProblem_None},
+        {"a pin", with(ServerCheck_Pin, "", pin.c_str()), EAPProblem_None},
+        {"a pin one digit short", with(ServerCheck_Pin, "", pin.substr(1).c_str()), EAPProblem_BadPin},
+        {"a pin with a colon", with(ServerCheck_Pin, "", (pin.substr(2) + ":a").c_str()), EAPProblem_BadPin},
+        {"EAP-TLS without its key", tlsWithoutKey, EAPProblem_NoClientCert},
+        {"a probe needs no certificate of ours", probeTLS, EAPProblem_None},
+        {"no identity", noIdentity, EAPProblem_NoIdentity},
+        {"a newline in a value", newline, EAPProblem_BadText},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.problem, problemOf(c.config));
+    }
+}
+
+TEST(NetworkBlockSettingsTest, TheEnterpriseGenerationComesFromWhatIsOffered) {
+    using namespace supplicant_text;
+    const struct {
+        const char* flags;
+        bool isJoinable;
+        const char* keyMgmt;
+        const char* ieee80211w;
+    } cases[] = {
+        {"[WPA2-EAP-CCMP][ESS]", true, "WPA-EAP", "1"},
+        {"[WPA2-EAP+EAP-SHA256-CCMP][ESS]", true, "WPA-EAP WPA-EAP-SHA256", "1"},
+        {"[WPA2-EAP-SHA256-CCMP][ESS]", true, "WPA-EAP-SHA256", "2"},
+        {"[WPA2-PSK-CCMP][ESS]", false, "", "1"},
+        {"", true, "WPA-EAP WPA-EAP-SHA256", "1"},  // a hidden network: not known
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags);
+        JoinSettings settings;
+        EXPECT_EQ(c.isJoinable,
+                  supplicant_block::chooseEAPSettings(keyManagementsOfFlags(c.flags), &settings));
+        EXPECT_EQ(c.keyMgmt, settings.keyMgmt);
+        EXPECT_STREQ(c.ieee80211w, settings.ieee80211w);
+    }
+}
+
+// The chain a probe prints, from the supplicant's events: each certificate
+// once, in the order of depth, whatever the order of the events; long
+// subjects and many names kept within bounds; a cut or foreign event adds
+// nothing false.
+TEST(ServerChainTest, TheChainIsReadFromTheEventsWithinBounds) {
+    using supplicant_chain::Certificate;
+    const std::string leafHash(64, 'a');
+    const std::string caHash = std::string(63, 'B') + "C";
+    const std::string longSubject = "/CN=" + std::string(2000, 'x');
+    std::vector<std::string> events = {
+        "CTRL-EVENT-EAP-PEER-CERT depth=1 subject='/C=FR/O=Campus/CN=Campus CA' hash=" + caHash,
+        "CTRL-EVENT-EAP-PEER-CERT depth=1 subject='/C=FR/O=Campus/CN=Campus CA' cert=308201",
+        "CTRL-EVENT-EAP-PEER-CERT depth=0 subject='/C=FR/O=Campus/CN=radius.example.org' hash=" + leafHash,
+        "CTRL-EVENT-EAP-PEER-ALT depth=0 DNS:radius.example.org",
+        "CTRL-EVENT-EAP-PEER-ALT depth=0 DNS:radius.example.org",  // told twice
+        "CTRL-EVENT-EAP-PEER-ALT depth=0 EMAIL:admin@example.org",
+        "CTRL-EVENT-EAP-PEER-ALT depth=0 DNS:",
+        "CTRL-EVENT-EAP-PEER-CERT depth=2 subject='/CN=short hash' hash=abc",
+        "CTRL-EVENT-EAP-PEER-CERT depth=3 subject='" + longSubject + "' hash=" + leafHash,
+        "CTRL-EVENT-EAP-PEER-CERT depth=16 subject='/CN=too deep' hash=" + leafHash,
+        "CTRL-EVENT-EAP-PEER-CERT depth=4 subject='/CN=cut sh",
+        "CTRL-EVENT-EAP-TLS-CERT-ERROR reason=8 depth=0 subject='/CN=x' err='Server certificate chain probe'",
+    };
+    for (int i = 0; i < 100; i++) {
+        events.push_back("CTRL-EVENT-EAP-PEER-ALT depth=0 DNS:n" + std::to_string(i) + ".example.org");
+    }
+    std::vector<Certificate> chain;
+    for (const std::string& event : events) {
+        supplicant_chain::readChainEvent(readEvent(event.c_str()), &chain);
+    }
+    ASSERT_EQ(5u, chain.size());
+    EXPECT_EQ(0, chain[0].depth);
+    EXPECT_EQ("/C=FR/O=Campus/CN=radius.example.org", chain[0].subject);
+    EXPECT_EQ(leafHash, chain[0].sha256);
+    ASSERT_EQ(supplicant_chain::MAX_NAMES, chain[0].dnsNames.size());
+    EXPECT_EQ("radius.example.org", chain[0].dnsNames[0]);
+    EXPECT_EQ("n62.example.org", chain[0].dnsNames.back());
+    EXPECT_EQ("/C=FR/O=Campus/CN=Campus CA", chain[1].subject);
+    EXPECT_EQ(std::string(63, 'b') + "c", chain[1].sha256) << "as --server-cert-sha256 takes it";
+    EXPECT_EQ("", chain[2].sha256) << "not a hash a pin could name";
+    EXPECT_EQ(supplicant_chain::MAX_TEXT, chain[3].subject.size());
+    EXPECT_EQ(4, chain[4].depth);
+    EXPECT_EQ("", chain[4].subject);
 }
 
 // The engine's key request read as the faithful adapter reads it: a text of

@@ -83,6 +83,51 @@ TEST(SupplicantTextTest, EventsAreReadByTheirKindIdAndReason) {
     EXPECT_EQ(-1, readEvent("CTRL-EVENT-AUTH-REJECT 02:00:00:00:03:02 auth_type=x").authType);
 }
 
+// 802.1X's events: what a join's verdict and a probe's chain are read from.
+// A subject holds quotes and blanks of its own; an event may be cut short.
+TEST(SupplicantTextTest, EAPEventsCarryWhatTheirReadersNeed) {
+    const std::string hash(64, 'c');
+    const std::string longSubject = "/C=FR/O=" + std::string(300, 'x') + "/CN=it's radius";
+    const struct {
+        std::string text;
+        Event::Kind kind;
+        int number;
+        std::string text1;
+        std::string detail;
+    } cases[] = {
+        {"CTRL-EVENT-EAP-STARTED EAP authentication started", Event::EAPStarted, -1, "", ""},
+        {"CTRL-EVENT-EAP-PROPOSED-METHOD vendor=0 method=25", Event::EAPProposed, -1, "", ""},
+        {"CTRL-EVENT-EAP-METHOD EAP vendor 0 method 21 (TTLS) selected", Event::EAPMethod, -1,
+         "EAP vendor 0 method 21 (TTLS) selected", ""},
+        {"CTRL-EVENT-EAP-SUCCESS EAP authentication completed successfully", Event::EAPSuccess, -1, "", ""},
+        {"CTRL-EVENT-EAP-FAILURE EAP authentication failed", Event::EAPFailure, -1, "", ""},
+        {"CTRL-EVENT-EAP-FAILURE2 EAP authentication failed", Event::Other, -1, "", ""},
+        {"CTRL-EVENT-EAP-TIMEOUT-FAILURE EAP authentication failed due to no response received",
+         Event::EAPTimeout, -1, "", ""},
+        {"CTRL-EVENT-EAP-TLS-CERT-ERROR reason=9 depth=0 subject='/CN=a.b' err='Domain suffix mismatch'",
+         Event::EAPCertError, 9, "/CN=a.b", ""},
+        {"CTRL-EVENT-EAP-TLS-CERT-ERROR reason=x", Event::EAPCertError, -1, "", ""},
+        {"CTRL-EVENT-EAP-STATUS status='remote TLS alert' parameter='bad certificate'", Event::EAPStatus, -1,
+         "remote TLS alert", "bad certificate"},
+        {"CTRL-EVENT-EAP-PEER-CERT depth=1 subject='" + longSubject + "' hash=" + hash, Event::EAPPeerCert, 1,
+         longSubject, hash},
+        // The event with the whole certificate has no hash to read.
+        {"CTRL-EVENT-EAP-PEER-CERT depth=0 subject='/CN=a' cert=3082", Event::EAPPeerCert, 0, "/CN=a", ""},
+        {"CTRL-EVENT-EAP-PEER-CERT depth=0 subject='/CN=cut sh", Event::EAPPeerCert, 0, "", ""},
+        {"CTRL-EVENT-EAP-PEER-ALT depth=0 DNS:radius.example.org", Event::EAPPeerAlt, 0,
+         "DNS:radius.example.org", ""},
+        {"CTRL-EVENT-EAP-PEER-ALT depth=0", Event::EAPPeerAlt, 0, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Event event = readEvent(c.text.c_str());
+        EXPECT_EQ(c.kind, event.kind);
+        EXPECT_EQ(c.number, event.number);
+        EXPECT_EQ(c.text1, event.text);
+        EXPECT_EQ(c.detail, event.detail);
+    }
+}
+
 TEST(SupplicantTextTest, OurIdStrCarriesTheBlocksToEnableAgain) {
     EXPECT_EQ(NETWORK_TAG, ownIdStr({}));
     EXPECT_EQ("\"WiFiCardAdapter 0 3 17\"", ownIdStr({0, 3, 17}));
@@ -362,7 +407,8 @@ TEST(SupplicantTextTest, ScanFlagsNameTheKeyManagementsOffered) {
         {"[WPA2-PSK+SAE+FT/SAE-CCMP][ESS]", KeyMgmt_PSK | KEY_MGMT_SAES},
         {"[WPA2-OWE-CCMP][OWE-TRANS][ESS]", KeyMgmt_OWE},
         {"[OWE-TRANS-OPEN][ESS]", KeyMgmt_OWETransition},
-        {"[WPA2-EAP+FT/EAP-CCMP][ESS]", KeyMgmt_Other},
+        {"[WPA2-EAP+FT/EAP-CCMP][ESS]", KeyMgmt_Other | KeyMgmt_EAP},
+        {"[WPA2-EAP-SHA256-CCMP][ESS]", KeyMgmt_Other | KeyMgmt_EAP_SHA256},
         {"[WPA2-EAP-SUITE-B-192-GCMP-256][ESS]", KeyMgmt_Other},
         {"[WPA2-?][ESS]", KeyMgmt_Other},
         {"[WEP][ESS]", 0},

@@ -496,6 +496,134 @@ TEST_F(WPAPSKAdapterTest, TheBlockTakesWhatTheAccessPointOffersThatTheSecretsCan
     }
 }
 
+// 802.1X: the credentials come through SetEAPCredentials, the key pair
+// takes them into the join, each secret goes as its own hexadecimal value
+// and nowhere else, and a join that could not check the server never
+// reaches the supplicant.
+TEST_F(WPAPSKAdapterTest, AnEnterpriseJoinSendsItsCredentialsOnlyAsTheirOwnValues) {
+    const char* const password = "p\"w\n eap NONE";
+    const char* const passwordHex = "7022770a20656170204e4f4e45";
+    const char* const passphrase = "k\\ey'";
+    const char* const passphraseHex = "6b5c657927";
+    supplicant_block::EAPConfig peap;
+    peap.identity = "alice";
+    peap.check = supplicant_block::ServerCheck_SystemStore;
+    peap.domain = "radius.campus.example";
+    supplicant_block::EAPConfig tls = peap;
+    tls.method = supplicant_block::EAPMethod_TLS;
+    tls.check = supplicant_block::ServerCheck_Pin;
+    tls.pin = std::string(64, '0');
+    tls.clientCert = "/etc/me.pem";
+    tls.privateKey = "/etc/me.key";
+    supplicant_block::EAPConfig unchecked = peap;
+    unchecked.check = supplicant_block::ServerCheck_SystemStore;
+    unchecked.domain.clear();
+    enum Credentials { Given, NotGiven };
+    const struct {
+        const char* name;
+        Credentials credentials;
+        supplicant_block::EAPConfig config;
+        const char* password;
+        const char* passphrase;
+        WiFiCmdResult keyPair;
+        JoinVerdict refusal;  // Unknown: the join goes on
+        const char* eap;
+    } cases[] = {
+        {"PEAP", Given, peap, password, nullptr, WIFICMD_SUCCESS, JoinVerdict::Unknown, "PEAP"},
+        {"EAP-TLS with a passphrase", Given, tls, nullptr, passphrase, WIFICMD_SUCCESS, JoinVerdict::Unknown,
+         "TLS"},
+        {"the system's CAs without a domain", Given, unchecked, password, nullptr, WIFICMD_FAILED,
+         JoinVerdict::NoServerCheck, nullptr},
+        {"no credentials", NotGiven, peap, nullptr, nullptr, WIFICMD_FAILED, JoinVerdict::Unknown, nullptr},
+    };
+    scan(NEIGHBOURHOOD);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.credentials == Given) {
+            ASSERT_TRUE(m_adapter->SetEAPCredentials(c.config, c.password,
+                                                     c.password ? strlen(c.password) : 0, c.passphrase,
+                                                     c.passphrase ? strlen(c.passphrase) : 0));
+        }
+        const std::size_t mark = m_supplicant->commands().size();
+        WiFiSetWPAEAPKeyCmdRequest eapKey;
+        ASSERT_EQ(c.keyPair, adapter().SendSetWPAEAPKeyCmd(&eapKey));
+        if (c.keyPair != WIFICMD_SUCCESS) {
+            if (c.refusal != JoinVerdict::Unknown) {
+                EXPECT_EQ(c.refusal, m_adapter->GetJoinVerdict());
+            }
+            WiFiAuthCmdRequest request = authRequest(SecurityType_WPA2_EAP, 3);
+            EXPECT_EQ(WIFICMD_FAILED, adapter().SendAuthCmd(&request));
+            EXPECT_EQ(JoinVerdict::NeedsEAPCredentials, m_adapter->GetJoinVerdict());
+            EXPECT_TRUE(consoleCommandsSince(mark).empty()) << "nothing reaches the supplicant";
+            continue;
+        }
+        ASSERT_EQ(WIFICMD_SUCCESS, adapter().RecvSetWPAEAPKeyRsp());
+        WiFiAuthCmdRequest request = authRequest(SecurityType_WPA2_EAP, 3);
+        ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendAuthCmd(&request));
+        std::map<std::string, std::string> fields;
+        for (const std::string& command : commandsSince(mark)) {
+            const std::string prefix = "SET_NETWORK ";
+            if (command.compare(0, prefix.size(), prefix) == 0) {
+                const std::string setting = command.substr(command.find(' ', prefix.size()) + 1);
+                fields[setting.substr(0, setting.find(' '))] = setting.substr(setting.find(' ') + 1);
+            }
+        }
+        EXPECT_EQ("WPA-EAP", fields["key_mgmt"]);
+        EXPECT_EQ(c.eap, fields["eap"]);
+        EXPECT_EQ(c.password ? passwordHex : "", fields["password"]);
+        EXPECT_EQ(c.passphrase ? passphraseHex : "", fields["private_key_passwd"]);
+        m_blocks.associate();
+        ASSERT_EQ(WIFICMD_SUCCESS, adapter().RecvAuthRsp());
+        // The credentials served that one join.
+        EXPECT_EQ(WIFICMD_FAILED, adapter().SendSetWPAEAPKeyCmd(&eapKey));
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    for (const std::string& text : {log(), out, err}) {
+        for (const char* secret : {password, passwordHex, passphrase, passphraseHex}) {
+            EXPECT_EQ(0u, countOf(text, secret));
+        }
+    }
+}
+
+// A probe sends no credential: its block trusts nothing, the chain comes
+// from the events, and the block goes once the supplicant has stopped at it.
+TEST_F(WPAPSKAdapterTest, AProbeReadsTheServersChainAndLeavesNothingBehind) {
+    scan(NEIGHBOURHOOD);
+    supplicant_block::EAPConfig probe;
+    probe.identity = "anonymous";
+    probe.check = supplicant_block::ServerCheck_Probe;
+    ASSERT_TRUE(m_adapter->SetEAPCredentials(probe, nullptr, 0, nullptr, 0));
+    WiFiSetWPAEAPKeyCmdRequest eapKey;
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendSetWPAEAPKeyCmd(&eapKey));
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().RecvSetWPAEAPKeyRsp());
+    const std::size_t mark = m_supplicant->commands().size();
+    WiFiAuthCmdRequest request = authRequest(SecurityType_WPA2_EAP, 3);
+    ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendAuthCmd(&request));
+    bool isProbeSet = false;
+    for (const std::string& command : commandsSince(mark)) {
+        EXPECT_EQ(std::string::npos, command.find(" password")) << command;
+        isProbeSet = isProbeSet || command.find(" ca_cert 70726f62653a2f2f") != std::string::npos;
+    }
+    EXPECT_TRUE(isProbeSet);
+    const std::string hash(64, 'd');
+    m_supplicant->sendEvent("CTRL-EVENT-EAP-STARTED EAP authentication started");
+    m_supplicant->sendEvent("CTRL-EVENT-EAP-METHOD EAP vendor 0 method 25 (PEAP) selected");
+    m_supplicant->sendEvent("CTRL-EVENT-EAP-PEER-CERT depth=0 subject='/CN=radius.campus' hash=" + hash);
+    m_supplicant->sendEvent("CTRL-EVENT-EAP-PEER-ALT depth=0 DNS:radius.campus");
+    m_supplicant->sendEvent(
+        "CTRL-EVENT-EAP-TLS-CERT-ERROR reason=8 depth=0 subject='/CN=radius.campus' err='Server certificate "
+        "chain probe'");
+    EXPECT_EQ(WIFICMD_FAILED, adapter().RecvAuthRsp());
+    EXPECT_EQ(JoinVerdict::ServerChainRead, m_adapter->GetJoinVerdict());
+    ASSERT_EQ(1u, m_adapter->GetServerChain().size());
+    EXPECT_EQ(hash, m_adapter->GetServerChain()[0].sha256);
+    EXPECT_EQ(std::vector<std::string>{"radius.campus"}, m_adapter->GetServerChain()[0].dnsNames);
+    EXPECT_TRUE(ownBlocks().empty());
+}
+
 TEST_F(WPAPSKAdapterTest, AWrongKeyEndsTheJoinOnceTheSupplicantDisablesTheNetwork) {
     scan(NEIGHBOURHOOD);
     setKey();
@@ -901,9 +1029,16 @@ TEST_F(WPAPSKAdapterTest, OneCommandIsPendingAtATimeAcrossBothRoads) {
             EXPECT_EQ(logSize, log().size());
         }
         // The operations without a pair answer as the base does, whatever is pending.
-        WiFiSetWPAEAPKeyCmdRequest eap;
-        EXPECT_EQ(WIFICMD_NOT_SUPPORTED, adapter().SendSetWPAEAPKeyCmd(&eap));
+        BOOL mode = TRUE;
+        EXPECT_EQ(WIFICMD_NOT_SUPPORTED, adapter().SetWiFiMode(&mode));
         EXPECT_EQ(Executing_ReceiveIdle, adapter().GetCurrState());
+        // The 802.1X key pair is a pair like the others (a join it would end, as they do).
+        if (s.send != SendAuthWPA2 && s.send != SendAuthOpen) {
+            WiFiSetWPAEAPKeyCmdRequest eap;
+            const std::size_t commands = m_supplicant->commands().size();
+            EXPECT_EQ(WIFICMD_FAILED, adapter().SendSetWPAEAPKeyCmd(&eap));
+            EXPECT_EQ(commands, m_supplicant->commands().size());
+        }
 
         m_blocks.associate();
         // A leave ends once the driver reports no association; every other pair once it reports one.

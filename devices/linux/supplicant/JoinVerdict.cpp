@@ -33,6 +33,26 @@ const char* verdictText(JoinVerdict verdict) {
             return "the password was rejected (the SAE exchange failed)";
         case JoinVerdict::SharedKeyRefused:
             return "the access point refused shared-key authentication (not its WEP key)";
+        case JoinVerdict::EAPRefused:
+            return "the authentication server refused the identity or the password";
+        case JoinVerdict::ServerUntrusted:
+            return "the server's certificate is not trusted";
+        case JoinVerdict::ServerNameMismatch:
+            return "the server's certificate is not for the domain given";
+        case JoinVerdict::CertificateExpired:
+            return "a certificate has expired or is not valid yet";
+        case JoinVerdict::ClientCertRefused:
+            return "the authentication server refused the client certificate";
+        case JoinVerdict::AuthServerSilent:
+            return "the authentication server does not answer";
+        case JoinVerdict::MethodNotOffered:
+            return "the authentication server does not offer the method asked for";
+        case JoinVerdict::ServerChainRead:
+            return "the server's certificate chain was read";
+        case JoinVerdict::NoServerCheck:
+            return "nothing to check the authentication server with";
+        case JoinVerdict::NeedsEAPCredentials:
+            return "an 802.1X network, and no credentials for it (SetEAPCredentials)";
         case JoinVerdict::Unknown:
             break;
     }

@@ -21,6 +21,17 @@ enum class JoinVerdict {
     NotOffered,           // the access point offers nothing the secrets at hand can join
     WrongPassword,        // the SAE exchange failed: not the network's password
     SharedKeyRefused,     // shared-key authentication refused: not the network's WEP key
+    // 802.1X: each its own fault, so that a refused server never reads as a wrong password.
+    EAPRefused,           // the authentication server refused the identity or the password
+    ServerUntrusted,      // the server's certificate is not signed by the CA given, or not the one pinned
+    ServerNameMismatch,   // the server's certificate is not for the domain given
+    CertificateExpired,   // a certificate of the exchange has expired (or is not valid yet)
+    ClientCertRefused,    // the authentication server refused our certificate
+    AuthServerSilent,     // the access point took us, its authentication server never answered
+    MethodNotOffered,     // the authentication server does not offer the method asked for
+    ServerChainRead,      // a probe: the server's chain was reported, and the exchange stopped there
+    NoServerCheck,        // refused before anything was sent: nothing to check the server with
+    NeedsEAPCredentials,  // an 802.1X network, and no SetEAPCredentials before its key pair
 };
 
 // The verdict in the words of the adapter's log.

@@ -222,8 +222,81 @@ std::vector<NetworkLine> readNetworkList(const char* reply) {
     return list;
 }
 
+namespace {
+
+// The text between the quotes after `key` ("subject='"), to the last quote
+// of the event: a subject may hold quotes of its own. Empty when absent.
+std::string quotedAfter(const char* text, const char* key, const char* next) {
+    const char* start = strstr(text, key);
+    if (start == nullptr) {
+        return "";
+    }
+    start += strlen(key);
+    const char* end = next != nullptr ? strstr(start, next) : nullptr;
+    if (end == nullptr) {
+        end = strrchr(start, '\'');
+    }
+    return end != nullptr && end >= start ? std::string(start, end) : std::string();
+}
+
+void readPeerCert(const char* rest, Event* pEvent) {
+    const char* end = nullptr;
+    pEvent->kind = Event::EAPPeerCert;
+    pEvent->number = startsWith(rest, "depth=") ? idAt(rest + strlen("depth="), &end) : -1;
+    pEvent->text = quotedAfter(rest, "subject='", "' hash=");
+    if (pEvent->text.empty()) {
+        pEvent->text = quotedAfter(rest, "subject='", "' cert=");
+    }
+    const char* hash = strstr(rest, "' hash=");
+    if (hash != nullptr) {
+        hash += strlen("' hash=");
+        pEvent->detail = std::string(hash, strcspn(hash, " "));
+    }
+}
+
+void readPeerAlt(const char* rest, Event* pEvent) {
+    const char* end = nullptr;
+    pEvent->kind = Event::EAPPeerAlt;
+    pEvent->number = startsWith(rest, "depth=") ? idAt(rest + strlen("depth="), &end) : -1;
+    const char* name = strchr(rest, ' ');
+    pEvent->text = name != nullptr ? std::string(name + 1) : std::string();
+}
+
+void readEAPEvent(const char* text, Event* pEvent) {
+    const char* end = nullptr;
+    const char* rest = nullptr;
+    if (isWpaEvent(text, WPA_EVENT_EAP_STARTED)) {
+        pEvent->kind = Event::EAPStarted;
+    } else if (isWpaEvent(text, WPA_EVENT_EAP_PROPOSED_METHOD)) {
+        pEvent->kind = Event::EAPProposed;
+    } else if (isWpaEvent(text, WPA_EVENT_EAP_METHOD)) {
+        pEvent->kind = Event::EAPMethod;
+        pEvent->text = afterWpaEvent(text, WPA_EVENT_EAP_METHOD);
+    } else if (isWpaEvent(text, WPA_EVENT_EAP_SUCCESS)) {
+        pEvent->kind = Event::EAPSuccess;
+    } else if (isWpaEvent(text, WPA_EVENT_EAP_FAILURE)) {
+        pEvent->kind = Event::EAPFailure;
+    } else if (isWpaEvent(text, WPA_EVENT_EAP_TIMEOUT_FAILURE)) {
+        pEvent->kind = Event::EAPTimeout;
+    } else if ((rest = afterWpaEvent(text, WPA_EVENT_EAP_TLS_CERT_ERROR)) != nullptr) {
+        pEvent->kind = Event::EAPCertError;
+        pEvent->number = startsWith(rest, "reason=") ? idAt(rest + strlen("reason="), &end) : -1;
+        pEvent->text = quotedAfter(rest, "subject='", "' err=");
+    } else if ((rest = afterWpaEvent(text, WPA_EVENT_EAP_STATUS)) != nullptr) {
+        pEvent->kind = Event::EAPStatus;
+        pEvent->text = quotedAfter(rest, "status='", "' parameter=");
+        pEvent->detail = quotedAfter(rest, "parameter='", nullptr);
+    } else if ((rest = afterWpaEvent(text, WPA_EVENT_EAP_PEER_CERT)) != nullptr) {
+        readPeerCert(rest, pEvent);
+    } else if ((rest = afterWpaEvent(text, WPA_EVENT_EAP_PEER_ALT)) != nullptr) {
+        readPeerAlt(rest, pEvent);
+    }
+}
+
+}  // namespace
+
 Event readEvent(const char* text) {
-    Event event = {Event::Other, -1, "", false, -1, -1, -1, {0, 0, 0, 0, 0, 0}, false};
+    Event event = {Event::Other, -1, "", false, -1, -1, -1, {0, 0, 0, 0, 0, 0}, false, -1, "", ""};
     const char* end = nullptr;
     if (isWpaEvent(text, WPA_EVENT_CONNECTED)) {
         const char* id = strstr(text, " completed [id=");
@@ -264,6 +337,8 @@ Event readEvent(const char* text) {
         event.kind = Event::Attempt;
     } else if (isWpaEvent(text, WPA_EVENT_TERMINATING)) {
         event.kind = Event::Terminating;
+    } else {
+        readEAPEvent(text, &event);
     }
     return event;
 }
@@ -284,7 +359,7 @@ const KeyManagementName KEY_MANAGEMENT_NAMES[] = {
     {"OWE", KeyMgmt_OWE},
     {"EAP-SUITE-B-192", KeyMgmt_EAP_SuiteB},
     {"EAP-SUITE-B", KeyMgmt_EAP_SuiteB},
-    {"EAP-SHA256", KeyMgmt_EAP},
+    {"EAP-SHA256", KeyMgmt_EAP_SHA256},
     {"FT/EAP", KeyMgmt_EAP},
     {"EAP", KeyMgmt_EAP},
     {"FILS-SHA256", KeyMgmt_FILS},
@@ -392,8 +467,10 @@ FlagsShown readFlags(std::string_view flags) {
 unsigned keyManagementsOfFlags(const std::string& flags) {
     const FlagsShown shown = readFlags(flags);
     unsigned offered = shown.wpa | shown.rsn;
+    // 802.1X's own two stay named: an enterprise join picks between them.
     if ((offered & KEY_MGMT_OTHERS) != 0) {
-        offered = (offered & ~KEY_MGMT_OTHERS) | KeyMgmt_Other;
+        offered =
+            (offered & ~KEY_MGMT_OTHERS) | KeyMgmt_Other | (offered & (KeyMgmt_EAP | KeyMgmt_EAP_SHA256));
     }
     // Either half of an OWE pair names the pair; the OWE half is joined as itself.
     return (offered & KeyMgmt_OWE) != 0 ? offered & ~KeyMgmt_OWETransition : offered;
@@ -445,7 +522,7 @@ JoinChoice chooseJoinSettings(unsigned offered, bool isOpenRequest, bool hasKey,
 bool authTypeOfFlags(const std::string& flags, AuthType_SSID* pAuthType) {
     const unsigned offered = readFlags(flags).outerOffered;
     const bool isPSK = (offered & (KEY_MGMT_PSKS | KEY_MGMT_SAES)) != 0;
-    const bool isEAP = (offered & (KeyMgmt_EAP | KeyMgmt_EAP_SuiteB)) != 0;
+    const bool isEAP = (offered & (KeyMgmt_EAP | KeyMgmt_EAP_SHA256 | KeyMgmt_EAP_SuiteB)) != 0;
     const bool isOWE = (offered & KeyMgmt_OWE) != 0;
     if (isPSK) {
         *pAuthType = AuthType_WPA_PSK;

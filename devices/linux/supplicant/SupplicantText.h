@@ -130,6 +130,16 @@ struct Event {
         ScanFailed,       // "CTRL-EVENT-SCAN-FAILED"
         Attempt,          // "Trying to associate with ...", "SME: Trying to authenticate with ..."
         Terminating,      // "CTRL-EVENT-TERMINATING"
+        EAPStarted,       // "CTRL-EVENT-EAP-STARTED": the authentication server asked who we are
+        EAPProposed,      // "CTRL-EVENT-EAP-PROPOSED-METHOD vendor=0 method=25": the server's offer
+        EAPMethod,        // "CTRL-EVENT-EAP-METHOD EAP vendor 0 method 25 (PEAP) selected"
+        EAPSuccess,       // "CTRL-EVENT-EAP-SUCCESS"
+        EAPFailure,       // "CTRL-EVENT-EAP-FAILURE"
+        EAPTimeout,       // "CTRL-EVENT-EAP-TIMEOUT-FAILURE": the server stopped answering
+        EAPCertError,     // "CTRL-EVENT-EAP-TLS-CERT-ERROR reason=N depth=N subject='...' err='...'"
+        EAPStatus,        // "CTRL-EVENT-EAP-STATUS status='...' parameter='...'"
+        EAPPeerCert,      // "CTRL-EVENT-EAP-PEER-CERT depth=N subject='...' hash=HEX" (or cert=HEX)
+        EAPPeerAlt,       // "CTRL-EVENT-EAP-PEER-ALT depth=N DNS:name"
     };
     Kind kind;
     int id;              // the network's, or -1
@@ -142,7 +152,22 @@ struct Event {
     int statusCode;
     UINT8 bssid[6];  // Connected's and Disconnected's access point, when hasBssid
     bool hasBssid;
+    // EAPCertError's reason (CERT_ERROR_*); EAPPeerCert's and EAPPeerAlt's depth.
+    int number = -1;
+    // EAPStatus's status and parameter; EAPPeerCert's subject and hash (empty
+    // for the event that carries the whole certificate); EAPPeerAlt's name.
+    std::string text;
+    std::string detail;
 };
+// EAPCertError's reasons, as the supplicant numbers them.
+constexpr int CERT_ERROR_UNTRUSTED = 1;
+constexpr int CERT_ERROR_NOT_YET_VALID = 3;
+constexpr int CERT_ERROR_EXPIRED = 4;
+constexpr int CERT_ERROR_SUBJECT = 5;
+constexpr int CERT_ERROR_ALT_SUBJECT = 6;
+constexpr int CERT_ERROR_CHAIN_PROBED = 8;  // ca_cert "probe://": the chain was reported, nothing more
+constexpr int CERT_ERROR_DOMAIN_SUFFIX = 9;
+constexpr int CERT_ERROR_DOMAIN = 10;
 Event readEvent(const char* text);
 
 // The bracket groups of the scan flags: "[WPA2-PSK-CCMP][ESS]" gives
@@ -168,15 +193,16 @@ enum KeyManagement : unsigned {
     KeyMgmt_OWETransition = 1u << 6,  // "[OWE-TRANS...]" without OWE: the open half of an OWE pair
     KeyMgmt_Other = 1u << 7,          // 802.1X and the rest: nothing a secret of ours opens
     // Told apart within the rest, for those who name them; keyManagementsOfFlags calls them Other.
-    KeyMgmt_EAP = 1u << 8,         // "EAP", "FT/EAP", "EAP-SHA256"
-    KeyMgmt_EAP_SuiteB = 1u << 9,  // "EAP-SUITE-B", "EAP-SUITE-B-192"
-    KeyMgmt_FILS = 1u << 10,       // "FILS-SHA256", "FT-FILS-SHA384", ...
-    KeyMgmt_DPP = 1u << 11,        // "DPP"
+    KeyMgmt_EAP = 1u << 8,          // "EAP", "FT/EAP"
+    KeyMgmt_EAP_SuiteB = 1u << 9,   // "EAP-SUITE-B", "EAP-SUITE-B-192"
+    KeyMgmt_FILS = 1u << 10,        // "FILS-SHA256", "FT-FILS-SHA384", ...
+    KeyMgmt_DPP = 1u << 11,         // "DPP"
+    KeyMgmt_EAP_SHA256 = 1u << 12,  // "EAP-SHA256": WPA3-Enterprise alone, or beside "EAP"
 };
 constexpr unsigned KEY_MGMT_PSKS = KeyMgmt_PSK | KeyMgmt_PSK_SHA256 | KeyMgmt_FT_PSK;
 constexpr unsigned KEY_MGMT_SAES = KeyMgmt_SAE | KeyMgmt_FT_SAE;
 constexpr unsigned KEY_MGMT_OWES = KeyMgmt_OWE | KeyMgmt_OWETransition;
-constexpr unsigned KEY_MGMT_EAPS = KeyMgmt_EAP | KeyMgmt_EAP_SuiteB | KeyMgmt_FILS;
+constexpr unsigned KEY_MGMT_EAPS = KeyMgmt_EAP | KeyMgmt_EAP_SHA256 | KeyMgmt_EAP_SuiteB | KeyMgmt_FILS;
 constexpr unsigned KEY_MGMT_OTHERS = KeyMgmt_Other | KEY_MGMT_EAPS | KeyMgmt_DPP;
 
 // The elements a group names by its protocol.
@@ -207,7 +233,8 @@ struct FlagsShown {
 };
 FlagsShown readFlags(std::string_view flags);
 
-// The key managements offered, the rest as KeyMgmt_Other; an OWE pair's OWE
+// The key managements offered, the rest as KeyMgmt_Other (with KeyMgmt_EAP
+// and KeyMgmt_EAP_SHA256 beside it where named); an OWE pair's OWE
 // half is joined as itself. 0: none named, or not known.
 unsigned keyManagementsOfFlags(const std::string& flags);
 

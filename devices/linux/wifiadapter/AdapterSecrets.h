@@ -1,12 +1,15 @@
 // The secrets a join through the supplicant is given: the pre-shared key,
-// the SAE password and the WEP key. Each serves the one authentication after
+// the SAE password, the WEP key, and an 802.1X join's credentials (its
+// settings, its password and its private key's passphrase). Each serves the one authentication after
 // it and is wiped once that has handed it to the supplicant, which keeps it
 // for its own retries; whatever is left goes with this object.
 #ifndef ADAPTERSECRETS_H
 #define ADAPTERSECRETS_H
 
 #include <cstring>
+#include <string>
 
+#include "NetworkBlockSettings.h"
 #include "Platform.h"
 #include "WiFiEngineTypes.h"
 
@@ -32,6 +35,27 @@ public:
         m_passwordLength = length;
         return TRUE;
     }
+    // The EAP password and the key's passphrase as setPassword takes the SAE
+    // one (either may be absent: nullptr, 0); FALSE, with nothing kept, for
+    // anything else.
+    static const UINT32 EAP_SECRET_MAX = 128;
+    BOOL setEAP(const supplicant_block::EAPConfig& config, const CHAR* pPassword, UINT32 passwordLength,
+                const CHAR* pKeyPassphrase, UINT32 keyPassphraseLength) {
+        wipeEAP();
+        if (!copySecret(pPassword, passwordLength, m_eapPassword, &m_eapPasswordLength) ||
+            !copySecret(pKeyPassphrase, keyPassphraseLength, m_keyPassphrase, &m_keyPassphraseLength)) {
+            wipeEAP();
+            return FALSE;
+        }
+        m_eap = config;
+        m_isEAPSet = TRUE;
+        return TRUE;
+    }
+    // The engine's EAP key pair: the credentials serve the next authentication.
+    BOOL armEAP() {
+        m_isEAPArmed = m_isEAPSet;
+        return m_isEAPArmed;
+    }
     void setWEPKey(const WiFiSetWEPKeyCmdRequest& request) {
         memcpy(&m_wepKey, &request, sizeof(m_wepKey));
         m_isWEPKeySet = TRUE;
@@ -45,6 +69,12 @@ public:
     UINT32 passwordLength() const { return m_passwordLength; }
     BOOL hasWEPKey() const { return m_isWEPKeySet; }
     const WiFiSetWEPKeyCmdRequest& wepKey() const { return m_wepKey; }
+    BOOL hasEAP() const { return m_isEAPArmed; }
+    const supplicant_block::EAPConfig& eap() const { return m_eap; }
+    const UINT8* eapPassword() const { return reinterpret_cast<const UINT8*>(m_eapPassword); }
+    UINT32 eapPasswordLength() const { return m_eapPasswordLength; }
+    const UINT8* keyPassphrase() const { return reinterpret_cast<const UINT8*>(m_keyPassphrase); }
+    UINT32 keyPassphraseLength() const { return m_keyPassphraseLength; }
 
     void wipe() {
         explicit_bzero(&m_key, sizeof(m_key));
@@ -52,6 +82,7 @@ public:
         wipePassword();
         explicit_bzero(&m_wepKey, sizeof(m_wepKey));
         m_isWEPKeySet = FALSE;
+        wipeEAP();
     }
 
 private:
@@ -63,12 +94,41 @@ private:
         m_passwordLength = 0;
     }
 
+    static BOOL copySecret(const CHAR* pSecret, UINT32 length, CHAR* pTo, UINT32* pLength) {
+        if (pSecret == nullptr && length == 0) {
+            return TRUE;
+        }
+        if (pSecret == nullptr || length == 0 || length > EAP_SECRET_MAX ||
+            memchr(pSecret, '\0', length) != nullptr) {
+            return FALSE;
+        }
+        memcpy(pTo, pSecret, length);
+        *pLength = length;
+        return TRUE;
+    }
+    void wipeEAP() {
+        explicit_bzero(m_eapPassword, sizeof(m_eapPassword));
+        m_eapPasswordLength = 0;
+        explicit_bzero(m_keyPassphrase, sizeof(m_keyPassphrase));
+        m_keyPassphraseLength = 0;
+        m_eap = supplicant_block::EAPConfig();
+        m_isEAPSet = FALSE;
+        m_isEAPArmed = FALSE;
+    }
+
     WiFiSetWPAPSKKeyCmdRequest m_key;
     BOOL m_isKeySet;
     CHAR m_password[SAE_PASSWORD_MAX];
     UINT32 m_passwordLength;
     WiFiSetWEPKeyCmdRequest m_wepKey;
     BOOL m_isWEPKeySet;
+    supplicant_block::EAPConfig m_eap;
+    CHAR m_eapPassword[EAP_SECRET_MAX];
+    UINT32 m_eapPasswordLength;
+    CHAR m_keyPassphrase[EAP_SECRET_MAX];
+    UINT32 m_keyPassphraseLength;
+    BOOL m_isEAPSet;
+    BOOL m_isEAPArmed;
 };
 
 #endif

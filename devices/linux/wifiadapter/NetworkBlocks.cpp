@@ -123,8 +123,16 @@ bool NetworkBlocks::add(const std::vector<supplicant_block::Setting>& settings,
     if (fields.isPSK && !m_gateway.setSecret(id, "psk", secrets.key(), secrets.keyLength())) {
         return false;
     }
-    return !fields.isSAEPassword ||
-           m_gateway.setSecret(id, "sae_password", secrets.password(), secrets.passwordLength());
+    if (fields.isSAEPassword &&
+        !m_gateway.setSecret(id, "sae_password", secrets.password(), secrets.passwordLength())) {
+        return false;
+    }
+    if (fields.isEAPPassword &&
+        !m_gateway.setSecret(id, "password", secrets.eapPassword(), secrets.eapPasswordLength())) {
+        return false;
+    }
+    return !fields.isKeyPassphrase || m_gateway.setSecret(id, "private_key_passwd", secrets.keyPassphrase(),
+                                                          secrets.keyPassphraseLength());
 }
 
 // Ours is tried alone: selecting it disables every other block. Those that

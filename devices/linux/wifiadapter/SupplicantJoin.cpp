@@ -33,7 +33,79 @@ const int CHALLENGE_FAILED = 15;
 
 using supplicant_text::Event;
 
+JoinVerdict verdictOfCertError(int reason) {
+    switch (reason) {
+        case supplicant_text::CERT_ERROR_EXPIRED:
+        case supplicant_text::CERT_ERROR_NOT_YET_VALID:
+            return JoinVerdict::CertificateExpired;
+        case supplicant_text::CERT_ERROR_SUBJECT:
+        case supplicant_text::CERT_ERROR_ALT_SUBJECT:
+        case supplicant_text::CERT_ERROR_DOMAIN_SUFFIX:
+        case supplicant_text::CERT_ERROR_DOMAIN:
+            return JoinVerdict::ServerNameMismatch;
+        case supplicant_text::CERT_ERROR_CHAIN_PROBED:
+            return JoinVerdict::ServerChainRead;
+        default:
+            return JoinVerdict::ServerUntrusted;
+    }
+}
+
+// The server's TLS alert: it refused something of ours in the handshake.
+void readEAPStatus(const Event& event, JoinFacts* pFacts) {
+    if (event.text != "remote TLS alert" || pFacts->eapFault != JoinVerdict::Unknown) {
+        return;
+    }
+    if (event.detail.find("expired") != std::string::npos) {
+        pFacts->eapFault = JoinVerdict::CertificateExpired;
+    } else if (pFacts->eap == EAPJoin_ClientCert) {
+        pFacts->eapFault = JoinVerdict::ClientCertRefused;
+    }
+}
+
+// The authentication server said no: to what, by what came before.
+JoinVerdict verdictOfEAPFailure(const JoinFacts& facts) {
+    if (facts.eapFault != JoinVerdict::Unknown) {
+        return facts.eapFault;
+    }
+    if (facts.isEAPMethodSeen) {
+        return facts.eap == EAPJoin_ClientCert ? JoinVerdict::ClientCertRefused : JoinVerdict::EAPRefused;
+    }
+    // It offered a method, and ours was not among those it went on with.
+    return facts.isEAPProposed ? JoinVerdict::MethodNotOffered : JoinVerdict::EAPRefused;
+}
+
+// An 802.1X event: true when it ends the join.
+bool readEAPEvent(const Event& event, JoinFacts* pFacts) {
+    switch (event.kind) {
+        case Event::EAPProposed:
+            pFacts->isEAPProposed = true;
+            return false;
+        case Event::EAPMethod:
+            pFacts->isEAPMethodSeen = true;
+            return false;
+        case Event::EAPStatus:
+            readEAPStatus(event, pFacts);
+            return false;
+        case Event::EAPCertError:
+            // The supplicant stops before it proves anything; a failure follows.
+            pFacts->verdict = verdictOfCertError(event.number);
+            pFacts->eapFault = pFacts->verdict;
+            return true;
+        case Event::EAPFailure:
+            pFacts->verdict = verdictOfEAPFailure(*pFacts);
+            return true;
+        case Event::EAPTimeout:
+            pFacts->verdict = JoinVerdict::AuthServerSilent;
+            return true;
+        default:
+            return false;
+    }
+}
+
 JoinVerdict verdictOfTempDisabled(const Event& event, const JoinFacts& facts) {
+    if (facts.eap != EAPJoin_None && event.reason == "AUTH_FAILED") {
+        return facts.eapFault != JoinVerdict::Unknown ? facts.eapFault : JoinVerdict::AuthServerSilent;
+    }
     // Once SAE is in the block the supplicant prefers it, and its key comes
     // from the password.
     if (facts.isPasswordRefused || (facts.isSAEUsed && event.reason == "WRONG_KEY")) {
@@ -75,6 +147,8 @@ JoinFacts freshJoinFacts(int networkId, bool isSAEUsed) {
     memset(&facts, 0, sizeof(facts));
     facts.networkId = networkId;
     facts.isSAEUsed = isSAEUsed;
+    facts.eap = EAPJoin_None;
+    facts.eapFault = JoinVerdict::Unknown;
     facts.verdict = JoinVerdict::Unknown;
     return facts;
 }
@@ -120,7 +194,7 @@ bool readJoinEvent(const Event& event, JoinFacts* pFacts) {
             pFacts->verdict = JoinVerdict::SupplicantGone;
             return true;
         default:
-            return false;
+            return pFacts->eap != EAPJoin_None && readEAPEvent(event, pFacts);
     }
 }
 
@@ -155,8 +229,10 @@ void SupplicantJoin::enter(State state, const char* why) {
     m_state = state;
 }
 
-void SupplicantJoin::prepare(bool isSAEUsed) {
+void SupplicantJoin::prepare(bool isSAEUsed, EAPJoin eap) {
     m_facts = freshJoinFacts(-1, isSAEUsed);
+    m_facts.eap = eap;
+    m_chain.clear();
     m_missedPolls = 0;
     m_lastState.clear();
     if (m_state != State_Idle) {
@@ -359,6 +435,9 @@ bool SupplicantJoin::readEvents() {
     std::string text;
     for (int count = 0; count < EVENTS_PER_LOOK && m_events.next(text); count++) {
         const Event event = supplicant_text::readEvent(text.c_str());
+        if (m_facts.eap == EAPJoin_Probe) {
+            supplicant_chain::readChainEvent(event, &m_chain);
+        }
         if (event.kind == Event::TempDisabled && event.id == m_facts.networkId) {
             Logger::Write(LOG_FILE, "network %d disabled by the supplicant, reason %.32s \n",
                           m_facts.networkId, event.reason.c_str());

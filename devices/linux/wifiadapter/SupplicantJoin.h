@@ -10,12 +10,21 @@
 
 #include "JoinVerdict.h"
 #include "Platform.h"
+#include "ServerChain.h"
 #include "SupplicantEvents.h"
 #include "SupplicantText.h"
 #include "WiFiEngineTypes.h"
 
 class NetworkBlocks;
 class SupplicantGateway;
+
+// What an 802.1X join proves, and so which EAP failure means what.
+enum EAPJoin {
+    EAPJoin_None,        // no 802.1X
+    EAPJoin_Password,    // PEAP, TTLS: an identity and its password
+    EAPJoin_ClientCert,  // EAP-TLS: our certificate
+    EAPJoin_Probe,       // the server's chain is read, nothing is proved
+};
 
 // What the join has heard so far.
 struct JoinFacts {
@@ -28,6 +37,10 @@ struct JoinFacts {
     bool isRefusalSeen;  // the access point turned an attempt down
     bool isPasswordRefused;
     bool isSharedKeyRefused;
+    EAPJoin eap;
+    bool isEAPProposed;    // the authentication server offered a method
+    bool isEAPMethodSeen;  // a method was agreed on and ran
+    JoinVerdict eapFault;  // the fault a certificate error or a TLS alert named, before the failure
     JoinVerdict verdict;
 };
 JoinFacts freshJoinFacts(int networkId, bool isSAEUsed);
@@ -50,7 +63,7 @@ public:
 
     // Before the blocks are written: a fresh verdict; the events connection
     // the selection attaches.
-    void prepare(bool isSAEUsed);
+    void prepare(bool isSAEUsed, EAPJoin eap = EAPJoin_None);
     SupplicantEvents& events() { return m_events; }
     // Our block is selected: the wait begins.
     void start(UINT32 now);
@@ -67,6 +80,8 @@ public:
     BOOL isPending() const { return m_state == State_Waiting || m_state == State_Silent; }
     State state() const { return m_state; }
     JoinVerdict verdict() const { return m_facts.verdict; }
+    // A probe's: the server's chain as the supplicant reported it.
+    const std::vector<supplicant_chain::Certificate>& chain() const { return m_chain; }
     static const char* nameOf(State state);
 
 private:
@@ -91,6 +106,7 @@ private:
     int m_missedPolls;            // in State_Silent: polls in a row without an answer
     unsigned long m_heardAtMiss;  // the events connection's count when it stopped answering
     std::string m_lastState;      // the supplicant's state last logged
+    std::vector<supplicant_chain::Certificate> m_chain;
 };
 
 #endif

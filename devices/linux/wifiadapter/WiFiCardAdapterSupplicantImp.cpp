@@ -201,15 +201,37 @@ BOOL WiFiCardAdapterSupplicantImp::TryUseWiFiAdapter() {
 
 void WiFiCardAdapterSupplicantImp::AuthResult(BOOL /*isAuthPassed*/) {}
 
+// The request is empty: what it stands for came through SetEAPCredentials.
 WiFiCmdResult WiFiCardAdapterSupplicantImp::SendSetWPAEAPKeyCmd(
     WiFiSetWPAEAPKeyCmdRequest* /*pSetWPAEAPKeyRq*/) {
+    const WiFiCmdResult admitted = admit(Executing_ReceiveWPAEAPKeyCmd);
+    if (admitted != WIFICMD_SUCCESS) {
+        return admitted;
+    }
     trace_log trace("WiFiCardAdapterSupplicantImp::SendSetWPAEAPKeyCmd");
-    return WIFICMD_NOT_SUPPORTED;
+    if (!m_secrets.armEAP()) {
+        Logger::Write(LOG_FILE, "no 802.1X credentials: SetEAPCredentials must come first \n");
+        return WIFICMD_FAILED;
+    }
+    const supplicant_block::EAPProblem problem = supplicant_block::problemOf(m_secrets.eap());
+    if (problem != supplicant_block::EAPProblem_None) {
+        Logger::Write(LOG_FILE, "802.1X credentials refused: problem %d \n", static_cast<int>(problem));
+        m_secrets.wipe();
+        const bool isCheckMissing = problem == supplicant_block::EAPProblem_NoServerCheck ||
+                                    problem == supplicant_block::EAPProblem_SystemWithoutDomain ||
+                                    problem == supplicant_block::EAPProblem_BadPin;
+        return m_join.refuse(isCheckMissing ? JoinVerdict::NoServerCheck : JoinVerdict::SettingsRefused);
+    }
+    m_command.start(Executing_ReceiveWPAEAPKeyCmd);
+    return WIFICMD_SUCCESS;
 }
 
 WiFiCmdResult WiFiCardAdapterSupplicantImp::RecvSetWPAEAPKeyRsp() {
-    trace_log trace("WiFiCardAdapterSupplicantImp::RecvSetWPAEAPKeyRsp");
-    return WIFICMD_NOT_SUPPORTED;
+    if (!m_command.isPending(Executing_ReceiveWPAEAPKeyCmd)) {
+        return WIFICMD_FAILED;
+    }
+    m_command.end();
+    return WIFICMD_SUCCESS;
 }
 
 WiFiCmdResult WiFiCardAdapterSupplicantImp::SetWiFiMode(BOOL* /*pWifiMode*/) {

@@ -2,7 +2,8 @@
 // network through the supplicant's network blocks: open, WEP (open system or
 // shared key), hidden, ad hoc, Enhanced Open (OWE), WPA-PSK and WPA2-PSK
 // (also with fast transition, SHA-256 or protected management frames
-// required) and WPA3-Personal (SAE). It writes nothing to the driver through
+// required), WPA3-Personal (SAE), and WPA2- and WPA3-Enterprise (802.1X:
+// PEAP, TTLS, EAP-TLS, the server always checked). It writes nothing to the driver through
 // the Wireless Extensions, so nothing it does fights the supplicant, which
 // owns the interface on a device. A thin front over its parts: the scan
 // (SupplicantScan), the join (SupplicantJoin), our network blocks
@@ -88,7 +89,31 @@ public:
         return m_secrets.setPassword(pPassword, length);
     }
 
+    // 802.1X: the engine's WiFiSetWPAEAPKeyCmdRequest carries nothing, so the
+    // credentials come here first: the method, the identities, how the
+    // server is checked (a CA file, the system's CAs with the server's
+    // domain, or the SHA-256 of its certificate; never nothing), the client
+    // certificate and key for EAP-TLS, and the secrets (the password for
+    // PEAP and TTLS, the private key's passphrase, each nullptr and 0 when
+    // there is none, at most EAP_SECRET_MAX bytes, no NUL). The EAP key pair
+    // (SendSetWPAEAPKeyCmd, RecvSetWPAEAPKeyRsp) then takes them into the next
+    // authentication, which wipes them once it has started, as it does the
+    // pre-shared key. FALSE, with nothing kept, for secrets out of bounds;
+    // a configuration that cannot check the server is kept, and refused by
+    // the key pair (NoServerCheck). Without them an 802.1X join is refused
+    // (NeedsEAPCredentials). The secrets never reach the log. A probe
+    // (ServerCheck_Probe) sends no credential: its join ends with
+    // ServerChainRead and the chain in GetServerChain.
+    static const UINT32 EAP_SECRET_MAX = AdapterSecrets::EAP_SECRET_MAX;
+    BOOL SetEAPCredentials(const supplicant_block::EAPConfig& config, const CHAR* pPassword,
+                           UINT32 passwordLength, const CHAR* pKeyPassphrase, UINT32 keyPassphraseLength) {
+        return m_secrets.setEAP(config, pPassword, passwordLength, pKeyPassphrase, keyPassphraseLength);
+    }
+
     JoinVerdict GetJoinVerdict() const { return m_join.verdict(); }
+    // After a probe's join (ServerChainRead): the server's chain, its own
+    // certificate first; empty for any other join.
+    const std::vector<supplicant_chain::Certificate>& GetServerChain() const { return m_join.chain(); }
 
     // Beyond the engine's interface, for a caller that waits on the
     // supplicant's events between polls rather than sleeping. Blocks until
@@ -123,6 +148,7 @@ private:
     WiFiCmdResult blockRequestOf(const WiFiAuthCmdRequest& request, supplicant_block::Request* pBlock);
     WiFiCmdResult wpaSettingsOf(const WiFiAuthCmdRequest& request, bool isOpen,
                                 supplicant_block::Request* pBlock);
+    WiFiCmdResult eapSettingsOf(const WiFiAuthCmdRequest& request, supplicant_block::Request* pBlock);
     bool readLeftBSSID();
 
     CommandState m_command;

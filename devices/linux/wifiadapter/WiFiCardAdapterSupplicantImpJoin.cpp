@@ -24,6 +24,9 @@ const char* caseOf(const WiFiAuthCmdRequest& request) {
             return "case: SecurityType_WPA2_PSK \n";
         case SecurityType_WPA_PSK:
             return "case: SecurityType_WPA_PSK \n";
+        case SecurityType_WPA2_EAP:
+        case SecurityType_WPA_EAP:
+            return "case: SecurityType_WPA2_EAP \n";
         case SecurityType_Shared_WEP:
             return "case: SecurityType_Shared_WEP \n";
         case SecurityType_Both:
@@ -33,6 +36,16 @@ const char* caseOf(const WiFiAuthCmdRequest& request) {
             return request.m_EncType != EncryptionType_None ? "case: SecurityType_Open (WEP) \n"
                                                             : "case: SecurityType_Open (WEP disabled) \n";
     }
+}
+
+EAPJoin eapJoinOf(const supplicant_block::Request& block) {
+    if (block.kind != supplicant_block::Kind_EAP) {
+        return EAPJoin_None;
+    }
+    if (block.eap.check == supplicant_block::ServerCheck_Probe) {
+        return EAPJoin_Probe;
+    }
+    return block.eap.method == supplicant_block::EAPMethod_TLS ? EAPJoin_ClientCert : EAPJoin_Password;
 }
 
 }  // namespace
@@ -104,7 +117,7 @@ WiFiCmdResult WiFiCardAdapterSupplicantImp::startJoin(const WiFiAuthCmdRequest& 
             return WIFICMD_FAILED;
         }
     }
-    m_join.prepare(block.wpa.isPasswordUsed);
+    m_join.prepare(block.wpa.isPasswordUsed, eapJoinOf(block));
     const bool isSelected =
         m_blocks.prepare() &&
         m_blocks.add(supplicant_block::settingsOf(block), supplicant_block::secretFields(block), m_secrets,
@@ -134,8 +147,7 @@ WiFiCmdResult WiFiCardAdapterSupplicantImp::blockRequestOf(const WiFiAuthCmdRequ
     switch (request.m_SecurityType) {
         case SecurityType_WPA_EAP:
         case SecurityType_WPA2_EAP:
-            Logger::Write(LOG_FILE, "802.1X networks are not joined \n");
-            return WIFICMD_NOT_SUPPORTED;
+            return eapSettingsOf(request, pBlock);
         case SecurityType_WPA_PSK:
         case SecurityType_WPA2_PSK:
             return wpaSettingsOf(request, false, pBlock);
@@ -180,6 +192,27 @@ WiFiCmdResult WiFiCardAdapterSupplicantImp::wpaSettingsOf(const WiFiAuthCmdReque
         default:
             return m_join.refuse(JoinVerdict::NotOffered);
     }
+}
+
+// 802.1X on RSN alone: WPA's TKIP is not offered to an enterprise network.
+WiFiCmdResult WiFiCardAdapterSupplicantImp::eapSettingsOf(const WiFiAuthCmdRequest& request,
+                                                          supplicant_block::Request* pBlock) {
+    if (!m_secrets.hasEAP()) {
+        return m_join.refuse(JoinVerdict::NeedsEAPCredentials);
+    }
+    pBlock->kind = supplicant_block::Kind_EAP;
+    pBlock->eap = m_secrets.eap();
+    pBlock->hasKeyPassphrase = m_secrets.keyPassphraseLength() > 0;
+    if (supplicant_block::problemOf(pBlock->eap) != supplicant_block::EAPProblem_None) {
+        return m_join.refuse(JoinVerdict::NoServerCheck);
+    }
+    if (!supplicant_block::chooseEAPSettings(m_scan.offeredBy(request.m_BSSID), &pBlock->wpa)) {
+        return m_join.refuse(JoinVerdict::NotOffered);
+    }
+    Logger::Write(LOG_FILE, "key_mgmt %s, ieee80211w %s, eap method %d, server check %d \n",
+                  pBlock->wpa.keyMgmt.c_str(), pBlock->wpa.ieee80211w, static_cast<int>(pBlock->eap.method),
+                  static_cast<int>(pBlock->eap.check));
+    return WIFICMD_SUCCESS;
 }
 
 // ---- The IP configuration ----

@@ -35,7 +35,7 @@ scenario_neighbourhood() {
     echo "$out" | sed 's/^/  /'
     echo "$out" | grep '^problem' | sed 's/^problem //' >/tmp/sc/street-problems
     while read -r p; do problem "$p"; done </tmp/sc/street-problems
-    for kind in WPA2-PSK WPA3-SAE WPA2-EAP WPA/WPA2-PSK WPA2-PSK/WPA3-SAE OWE open/OWE WEP "open, ad hoc"; do
+    for kind in WPA2-PSK WPA3-SAE WPA2-Enterprise WPA/WPA2-PSK WPA2-PSK/WPA3-SAE OWE open/OWE WEP "open, ad hoc"; do
         echo "$out" | grep -q "^summary.*kinds:.*$kind" || problem "no network labelled $kind was checked"
     done
     verdict street-labels "$(echo "$out" | sed -n 's/^summary //p')"

@@ -19,7 +19,7 @@ scenario_refused() {
     [ "$MS" -le 5000 ] || problem "ended after $MS ms"
     ! grep -q 'authenticating' "$ERR" || problem "it tried to authenticate"
     [ "$(associated_bssid)" != "$bssid" ] || problem "the station is associated with $ssid"
-    expect_reason "\"$ssid\" is a $label network: this device joins only" "no clear reason"
+    expect_reason "\"$ssid\" is a $label (802.1X) network: join it with --eap" "no clear reason"
     check_no_key "$KEY_WPA2"
     verdict "$name" "exit code $RC after $MS ms: ${last#wifi-connect: }"
 }

@@ -43,6 +43,14 @@ const std::vector<CommandRow> kCommands = {
      "which it may go back to) and gives the DHCP lease and address up; with\n"
      "--wext the driver also drops its association, ESSID and WEP key.",
      runLeaveCommand},
+    {"probe", Command::Probe, Spelling::Word, kForProbe, Command::Probe, Operand::Ssid, InterfaceUse::Changes,
+     LogUse::Writes, SignalStop::EndsTheRun,
+     "shows the certificate chain of a WPA2- or WPA3-Enterprise network's server\n"
+     "(each subject, its DNS names and its SHA-256, as --server-cert-sha256\n"
+     "takes it) without sending any credential: an anonymous identity, and\n"
+     "the supplicant's certificate probe. Compare it with what the network's\n"
+     "administrator publishes before a join pinned to it.",
+     runProbeCommand},
 };
 
 }  // namespace

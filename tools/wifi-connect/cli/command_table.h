@@ -64,6 +64,7 @@ int runJoinCommand(const Invocation& invocation);
 int runKeepCommand(const Invocation& invocation);
 int runStatusCommand(const Invocation& invocation);
 int runLeaveCommand(const Invocation& invocation);
+int runProbeCommand(const Invocation& invocation);
 
 // In the order of the help.
 const std::vector<CommandRow>& commandTable();

@@ -134,7 +134,7 @@ const std::vector<OptionRule> kOptions = {
      },
      "needs an interface's name: 1 to 15 bytes, without '/', ':' or blanks", "the wireless interface",
      ENGINE_INTERFACE_NAME, SynopsisPlace::BeforeCommand, FileValue::Named},
-    {"--json", nullptr, kForScan | kForJoin | kForStatus, setFlag<&Options::json>, nullptr,
+    {"--json", nullptr, kForScan | kForJoin | kForStatus | kForProbe, setFlag<&Options::json>, nullptr,
      "results as JSON on standard output (one document per line)", "", SynopsisPlace::AfterCommand,
      FileValue::Named},
     {"--timeout", "SECONDS", kForAll,
@@ -213,11 +213,20 @@ const std::vector<AloneOption> kAloneOptions = {
 }  // namespace
 
 const std::vector<OptionRule>& optionTable() {
-    return kOptions;
+    static const std::vector<OptionRule> table = [] {
+        std::vector<OptionRule> rows = kOptions;
+        const std::vector<OptionRule> eap = eapOptionRules();
+        auto after = std::find_if(rows.begin(), rows.end(), [](const OptionRule& rule) {
+            return std::string(rule.name) == "--psk-file";
+        });
+        rows.insert(after == rows.end() ? after : after + 1, eap.begin(), eap.end());
+        return rows;
+    }();
+    return table;
 }
 
 const OptionRule* findOption(const std::string& name) {
-    for (const OptionRule& rule : kOptions) {
+    for (const OptionRule& rule : optionTable()) {
         if (name == rule.name) {
             return &rule;
         }
@@ -245,7 +254,7 @@ unsigned commandsOfOption(const std::string& option) {
 
 std::vector<std::string> optionNames() {
     std::vector<std::string> names;
-    for (const OptionRule& rule : kOptions) {
+    for (const OptionRule& rule : optionTable()) {
         names.push_back(rule.name);
     }
     return names;
@@ -278,6 +287,13 @@ void resolvePaths(Options& options, const std::string& workDir) {
     };
     resolve(options.keyFile);
     resolve(options.pskFile);
+    resolve(options.eap.passwordFile);
+    resolve(options.eap.keyPasswordFile);
+    resolve(options.eap.clientCert);
+    resolve(options.eap.privateKey);
+    if (options.eap.caCert != kSystemCAs) {
+        resolve(options.eap.caCert);
+    }
     resolve(options.ctrlDir);
     resolve(options.dhcpScript);
     resolve(options.logDir);

@@ -8,18 +8,42 @@
 #include <vector>
 
 #include "EngineNames.h"
+#include "NetworkBlockSettings.h"
 #include "Platform.h"
 #include "runner/clock.h"
 
 namespace wificonnect {
 
 // One per row of the command table (cli/command_table.h).
-enum class Command { Help, Version, Scan, Join, Keep, Status, Leave };  // keep takes join's options
+enum class Command { Help, Version, Scan, Join, Keep, Status, Leave, Probe };  // keep takes join's options
 
 // The log's bound before it is rotated once.
 const std::size_t kDefaultLogSize = 1024 * 1024;
 const Millis kDefaultTimeout{30000};
 const char* const kDefaultCtrlDir = "/var/run/wpa_supplicant";
+
+// An 802.1X join's options: the method, who we are, how the server is
+// checked. The secrets' files only; the secrets are read when the join needs them.
+struct EapOptions {
+    bool isGiven = false;  // --eap
+    bool isProbe = false;  // probe: the server's chain is read, nothing proved, no check needed
+    supplicant_block::EAPMethod method = supplicant_block::EAPMethod_PEAP;
+    bool hasPhase2 = false;
+    supplicant_block::Phase2 phase2 = supplicant_block::Phase2_MSCHAPv2;
+    std::string identity;
+    std::string anonymousIdentity;
+    std::string caCert;  // a file, or kSystemCAs
+    std::string serverDomain;
+    std::string serverPin;  // 64 hexadecimal digits
+    std::string clientCert;
+    std::string privateKey;
+    bool hasPasswordFile = false;
+    std::string passwordFile;  // "-" is standard input
+    bool hasKeyPasswordFile = false;
+    std::string keyPasswordFile;
+};
+// --ca-cert's word for the system's CAs.
+const char* const kSystemCAs = "system";
 
 struct Options {
     Command command = Command::Help;
@@ -42,6 +66,9 @@ struct Options {
     bool hasPskFile = false;
     std::string pskFile;  // the WPA passphrase's; "-" is standard input
 
+    // join, keep, probe
+    EapOptions eap;
+
     // join, leave: the Wireless Extensions path beside the supplicant's
     bool wext = false;
 
@@ -60,7 +87,8 @@ enum CommandSet : unsigned {
     kForStatus = 4,
     kForLeave = 8,
     kForJoinOnce = 16,  // join, not keep
-    kForAll = kForScan | kForJoin | kForStatus | kForLeave,
+    kForProbe = 32,
+    kForAll = kForScan | kForJoin | kForStatus | kForLeave | kForProbe,
 };
 
 // What an option does to the options with its value (a flag's is empty); false
@@ -90,6 +118,8 @@ struct OptionRule {
 
 // In the order of the help.
 const std::vector<OptionRule>& optionTable();
+// The 802.1X options' rows (cli/eap_options.cpp), which the table shows after --psk-file.
+std::vector<OptionRule> eapOptionRules();
 const OptionRule* findOption(const std::string& name);
 
 // Options that ask for a command of their own wherever they stand; taken only

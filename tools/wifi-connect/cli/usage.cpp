@@ -22,7 +22,9 @@ const char* const kProgram = "wifi-connect";
 
 // `lead`, then `text` from `column` on, each of its lines.
 void printAtColumn(std::ostream& os, const std::string& lead, const std::string& text, std::size_t column) {
-    os << lead << std::string(lead.size() < column ? column - lead.size() : 1, ' ');
+    // A lead that reaches the column has its text start on the next line, at the column.
+    os << lead
+       << (lead.size() < column ? std::string(column - lead.size(), ' ') : "\n" + std::string(column, ' '));
     std::string::size_type start = 0;
     std::string::size_type end;
     while ((end = text.find('\n', start)) != std::string::npos) {

@@ -26,6 +26,7 @@ CommandHooks::CommandHooks(WaitBounds& bounds, StatusSources& status, WiFiCardAd
     m_hooks.bounds = &bounds;
     m_hooks.status = &status;
     m_hooks.sae = &m_sae;
+    m_hooks.eap = &m_eap;
     m_hooks.verdicts = &m_verdicts;
     if (adapter != nullptr) {
         // Between polls the tool waits on the supplicant's events, through

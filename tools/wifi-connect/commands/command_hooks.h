@@ -37,6 +37,7 @@ public:
 private:
     SupplicantFlags m_flags;
     AdapterSaePasswords m_sae;
+    AdapterEapCredentials m_eap;
     std::unique_ptr<AdapterEvents> m_events;
     AdapterVerdicts m_verdicts;
     DeviceHooks m_hooks;

@@ -41,6 +41,8 @@ struct FlagsSeen {
     unsigned unknown = 0;
     bool sae = false;
     bool suiteB = false;
+    unsigned eapPlain = 0;  // the generations that offer 802.1X as the supplicant's block takes it
+    bool eapSha256Only = false;
     bool owe = false;
     bool oweTransition = false;
     bool mesh = false;
@@ -61,6 +63,8 @@ FlagsSeen seenIn(const FlagsShown& shown) {
     seen.eap = generationsOf(shown, KEY_MGMT_EAPS);
     seen.sae = (offered & KEY_MGMT_SAES) != 0;
     seen.suiteB = (offered & KeyMgmt_EAP_SuiteB) != 0;
+    seen.eapPlain = generationsOf(shown, KeyMgmt_EAP | KeyMgmt_EAP_SHA256);
+    seen.eapSha256Only = (offered & KeyMgmt_EAP_SHA256) != 0 && (offered & KeyMgmt_EAP) == 0;
     seen.owe = (offered & KeyMgmt_OWE) != 0;
     seen.dpp = (offered & KeyMgmt_DPP) != 0;
     // Shown only when nothing known is: an element whose key managements are
@@ -80,7 +84,8 @@ std::vector<std::string> kindsOf(const FlagsSeen& seen) {
         kinds.push_back("WPA3-SAE");
     }
     if (seen.eap != 0) {
-        kinds.push_back(seen.suiteB ? std::string("WPA3-EAP") : generations(seen.eap) + "-EAP");
+        kinds.push_back(seen.suiteB || seen.eapSha256Only ? std::string("WPA3-Enterprise")
+                                                          : generations(seen.eap) + "-Enterprise");
     }
     if (seen.owe) {
         kinds.push_back("OWE");
@@ -129,6 +134,9 @@ Security securityFromFlags(const std::string& flags) {
         security.protection = Protection::Sae;
     } else if ((seen.owe || openHalf) && station && seen.eap == 0) {
         security.protection = Protection::Owe;
+    } else if ((seen.eapPlain & kRsn) != 0 && station) {
+        security.protection = Protection::Enterprise;
+        security.wpa3Enterprise = seen.eapSha256Only;
     } else if (!kinds.empty()) {
         // Nothing known offered: what a cut took away may have been.
         const bool known = seen.psk != 0 || seen.sae || seen.eap != 0 || seen.owe || seen.dpp || seen.osen;
@@ -163,8 +171,9 @@ Security securityFromRecord(const WiFiScanCmdResult& record) {
             security.label = "WPA-PSK";
             break;
         case AuthType_WPA_EAP:
-            security.protection = Protection::Beyond;
-            security.label = "WPA-EAP";
+            // The supplicant adapter's 802.1X join picks the generation itself.
+            security.protection = Protection::Enterprise;
+            security.label = "WPA2-Enterprise";
             break;
         default:
             security.protection = Protection::Encrypted;

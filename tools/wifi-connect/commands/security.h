@@ -14,20 +14,22 @@ namespace wificonnect {
 enum class Protection {
     Open,
     Wep,
-    Encrypted,  // of a kind the adapter's record does not tell
-    Psk,        // WPA-PSK or WPA2-PSK, maybe beside WPA3-SAE: joined with a pre-shared key
-    Sae,        // WPA3-SAE alone: joined with the passphrase itself
-    Owe,        // Enhanced Open, or an open network that points at its OWE side: no secret
-    Beyond,     // 802.1X, DPP, a WPA ad hoc cell or mesh: nothing this device can join
+    Encrypted,   // of a kind the adapter's record does not tell
+    Psk,         // WPA-PSK or WPA2-PSK, maybe beside WPA3-SAE: joined with a pre-shared key
+    Sae,         // WPA3-SAE alone: joined with the passphrase itself
+    Owe,         // Enhanced Open, or an open network that points at its OWE side: no secret
+    Beyond,      // Suite-B, FILS, DPP, a WPA ad hoc cell or mesh: nothing this device can join
+    Enterprise,  // 802.1X over RSN (WPA2- or WPA3-Enterprise): joined with --eap and a server check
 };
 
 struct Security {
     Protection protection = Protection::Open;
     std::string label = "open";  // "open", "WEP", "WPA2-PSK", "WPA2-PSK/WPA3-SAE", "OWE", "open/OWE", ...
     bool adhoc = false;
-    bool pskOverRsn = false;  // Psk: the network offers it over RSN (WPA2)
-    bool sae = false;         // Psk or Sae: WPA3-SAE is offered
-    bool owePair = false;     // one half of an OWE pair, which is reached through its open half's name
+    bool pskOverRsn = false;      // Psk: the network offers it over RSN (WPA2)
+    bool sae = false;             // Psk or Sae: WPA3-SAE is offered
+    bool owePair = false;         // one half of an OWE pair, which is reached through its open half's name
+    bool wpa3Enterprise = false;  // Enterprise: only EAP-SHA256 offered, protected frames required
 };
 
 inline bool canJoin(const Security& security) {

@@ -13,6 +13,7 @@
 #include "WiFiCardAdapterSupplicantImp.h"
 #include "commands/join/join_verdict.h"
 #include "commands/keep/keep.h"
+#include "commands/probe/probe.h"
 #include "setup/prerequisites.h"
 #include "commands/security.h"
 #include "commands/status/status.h"
@@ -64,6 +65,7 @@ public:
     bool readDriver(wext_link& link) override;
     bool readSupplicant(std::string& reply) override;
     IPState readIP() override;
+    bool readNetworkField(int id, const char* field, std::string& value) override;
 
 private:
     wpa_console m_console;
@@ -80,6 +82,19 @@ public:
 class AdapterSaePasswords : public SaePasswords {
 public:
     bool give(WiFiCardAdapter* adapter, const char* passphrase, std::size_t length) override;
+};
+
+// A probe's chain, from the supplicant adapter (any other reads none).
+class AdapterServerChains : public ServerChains {
+public:
+    bool read(WiFiCardAdapter* adapter, std::vector<supplicant_chain::Certificate>& chain) override;
+};
+
+// An 802.1X join's credentials, to the supplicant adapter (any other takes none).
+class AdapterEapCredentials : public EapCredentials {
+public:
+    bool give(WiFiCardAdapter* adapter, const supplicant_block::EAPConfig& config, const char* secret,
+              std::size_t length) override;
 };
 
 // Up while the driver reports an access point of the network held: the

@@ -1,3 +1,6 @@
+#include <cstdio>
+#include <cstring>
+
 #include "EngineNames.h"
 #include "InterfaceIPConfig.h"
 #include "device/device_hooks.h"
@@ -16,6 +19,20 @@ bool DeviceStatusSources::readSupplicant(std::string& reply) {
         return false;
     }
     reply = text;
+    return true;
+}
+
+bool DeviceStatusSources::readNetworkField(int id, const char* field, std::string& value) {
+    char command[64];
+    snprintf(command, sizeof(command), "GET_NETWORK %d %s", id, field);
+    char text[WPA_CONSOLE_REPLY_SIZE];
+    if (m_console.execute(command, text, sizeof(text)) || strncmp(text, "FAIL", 4) == 0) {
+        return false;
+    }
+    value = text;
+    while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) {
+        value.pop_back();
+    }
     return true;
 }
 

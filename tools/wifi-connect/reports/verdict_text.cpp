@@ -50,6 +50,41 @@ const VerdictRow kRows[] = {
      "the supplicant restarted during the join and lost its network{socket}", nullptr, ""},
     {JoinVerdict::SupplicantSilent, "the supplicant stopped answering during the join{socket}", nullptr,
      " (the supplicant stopped answering)"},
+    // 802.1X: a server's fault never reads as a wrong password, nor a password's as the server's.
+    {JoinVerdict::EAPRefused,
+     "authentication failed: the authentication server of {name} refused the identity or the password (are "
+     "--identity and the password right?)",
+     nullptr, " (its authentication server refused the identity or the password)"},
+    {JoinVerdict::ServerUntrusted,
+     "authentication stopped: the server of {name} is not the one given (its certificate is not signed by "
+     "--ca-cert, or not the one --server-cert-sha256 names); no password was sent",
+     nullptr, ""},
+    {JoinVerdict::ServerNameMismatch,
+     "authentication stopped: the server of {name} has a certificate for another name than --server-domain; "
+     "no "
+     "password was sent",
+     nullptr, ""},
+    {JoinVerdict::CertificateExpired,
+     "authentication stopped: a certificate of the exchange with {name} has expired or is not valid yet (is "
+     "the clock right?)",
+     nullptr, ""},
+    {JoinVerdict::ClientCertRefused,
+     "authentication failed: the authentication server of {name} refused the client certificate", nullptr,
+     ""},
+    {JoinVerdict::AuthServerSilent,
+     "authentication failed: {name}'s access point took this station, but its authentication server does not "
+     "answer",
+     nullptr, " (its authentication server does not answer)"},
+    {JoinVerdict::MethodNotOffered,
+     "authentication failed: the authentication server of {name} does not offer the --eap method asked for",
+     nullptr, ""},
+    {JoinVerdict::ServerChainRead,
+     "the server of {name} showed its certificates, and the exchange stopped there", nullptr, ""},
+    {JoinVerdict::NoServerCheck,
+     "the join of {name} was refused before it started: nothing to check its authentication server with",
+     nullptr, ""},
+    {JoinVerdict::NeedsEAPCredentials, "{name} is an 802.1X network: the adapter was given no credentials",
+     nullptr, ""},
 };
 
 // A verdict without a row of its own reads as one the device layer could not tell.

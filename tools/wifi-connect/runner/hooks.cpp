@@ -40,6 +40,13 @@ public:
     std::string refusal() const override { return "this adapter cannot join WPA3-SAE networks"; }
 };
 
+class NoEap : public EapCredentials {
+public:
+    bool give(WiFiCardAdapter*, const supplicant_block::EAPConfig&, const char*, std::size_t) override {
+        return false;
+    }
+};
+
 class NoLeaver : public Leaver {
 public:
     void leave(WiFiCardAdapter*) override {}
@@ -69,6 +76,11 @@ ScanWatch* noScanWatch() {
 
 JoinVerdicts* noVerdicts() {
     static NoVerdicts none;
+    return &none;
+}
+
+EapCredentials* noEap() {
+    static NoEap none;
     return &none;
 }
 

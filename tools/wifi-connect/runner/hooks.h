@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "NetworkBlockSettings.h"
 #include "WiFiCardAdapter.h"
 #include "runner/clock.h"
 
@@ -83,8 +84,20 @@ public:
     virtual std::string refusal() const { return "the adapter refused the passphrase for WPA3-SAE"; }
 };
 
+// Hands an 802.1X join's settings and its one secret (the password, or the
+// private key's passphrase; empty for none) to the adapter, whose engine
+// interface carries neither.
+class EapCredentials {
+public:
+    virtual ~EapCredentials() = default;
+    // False when the adapter cannot join 802.1X networks or refuses these.
+    virtual bool give(WiFiCardAdapter* adapter, const supplicant_block::EAPConfig& config, const char* secret,
+                      std::size_t length) = 0;
+};
+
 // The hooks that do nothing: no flags, no bounds, no watch, no verdict, no
 // SAE, a stop flag that never rises.
+EapCredentials* noEap();
 FlagReader* noFlags();
 WaitBounds* noBounds();
 ScanWatch* noScanWatch();
@@ -99,6 +112,7 @@ struct DeviceHooks {
     ScanWatch* scanWatch = noScanWatch();
     JoinVerdicts* verdicts = noVerdicts();
     SaePasswords* sae = noSae();
+    EapCredentials* eap = noEap();
     // Set by a signal handler: a join ends at its next step, as if its time
     // were up; the caller knows why.
     const volatile std::sig_atomic_t* stop = neverStopped();

@@ -29,6 +29,10 @@ Outcome NetworkChoice::choose(JoinPlan& plan) {
 // for a hidden network. A WPA one is taken only when a passphrase is given for it.
 bool NetworkChoice::mayBeHidden(const WiFiScanCmdResult& record) const {
     const Security security = m_scanner.securityOf(record);
+    if (security.protection == Protection::Enterprise || m_run.options.eap.isGiven) {
+        return security.protection == Protection::Enterprise && m_run.options.eap.isGiven &&
+               !m_run.options.wext;
+    }
     const bool needsPassphrase =
         security.protection == Protection::Psk || security.protection == Protection::Sae;
     const bool throughSupplicantOnly = needsPassphrase || security.protection == Protection::Owe;
@@ -91,6 +95,10 @@ Outcome NetworkChoice::checkChoice(JoinPlan& plan) {
 // Why the chosen network cannot be joined as asked; "" when it can.
 std::string NetworkChoice::refusalOf(const Security& security) const {
     const Options& o = m_run.options;
+    const std::string enterprise = enterpriseRefusal(security);
+    if (!enterprise.empty()) {
+        return enterprise;
+    }
     if (!canJoin(security)) {
         return quoted(o.ssid) + " is a " + security.label +
                " network: this device joins only open, WEP, WPA-PSK, WPA2-PSK, WPA3-SAE and OWE networks";
@@ -119,13 +127,41 @@ std::string NetworkChoice::refusalOf(const Security& security) const {
     return "";
 }
 
+// An 802.1X network asked for as another kind, or --eap for another kind; "" otherwise.
+std::string NetworkChoice::enterpriseRefusal(const Security& security) const {
+    const Options& o = m_run.options;
+    const bool isEnterprise = security.protection == Protection::Enterprise;
+    if (isEnterprise && !o.eap.isGiven) {
+        return quoted(o.ssid) + " is a " + security.label +
+               " (802.1X) network: join it with --eap peap|ttls|tls, --identity NAME and a check of its "
+               "server (--ca-cert FILE, --ca-cert system with --server-domain NAME, or --server-cert-sha256 "
+               "HEX)";
+    }
+    if (isEnterprise && o.wext) {
+        return quoted(o.ssid) + " is a " + security.label +
+               " network, which only the supplicant joins: join it without --wext";
+    }
+    if (isEnterprise && (o.hasPskFile || o.hasKeyFile || o.shared)) {
+        return quoted(o.ssid) + " is a " + security.label +
+               " network: it takes --eap and its credentials, not a passphrase or a WEP key";
+    }
+    if (!isEnterprise && o.eap.isGiven && (o.eap.isProbe || security.protection != Protection::Encrypted)) {
+        return quoted(o.ssid) + " is a" + (security.protection == Protection::Open ? "n " : " ") +
+               security.label + " network: " + (o.eap.isProbe ? "probe" : "--eap") +
+               " is for WPA2- and WPA3-Enterprise networks";
+    }
+    return "";
+}
+
 // The path as far as the scan and the command line tell it: the secrets
 // step decides on SAE beside a pre-shared key, and WEP.
 void NetworkChoice::planPath(JoinPlan& plan) const {
     const Options& o = m_run.options;
     const Protection protection = plan.security.protection;
     // A network that the record alone calls encrypted is WPA when a passphrase is given.
-    if (protection == Protection::Sae) {
+    if (o.eap.isGiven) {
+        plan.path = plan.security.wpa3Enterprise ? JoinPath::Wpa3Enterprise : JoinPath::Enterprise;
+    } else if (protection == Protection::Sae) {
         plan.path = JoinPath::Sae;
     } else if (protection == Protection::Psk || o.hasPskFile) {
         // WPA2 where the scan's flags show it; where they do not tell, WPA-PSK

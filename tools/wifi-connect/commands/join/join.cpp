@@ -4,6 +4,7 @@
 #include <functional>
 #include <ostream>
 
+#include "commands/join/eap_join.h"
 #include "commands/join/join_steps.h"
 #include "commands/leave/leave.h"
 #include "runner/run_ends.h"
@@ -32,6 +33,12 @@ public:
     void undoDriverSettings();
 
 private:
+    // Before anything is scanned or sent: an 802.1X join that could not check its server.
+    Outcome refuseEapOptions() const {
+        const std::string refusal = eapOptionsRefusal(m_run.options);
+        return refusal.empty() ? Outcome() : failed(refusal);
+    }
+
     const RunContext& m_run;
     Deadline m_deadline;
     CommandPair m_pairs;
@@ -46,9 +53,13 @@ private:
 Outcome Join::run(KeySource& keys, JoinSummary& summary, WiFiIPConfig& config) {
     JoinPlan plan(keys, summary, config);
     const std::function<Outcome()> steps[] = {
-        [&] { return m_secrets.readKeyFile(plan); },   [&] { return m_choice.choose(plan); },
-        [&] { return m_secrets.hand(plan); },          [&] { return m_association.authenticate(plan); },
-        [&] { return m_association.associate(plan); }, [&] { return m_association.configureIP(plan); },
+        [&] { return refuseEapOptions(); },
+        [&] { return m_secrets.readKeyFile(plan); },
+        [&] { return m_choice.choose(plan); },
+        [&] { return m_secrets.hand(plan); },
+        [&] { return m_association.authenticate(plan); },
+        [&] { return m_association.associate(plan); },
+        [&] { return m_association.configureIP(plan); },
     };
     Outcome outcome;
     for (const auto& step : steps) {

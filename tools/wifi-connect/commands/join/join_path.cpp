@@ -14,6 +14,9 @@ const JoinPathRow kRows[] = {
     {JoinPath::SaeOrWpa2Psk, "wpa3-sae", "WPA3-SAE or WPA2-PSK", SecurityType_WPA2_PSK, EncryptionType_AES},
     {JoinPath::SaeOrWpaPsk, "wpa3-sae", "WPA3-SAE or WPA2-PSK", SecurityType_WPA_PSK, EncryptionType_TKIP},
     {JoinPath::Sae, "wpa3-sae", "WPA3-SAE", SecurityType_WPA2_PSK, EncryptionType_AES},
+    {JoinPath::Enterprise, "wpa2-enterprise", "WPA2-Enterprise", SecurityType_WPA2_EAP, EncryptionType_AES},
+    {JoinPath::Wpa3Enterprise, "wpa3-enterprise", "WPA3-Enterprise", SecurityType_WPA2_EAP,
+     EncryptionType_AES},
 };
 
 }  // namespace
@@ -33,6 +36,10 @@ bool takesPassphrase(JoinPath path) {
 
 bool takesWepKey(JoinPath path) {
     return rowOf(path).encryption == EncryptionType_WEP;
+}
+
+bool isEnterprise(JoinPath path) {
+    return rowOf(path).security == SecurityType_WPA2_EAP;
 }
 
 bool usesSae(JoinPath path) {

@@ -17,14 +17,16 @@ namespace wificonnect {
 // How a join authenticates: what the network asks and what the join gives it.
 enum class JoinPath {
     Open,
-    Wep,           // the driver tries open system, then shared key
-    WepShared,     // --shared
-    Owe,           // an open request that the adapter joins through the network's OWE side
-    Psk,           // WPA-PSK or WPA2-PSK: the scan did not tell which, the supplicant takes either
-    Wpa2Psk,       // the scan shows it over RSN
-    SaeOrWpa2Psk,  // both offered and the adapter holds the passphrase: its block puts SAE first
-    SaeOrWpaPsk,   // the same beside a WPA-PSK that the scan shows over WPA only
-    Sae,           // WPA3-SAE alone: the passphrase itself
+    Wep,             // the driver tries open system, then shared key
+    WepShared,       // --shared
+    Owe,             // an open request that the adapter joins through the network's OWE side
+    Psk,             // WPA-PSK or WPA2-PSK: the scan did not tell which, the supplicant takes either
+    Wpa2Psk,         // the scan shows it over RSN
+    SaeOrWpa2Psk,    // both offered and the adapter holds the passphrase: its block puts SAE first
+    SaeOrWpaPsk,     // the same beside a WPA-PSK that the scan shows over WPA only
+    Sae,             // WPA3-SAE alone: the passphrase itself
+    Enterprise,      // 802.1X: the credentials through the adapter's own method, the EAP key pair
+    Wpa3Enterprise,  // the same where only EAP-SHA256 is offered
 };
 
 struct JoinPathRow {
@@ -42,6 +44,7 @@ bool takesPassphrase(JoinPath path);
 bool takesWepKey(JoinPath path);
 // The adapter holds the passphrase itself for WPA3-SAE.
 bool usesSae(JoinPath path);
+bool isEnterprise(JoinPath path);
 
 // Which part of the device carries the join: every kind goes through the
 // supplicant's network blocks, unless --wext sends an open or WEP join

@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "commands/join/eap_join.h"
 #include "commands/join/join_steps.h"
 #include "secrets/psk.h"
 
@@ -31,6 +32,9 @@ Outcome JoinSecrets::readKeyFile(JoinPlan& plan) {
 
 // The key, and for WPA3-SAE the passphrase; or the WEP key.
 Outcome JoinSecrets::hand(JoinPlan& plan) {
+    if (isEnterprise(plan.path)) {
+        return setEapCredentials(plan);
+    }
     if (takesPassphrase(plan.path)) {
         Outcome keyed = setWpaSecrets(plan);
         if (!keyed.isDone()) {
@@ -133,6 +137,61 @@ Outcome JoinSecrets::setPreSharedKey(JoinPlan& plan) {
             return sent;
         },
         [&] { return m_adapter->RecvSetWPAPSKKeyRsp(); });
+}
+
+// The one secret an 802.1X join proves: the password, or the private key's
+// passphrase. It lives until the adapter holds it; the adapter wipes its own
+// copy once the authentication has started.
+Outcome JoinSecrets::setEapCredentials(JoinPlan& plan) {
+    const EapOptions& eap = m_run.options.eap;
+    Passphrase secret;
+    Outcome read = eap.isProbe ? Outcome() : readEapSecret(plan, secret);
+    if (!read.isDone()) {
+        secret.wipe();
+        return read;
+    }
+    const supplicant_block::EAPConfig config = eapConfigOf(eap);
+    m_run.progress.say(eap.isProbe ? "setting up the probe (" + eapMethodText(eap) + ", identity " +
+                                         quoted(config.identity) + ", no credential)"
+                                   : "setting the 802.1X credentials (" + eapMethodText(eap) + ", identity " +
+                                         quoted(eap.identity) + ")");
+    const bool isTaken = m_run.hooks.eap->give(m_adapter, config, secret.data(), secret.length());
+    secret.wipe();
+    if (!isTaken) {
+        return failed("the adapter refused the 802.1X credentials");
+    }
+    WiFiSetWPAEAPKeyCmdRequest request;
+    return m_pairs.command(
+        {"the adapter refused the 802.1X credentials", "the 802.1X credentials were not taken",
+         "setting the 802.1X credentials failed"},
+        [&] { return m_adapter->SendSetWPAEAPKeyCmd(&request); },
+        [&] { return m_adapter->RecvSetWPAEAPKeyRsp(); });
+}
+
+Outcome JoinSecrets::readEapSecret(JoinPlan& plan, Passphrase& secret) {
+    const EapOptions& eap = m_run.options.eap;
+    const bool isTLS = eap.method == supplicant_block::EAPMethod_TLS;
+    const bool hasFile = isTLS ? eap.hasKeyPasswordFile : eap.hasPasswordFile;
+    std::string why;
+    if (hasFile) {
+        if (!plan.keys.fromFile(isTLS ? eap.keyPasswordFile : eap.passwordFile, secret, why)) {
+            return m_deadline.isWithin(m_run.timing.boundSlack) ? timedOut(why) : failed(why);
+        }
+        return Outcome();
+    }
+    if (isTLS && !isEncryptedKey(eap.privateKey)) {
+        return Outcome();
+    }
+    const std::string what =
+        isTLS ? "the passphrase of its private key" : "the password of " + quoted(eap.identity);
+    if (!plan.keys.canPrompt()) {
+        const std::string option = isTLS ? "--private-key-password-file" : "--password-file";
+        return failed(quoted(m_run.options.ssid) + " needs " + what + ": give it with " + option +
+                      " FILE, or " + option + " - on standard input");
+    }
+    const std::string prompt = isTLS ? "passphrase of " + eap.privateKey + ": "
+                                     : "802.1X password of " + quoted(eap.identity) + ": ";
+    return promptFor(plan.keys, prompt, secret, why) ? Outcome() : failed(why);
 }
 
 Outcome JoinSecrets::askWepKey(JoinPlan& plan) {

@@ -29,6 +29,7 @@ private:
     Outcome findAccessPoint(Selection& selection);
     Outcome checkChoice(JoinPlan& plan);
     std::string refusalOf(const Security& security) const;
+    std::string enterpriseRefusal(const Security& security) const;
     void planPath(JoinPlan& plan) const;
 
     const RunContext& m_run;
@@ -47,6 +48,8 @@ public:
 
 private:
     Outcome setWpaSecrets(JoinPlan& plan);
+    Outcome setEapCredentials(JoinPlan& plan);
+    Outcome readEapSecret(JoinPlan& plan, Passphrase& secret);
     Outcome setPreSharedKey(JoinPlan& plan);
     Outcome askWepKey(JoinPlan& plan);
     Outcome setWepKey(JoinPlan& plan);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ostream>
 
+#include "HexDigit.h"
 #include "SupplicantText.h"
 #include "reports/json.h"
 #include "reports/text.h"
@@ -27,13 +28,43 @@ const KeyMgmtLabel kKeyMgmtLabels[] = {
     {"FT-SAE", "WPA3-SAE"},
     {"SAE-EXT-KEY", "WPA3-SAE"},
     {"OWE", "OWE"},
-    {"WPA2/IEEE 802.1X/EAP", "WPA2-EAP"},
-    {"WPA/IEEE 802.1X/EAP", "WPA-EAP"},
-    {"FT-EAP", "WPA2-EAP"},
-    {"WPA2-EAP-SHA256", "WPA2-EAP"},
-    {"WPA2-EAP-SUITE-B", "WPA3-EAP"},
-    {"WPA2-EAP-SUITE-B-192", "WPA3-EAP"},
+    {"WPA2/IEEE 802.1X/EAP", "WPA2-Enterprise"},
+    {"WPA/IEEE 802.1X/EAP", "WPA-Enterprise"},
+    {"FT-EAP", "WPA2-Enterprise"},
+    // Also a WPA2-Enterprise network's where both are offered: the supplicant takes the stronger.
+    {"WPA2-EAP-SHA256", "WPA2-Enterprise (SHA-256)"},
+    {"WPA2-EAP-SUITE-B", "WPA3-Enterprise"},
+    {"WPA2-EAP-SUITE-B-192", "WPA3-Enterprise"},
 };
+
+// "selectedMethod=25 (EAP-PEAP)" and, inside TTLS, "EAP-TTLS Phase2 method=PAP".
+std::string eapMethodOf(const std::string& reply) {
+    const std::string selected = supplicant_text::valueOf(reply, "selectedMethod");
+    const std::string::size_type open = selected.find("(EAP-");
+    if (open == std::string::npos || selected.back() != ')') {
+        return "";
+    }
+    const std::string method = selected.substr(open + 5, selected.size() - open - 6);
+    const std::string inner = supplicant_text::valueOf(reply, "EAP-" + method + " Phase2 method");
+    return inner.empty() || method == "PEAP" ? method : method + "-" + inner;
+}
+
+// GET_NETWORK answers a string as "\"text\"", or as hexadecimal digits when it holds other bytes.
+std::string networkText(const std::string& value) {
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+        return value.substr(1, value.size() - 2);
+    }
+    std::string text;
+    for (std::size_t i = 0; i + 1 < value.size(); i += 2) {
+        const int high = HexDigitValue(value[i]);
+        const int low = HexDigitValue(value[i + 1]);
+        if (high < 0 || low < 0) {
+            return "";
+        }
+        text += static_cast<char>(high * 16 + low);
+    }
+    return text;
+}
 
 std::optional<std::string> knownAddress(bool has, const UINT8 address[4]) {
     return knownIf(has, formatIPv4(address));
@@ -59,6 +90,11 @@ SupplicantStatus parseSupplicantStatus(const std::string& reply) {
     status.hasBssid = parseMac(valueOf(reply, "bssid"), status.bssid);
     status.keyMgmt = valueOf(reply, "key_mgmt");
     status.pairwiseCipher = valueOf(reply, "pairwise_cipher");
+    const std::string id = valueOf(reply, "id");
+    if (!supplicant_text::readNetworkId(id.c_str(), &status.networkId)) {
+        status.networkId = -1;
+    }
+    status.eapMethod = eapMethodOf(reply);
     return status;
 }
 
@@ -97,6 +133,7 @@ LinkStatus linkStatusOf(const std::string& interfaceName, const wext_link& drive
                                supplicant.hasBssid && std::memcmp(supplicant.bssid, driver.bssid, 6) == 0;
     if (status.isSupplicantsLink) {
         status.security = securityOfKeyMgmt(supplicant.keyMgmt, supplicant.pairwiseCipher);
+        status.eapMethod = supplicant.eapMethod;
     } else if (driver.isKeyKnown) {
         status.security = driver.isKeyOn ? "WEP" : "open";
     }
@@ -116,6 +153,11 @@ bool readLinkStatus(StatusSources& sources, const std::string& interfaceName, Li
         supplicant = parseSupplicantStatus(reply);
     }
     status = linkStatusOf(interfaceName, driver, supplicant, sources.readIP());
+    std::string identity;
+    if (!status.eapMethod.empty() && supplicant.networkId >= 0 &&
+        sources.readNetworkField(supplicant.networkId, "identity", identity)) {
+        status.eapIdentity = networkText(identity);
+    }
     return true;
 }
 
@@ -137,6 +179,13 @@ void printStatusText(std::ostream& os, const LinkStatus& status) {
             os << "unknown\n";
         }
         os << "  security     " << (status.security.empty() ? "unknown" : status.security) << "\n";
+        if (!status.eapMethod.empty()) {
+            os << "  802.1X       " << status.eapMethod
+               << (status.eapIdentity.empty()
+                       ? ""
+                       : ", identity \"" + escapeForTerminal(status.eapIdentity) + "\"")
+               << "\n";
+        }
         os << "  network      " << (status.isAdHoc ? "ad hoc" : "infrastructure") << "\n";
     } else {
         os << "not associated\n";
@@ -164,8 +213,13 @@ void printStatusJson(std::ostream& os, const LinkStatus& status) {
         .field("frequency", knownIf(a && status.frequencyMHz > 0, status.frequencyMHz))
         .field("signal", knownIf(a && status.hasSignal, status.signalDbm))
         .field("security", knownIf(a && !status.security.empty(), lowerCase(status.security)))
-        .field("network", knownIf(a, std::string(status.isAdHoc ? "adhoc" : "infrastructure")))
-        .field("supplicant_state", knownIf(!status.supplicantState.empty(), status.supplicantState))
+        .field("network", knownIf(a, std::string(status.isAdHoc ? "adhoc" : "infrastructure")));
+    // Only an 802.1X link has them.
+    if (a && !status.eapMethod.empty()) {
+        json.field("eap_method", lowerCase(status.eapMethod))
+            .field("eap_identity", knownIf(!status.eapIdentity.empty(), status.eapIdentity));
+    }
+    json.field("supplicant_state", knownIf(!status.supplicantState.empty(), status.supplicantState))
         .key("ip");
     const IPState& ip = status.ip;
     if (!ip.hasAddress) {

@@ -24,6 +24,8 @@ struct SupplicantStatus {
     UINT8 bssid[6] = {};
     std::string keyMgmt;  // key_mgmt, as the supplicant names it ("WPA2-PSK", "SAE", "NONE"...)
     std::string pairwiseCipher;
+    int networkId = -1;     // id
+    std::string eapMethod;  // 802.1X: "PEAP", "TTLS-PAP", "TLS"; "" for none
 };
 
 SupplicantStatus parseSupplicantStatus(const std::string& reply);
@@ -53,6 +55,8 @@ struct LinkStatus {
     std::string security;  // "" when neither the supplicant nor the driver tells
     bool isAdHoc = false;
     bool isSupplicantsLink = false;  // the supplicant made it (a WPA join), not the driver alone
+    std::string eapMethod;           // an 802.1X link's method, "" otherwise
+    std::string eapIdentity;         // and its identity, when the supplicant tells it
     std::string supplicantState;
     IPState ip;
 };
@@ -71,6 +75,13 @@ public:
     // The reply to "STATUS"; false when the supplicant gave none.
     virtual bool readSupplicant(std::string& reply) = 0;
     virtual IPState readIP() = 0;
+    // A field of the supplicant's network `id` ("GET_NETWORK"); false when not told.
+    virtual bool readNetworkField(int id, const char* field, std::string& value) {
+        (void)id;
+        (void)field;
+        (void)value;
+        return false;
+    }
 };
 
 // False, with `why` set, when the link could not be read.
