@@ -255,7 +255,9 @@ TEST_F(StackTest, ScanShowsTheSupplicantsAccessPointsStrongestFirstAndDefused) {
     // The adapter listens for the scan's end and reads the results once, for the
     // list and the WPA kinds; the tool reads them for the labels. The base's own
     // read waits for the end of its request's second, which has not come.
-    EXPECT_EQ((std::vector<std::string>{"ATTACH", "SCAN", "DETACH", "SCAN_RESULTS", "SCAN_RESULTS"}),
+    // This supplicant does not page its table: each reads the results instead.
+    EXPECT_EQ((std::vector<std::string>{"ATTACH", "SCAN", "DETACH", "BSS RANGE=0- MASK=0x21887",
+                                        "SCAN_RESULTS", "BSS RANGE=0- MASK=0x21887", "SCAN_RESULTS"}),
               m_supplicant->commands());
 }
 

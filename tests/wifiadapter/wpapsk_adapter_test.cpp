@@ -12,6 +12,7 @@
 
 #include "AdapterFixture.h"
 #include "EngineTime.h"
+#include "FakeBssTable.h"
 #include "FakeNetworkBlocks.h"
 #include "WiFiCardAdapterWPAPSKImp.h"
 
@@ -21,6 +22,11 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
+
+// A "BSS <bssid>" request for one access point's element, not a page of the table.
+bool isElementRead(const std::string& command) {
+    return command.compare(0, 4, "BSS ") == 0 && command.compare(0, 10, "BSS RANGE=") != 0;
+}
 
 const char* const TAG = "\"WiFiCardAdapter\"";
 
@@ -104,6 +110,9 @@ protected:
                 auto bss = m_bssReplies.find(command);
                 if (bss != m_bssReplies.end()) {
                     return bss->second;
+                }
+                if (m_table != nullptr && command.compare(0, 10, "BSS RANGE=") == 0) {
+                    return m_table->page(command);
                 }
             }
             return m_isAddRefused && command == "ADD_NETWORK" ? "FAIL\n" : blocks(command);
@@ -246,6 +255,7 @@ protected:
     std::mutex m_scanMutex;
     std::string m_scanReply = SCAN_HEADING;
     std::map<std::string, std::string> m_bssReplies;  // by command
+    wcsupport::FakeBssTable* m_table = nullptr;       // pages "BSS RANGE=" when set
     int m_scans = 0;
     std::atomic<bool> m_isAddRefused{false};
     std::mutex m_supplicantMutex;
@@ -1406,7 +1416,8 @@ TEST_F(WPAPSKAdapterTest, AScanRightAfterAScanIsANewOneAndNoJoinWaitsForASecond)
     std::size_t mark = m_supplicant->commands().size();
     ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendScanCmd(nullptr));
     ASSERT_EQ(WIFICMD_SUCCESS, adapter().RecvScanRsp(&results, &count));
-    EXPECT_THAT(consoleCommandsSince(mark), ElementsAre("SCAN", "SCAN_RESULTS"));
+    // This supplicant does not page its table: the results are read instead.
+    EXPECT_THAT(consoleCommandsSince(mark), ElementsAre("SCAN", "BSS RANGE=0- MASK=0x21887", "SCAN_RESULTS"));
     ASSERT_EQ(10, count) << "missed once, still listed";
     setScanReply(NEIGHBOURHOOD);
 
@@ -1538,7 +1549,7 @@ TEST_F(WPAPSKAdapterTest, ScanResultsCarryTheWPAElementOfEachAccessPointThatHasO
 
     std::vector<std::string> asked;
     for (const std::string& command : commandsSince(mark)) {
-        if (command.compare(0, 4, "BSS ") == 0) {
+        if (isElementRead(command)) {
             asked.push_back(command.substr(4, 17));
         }
     }
@@ -1572,7 +1583,7 @@ TEST_F(WPAPSKAdapterTest, ScanResultsCarryTheWPAElementOfEachAccessPointThatHasO
     const std::vector<WiFiScanCmdResult> again = scan(changed);
     asked.clear();
     for (const std::string& command : commandsSince(mark)) {
-        if (command.compare(0, 4, "BSS ") == 0) {
+        if (isElementRead(command)) {
             asked.push_back(command);
         }
     }
@@ -1580,6 +1591,53 @@ TEST_F(WPAPSKAdapterTest, ScanResultsCarryTheWPAElementOfEachAccessPointThatHasO
     EXPECT_EQ(AuthType_WPA_PSK, again[3].m_AuthType);
     EXPECT_EQ(1, again[3].m_WPAType);
     EXPECT_EQ(2, again[0].m_WPAType) << "kept from the first scan";
+}
+
+// A crowded place: the whole table, page by page, strongest first, and the
+// list's rules across scans (missed once still listed, twice dropped).
+TEST_F(WPAPSKAdapterTest, ACrowdedTableIsListedWholeStrongestFirst) {
+    wcsupport::FakeBssTable table;
+    for (int i = 0; i < 120; i++) {
+        table.add(wcsupport::bssidNumbered(i), -90 + (i * 37) % 60,
+                  i % 3 == 0 ? "[WPA2-PSK-CCMP][ESS]" : "[ESS]",
+                  "thirty-two-bytes-of-a-name-" + std::to_string(10000 + i));
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_scanMutex);
+        m_table = &table;
+    }
+    std::size_t mark = m_supplicant->commands().size();
+    std::vector<WiFiScanCmdResult> results = scan(NEIGHBOURHOOD);
+    ASSERT_EQ(120u, results.size());
+    std::set<std::string> bssids;
+    for (std::size_t i = 0; i < results.size(); i++) {
+        bssids.insert(supplicant_text::bssidText(results[i].m_BSSID));
+        EXPECT_EQ(32u, strnlen(results[i].m_SSID, sizeof(results[i].m_SSID)));
+        if (i > 0) {
+            EXPECT_GE(results[i - 1].m_RSSI, results[i].m_RSSI) << i;
+        }
+    }
+    EXPECT_EQ(120u, bssids.size());
+    const std::vector<std::string> sent = commandsSince(mark);
+    EXPECT_EQ(0, std::count(sent.begin(), sent.end(), "SCAN_RESULTS"));
+    EXPECT_GT(
+        std::count_if(sent.begin(), sent.end(),
+                      [](const std::string& command) { return command.compare(0, 10, "BSS RANGE=") == 0; }),
+        2);
+
+    {
+        std::lock_guard<std::mutex> lock(m_scanMutex);
+        for (int id = 0; id < 10; id++) {
+            table.removeId(id);
+        }
+    }
+    EXPECT_EQ(120u, scan(NEIGHBOURHOOD).size()) << "missed once, still listed";
+    results = scan(NEIGHBOURHOOD);
+    EXPECT_EQ(110u, results.size()) << "missed twice, dropped";
+    {
+        std::lock_guard<std::mutex> lock(m_scanMutex);
+        m_table = nullptr;
+    }
 }
 
 // A supplicant that answers the results but no BSS request costs the scan
@@ -1604,9 +1662,7 @@ TEST_F(WPAPSKAdapterTest, ASupplicantThatStopsAnsweringCostsTheScanOneWait) {
     EXPECT_EQ(WIFICMD_SUCCESS, adapter().RecvScanRsp(&results, &count));
     EXPECT_EQ(10, count);
     const std::vector<std::string> sent = m_supplicant->commands();
-    EXPECT_EQ(1, std::count_if(sent.begin(), sent.end(), [](const std::string& command) {
-                  return command.compare(0, 4, "BSS ") == 0;
-              }));
+    EXPECT_EQ(1, std::count_if(sent.begin(), sent.end(), isElementRead));
 
     supplicant->setSilent(false);
     supplicant->setHandler(blocks);
@@ -1615,7 +1671,7 @@ TEST_F(WPAPSKAdapterTest, ASupplicantThatStopsAnsweringCostsTheScanOneWait) {
     scan(NEIGHBOURHOOD);
     std::size_t asked = 0;
     for (const std::string& command : commandsSince(mark)) {
-        asked += command.compare(0, 4, "BSS ") == 0 ? 1 : 0;
+        asked += isElementRead(command) ? 1 : 0;
     }
     EXPECT_EQ(8u, asked) << "every element again: none was read";
 }

@@ -43,8 +43,8 @@ public:
     // What the last scans saw of an access point: the key managements it
     // offers (0: not told), the name of the last record with its BSSID (0
     // bytes when none), its channel. An access point that the records miss
-    // (the reply holds what fits in the engine's buffer) is looked up in the
-    // supplicant's table by its BSSID.
+    // (a supplicant without paging gives what fits in the engine's buffer)
+    // is looked up in the supplicant's table by its BSSID.
     unsigned offeredBy(const UINT8 bssid[6]) const;
     UINT32 nameOf(const UINT8 bssid[6], CHAR* pName);  // pName: SSID_MAX + 1 bytes
     long frequencyOf(const UINT8 bssid[6]) const;
@@ -78,8 +78,10 @@ private:
 
     void enter(State state, const char* why);
     Youth lastScanYouth();
-    void listScan(const char* reply);
-    void learnAuthTypes(const char* reply);
+    bool readTable(std::vector<supplicant_text::ScanLine>& lines);
+    bool readScanResults(std::vector<supplicant_text::ScanLine>& lines);
+    void listScan(const std::vector<supplicant_text::ScanLine>& lines);
+    void learnAuthTypes(const std::vector<supplicant_text::ScanLine>& lines);
     BOOL learnAuthType(const supplicant_text::ScanLine& scan, BOOL isAnswering);
     KnownAP* knownOf(const CHAR* ssid, const UINT8 bssid[6]);
     BOOL readElement(KnownAP* pKnown);
