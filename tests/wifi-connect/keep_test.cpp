@@ -35,6 +35,8 @@ struct World : FakeClock {
     std::vector<Window> dhcpOff;      // no lease
     std::vector<Window> authFails;    // the supplicant ends each authentication with a verdict
     std::vector<Window> authRefused;  // the adapter refuses the authentication's settings
+    std::vector<Window> onOtherAP;    // the link on another access point of the network (BSSID ...:04)
+    bool isBssidTold = true;          // the link says which access point it is on
     UINT32 leaseSeconds = 3600;       // 0: the lease does not say
     Millis signalAt = kNever;         // the first sleep past it brings the signal
     int signalInJoin = 0;             // or the authentication of this join (1: the first) does
@@ -143,6 +145,12 @@ class WorldLink : public LinkWatch {
 public:
     explicit WorldLink(World& world) : m_world(world) {}
     bool isUp() override { return m_world.apOn() && !m_world.within(m_world.linkOff); }
+    bool readAccessPoint(UINT8 bssid[6]) override {
+        const UINT8 ours[6] = {0x02, 0, 0,
+                               0,    0, static_cast<UINT8>(m_world.within(m_world.onOtherAP) ? 4 : 3)};
+        std::memcpy(bssid, ours, 6);
+        return m_world.isBssidTold;
+    }
 
 private:
     World& m_world;
@@ -365,6 +373,67 @@ TEST(KeepTest, Decisions) {
             EXPECT_LE(s(leftAt), world.signalled + Millis(1000));
         }
     }
+}
+
+// The supplicant moves to another access point of the network by itself:
+// one line for each move, no new join, the lease renewed on its own time.
+TEST(KeepTest, AMoveIsNotALoss) {
+    const struct {
+        const char* name;
+        std::function<void(World&)> script;
+        std::vector<std::string> events;
+        std::vector<std::string> movedTo;
+        std::vector<Millis> renewals;
+    } cases[] = {
+        {"no move", [](World&) {}, {"joined", "renewed", "stopped"}, {}, {s(5.6)}},
+        {"there and back",
+         [](World& w) {
+             w.onOtherAP = {{s(3), s(8)}};
+         },
+         {"joined", "moved", "renewed", "moved", "stopped"},
+         {"02:00:00:00:00:04", "02:00:00:00:00:03"},
+         {s(5.6)}},
+        {"a link that does not tell its access point",
+         [](World& w) {
+             w.onOtherAP = {{s(3), s(8)}};
+             w.isBssidTold = false;
+         },
+         {"joined", "renewed", "stopped"},
+         {},
+         {s(5.6)}},
+        // A loss is still a loss, and the access point held is the one the
+        // rejoin reported (...:03): the link on another after it is a move.
+        {"lost, rejoined, then on the other one",
+         [](World& w) {
+             w.linkOff = {{s(3), s(4)}};
+             w.onOtherAP = {{s(3), s(20)}};
+         },
+         {"joined", "lost", "rejoined", "moved", "stopped"},
+         {"02:00:00:00:00:04"},
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeepRun run;
+        run.world.leaseSeconds = 10;
+        run.world.signalAt = s(9);
+        c.script(run.world);
+        EXPECT_EQ(0, run.keep());
+        EXPECT_THAT(run.eventNames(), ElementsAreArray(c.events));
+        std::vector<std::string> movedTo;
+        for (const nlohmann::json& doc : run.events()) {
+            if (doc["event"] == "moved") {
+                movedTo.push_back(doc["bssid"]);
+            }
+        }
+        EXPECT_THAT(movedTo, ElementsAreArray(c.movedTo));
+        EXPECT_THAT(run.world.renewals, ElementsAreArray(c.renewals));
+    }
+    KeepRun text;
+    text.world.onOtherAP = {{s(3), s(100)}};
+    text.world.signalAt = s(5);
+    text.keep(false);
+    EXPECT_THAT(text.out.str(), ::testing::HasSubstr("] moved to BSSID 02:00:00:00:00:04 of \"Cafe\"\n"));
 }
 
 TEST(KeepTest, EventsTellWhatHappened) {

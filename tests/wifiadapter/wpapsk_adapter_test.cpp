@@ -321,12 +321,13 @@ TEST_F(WPAPSKAdapterTest, AWPA2JoinAddsSelectsAndReadsBackTheNetworkWithTheKeyOn
     setKey();
     WiFiAuthCmdRequest request = authRequest(SecurityType_WPA2_PSK, 1, "engine-name");
     ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendAuthCmd(&request));
-    EXPECT_THAT(commandsSince(mark),
-                ElementsAre("LIST_NETWORKS", "STATUS", "ADD_NETWORK", "SET_NETWORK 0 ssid d094d0bed0bc",
-                            "SET_NETWORK 0 bssid_hint 02:00:00:00:00:01", "SET_NETWORK 0 key_mgmt WPA-PSK",
-                            "SET_NETWORK 0 ieee80211w 1", "SET_NETWORK 0 proto RSN",
-                            std::string("SET_NETWORK 0 id_str ") + TAG,
-                            std::string("SET_NETWORK 0 psk ") + KEY_HEX, "ATTACH", "SELECT_NETWORK 0"));
+    EXPECT_THAT(
+        commandsSince(mark),
+        ElementsAre("LIST_NETWORKS", "STATUS", "ADD_NETWORK", "SET_NETWORK 0 ssid d094d0bed0bc",
+                    "SET_NETWORK 0 bssid_hint 02:00:00:00:00:01", "SET_NETWORK 0 key_mgmt WPA-PSK",
+                    "SET_NETWORK 0 ieee80211w 1", "SET_NETWORK 0 proto RSN",
+                    "SET_NETWORK 0 bgscan \"simple:10:-65:300\"", std::string("SET_NETWORK 0 id_str ") + TAG,
+                    std::string("SET_NETWORK 0 psk ") + KEY_HEX, "ATTACH", "SELECT_NETWORK 0"));
     EXPECT_EQ(0, wcdouble::disassociateCalls()) << "nothing is written to the driver: the supplicant owns it";
     EXPECT_TRUE(wcdouble::wext().ssids.empty());
     EXPECT_TRUE(wcdouble::wext().keys.empty());
@@ -412,7 +413,8 @@ TEST_F(WPAPSKAdapterTest, TheRequestDecidesProtocolNameAndHiddenScan) {
             const std::string setting = command.substr(command.find(' ', prefix.size()) + 1);
             if (setting.compare(0, 5, "ssid ") == 0) {
                 ssid = setting.substr(5);
-            } else if (setting.compare(0, 4, "psk ") != 0 && setting.compare(0, 7, "id_str ") != 0) {
+            } else if (setting.compare(0, 4, "psk ") != 0 && setting.compare(0, 7, "id_str ") != 0 &&
+                       setting.compare(0, 7, "bgscan ") != 0) {  // the block settings' own table has it
                 settings.push_back(setting);
             }
         }
@@ -675,7 +677,8 @@ TEST_F(WPAPSKAdapterTest, EveryKindOfNetworkIsABlockWithItsOwnSettings) {
             const std::string prefix = "SET_NETWORK " + std::to_string(ownBlocks().back()) + " ";
             if (command.compare(0, prefix.size(), prefix) == 0 &&
                 command.find(" id_str ") == std::string::npos &&
-                command.find(" priority ") == std::string::npos) {
+                command.find(" priority ") == std::string::npos &&
+                command.find(" bgscan ") == std::string::npos) {  // the block settings' own table has it
                 settings.push_back(command.substr(prefix.size()));
             }
         }
@@ -1591,6 +1594,23 @@ TEST_F(WPAPSKAdapterTest, ScanResultsCarryTheWPAElementOfEachAccessPointThatHasO
     EXPECT_EQ(AuthType_WPA_PSK, again[3].m_AuthType);
     EXPECT_EQ(1, again[3].m_WPAType);
     EXPECT_EQ(2, again[0].m_WPAType) << "kept from the first scan";
+}
+
+// The background scan is a wish: a supplicant built without it refuses the
+// setting, and the join goes on without it; any other refusal ends it.
+TEST_F(WPAPSKAdapterTest, ARefusedBackgroundScanDoesNotEndTheJoin) {
+    scan(NEIGHBOURHOOD);
+    {
+        std::lock_guard<std::mutex> lock(m_scanMutex);
+        m_bssReplies["SET_NETWORK 0 bgscan \"simple:10:-65:300\""] = "FAIL\n";
+    }
+    joinWPA(1);
+    const std::vector<std::string> sent = m_supplicant->commands();
+    EXPECT_EQ(1, std::count(sent.begin(), sent.end(), "SELECT_NETWORK 0"));
+    {
+        std::lock_guard<std::mutex> lock(m_scanMutex);
+        m_bssReplies.clear();
+    }
 }
 
 // A crowded place: the whole table, page by page, strongest first, and the

@@ -110,7 +110,8 @@ bool NetworkBlocks::add(const std::vector<supplicant_block::Setting>& settings,
     Logger::Write(LOG_FILE, "network id: %d \n", id);
     enter(State_Added, "ADD_NETWORK");
     for (const supplicant_block::Setting& setting : settings) {
-        if (!m_gateway.setNetwork(id, setting.field, setting.value.c_str())) {
+        if (!m_gateway.setNetwork(id, setting.field, setting.value.c_str()) &&
+            (setting.need == supplicant_block::Need_Required || !m_gateway.isAnswering())) {
             return false;
         }
     }

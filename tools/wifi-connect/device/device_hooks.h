@@ -92,10 +92,13 @@ public:
     DriverLink(const char* ifname, const std::string& ssid);
     ~DriverLink() override;
     bool isUp() override;
+    bool readAccessPoint(UINT8 bssid[6]) override;
 
 private:
     std::unique_ptr<wext_console> m_console;
     std::string m_ssid;
+    bool m_hasBssid = false;
+    UINT8 m_bssid[6] = {};
 };
 
 // A join's settings of the supplicant adapter, beyond the engine's

@@ -13,15 +13,29 @@ DriverLink::~DriverLink() = default;
 
 // The network's name is compared only where the driver tells it.
 bool DriverLink::isUp() {
+    m_hasBssid = false;
     if (!m_console->isAssociated()) {
         return false;
     }
     wext_link link;
-    if (m_ssid.empty() || !m_console->readLink(&link) || !link.isAssociated || link.essidLength <= 0) {
+    const bool isRead = m_console->readLink(&link) && link.isAssociated;
+    if (isRead) {
+        std::memcpy(m_bssid, link.bssid, 6);
+        m_hasBssid = true;
+    }
+    if (m_ssid.empty() || !isRead || link.essidLength <= 0) {
         return true;
     }
     const std::size_t length = static_cast<std::size_t>(link.essidLength);
     return length == m_ssid.size() && std::memcmp(link.essid, m_ssid.data(), length) == 0;
+}
+
+// As isUp() last read it: one reading of the driver a look.
+bool DriverLink::readAccessPoint(UINT8 bssid[6]) {
+    if (m_hasBssid) {
+        std::memcpy(bssid, m_bssid, 6);
+    }
+    return m_hasBssid;
 }
 
 bool DhcpLeaseTime::read(Millis& lease) {

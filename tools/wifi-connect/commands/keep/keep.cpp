@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <ostream>
 
 #include "commands/join/join.h"
@@ -41,6 +42,8 @@ private:
     enum class Rejoin { Joined, Stopped };
 
     bool isLinkUp();
+    void holdAccessPoint(const JoinSummary& summary);
+    void noticeMove();
     // Sleeps in steps of the watch interval; false when a stop came first.
     bool pause(Millis duration) { return m_run.pause(duration, m_setup.timing.watchEvery); }
     Millis backoffAfter(Millis base);
@@ -60,10 +63,31 @@ private:
     HeldLease m_lease;
     Millis m_renewAt{0};
     bool m_isLeaseSilenceShown = false;
+    bool m_hasBssid = false;  // the access point the link is on, as last seen
+    UINT8 m_bssid[6] = {};
 };
 
 bool Keeper::isLinkUp() {
     return m_adapter->GetConnectedState() && m_setup.hooks.link->isUp();
+}
+
+void Keeper::holdAccessPoint(const JoinSummary& summary) {
+    m_hasBssid = summary.hasBssid;
+    std::memcpy(m_bssid, summary.bssid, 6);
+}
+
+// The supplicant moved to another access point of the network by itself:
+// the same network on the same LAN, so the lease holds.
+void Keeper::noticeMove() {
+    UINT8 bssid[6] = {};
+    if (!m_setup.hooks.link->readAccessPoint(bssid) || (m_hasBssid && std::memcmp(bssid, m_bssid, 6) == 0)) {
+        return;
+    }
+    if (m_hasBssid) {
+        m_events.moved(bssid);
+    }
+    m_hasBssid = true;
+    std::memcpy(m_bssid, bssid, 6);
 }
 
 Millis Keeper::backoffAfter(Millis base) {
@@ -148,6 +172,7 @@ Keeper::Rejoin Keeper::rejoin(const char* cause, const std::string& why) {
         }
         if (result.status == Status::Done) {
             m_events.rejoined(result.summary, m_run.clock.now() - lostAt, tries, m_lease);
+            holdAccessPoint(result.summary);
             return Rejoin::Joined;
         }
         const Millis wait = backoffAfter(backoff);
@@ -197,6 +222,7 @@ int Keeper::run() {
         return exitCodeOf(first.status);
     }
     m_events.joined(first.summary, m_lease);
+    holdAccessPoint(first.summary);
     m_run.progress.say("watching the link every " + secondsText(m_setup.timing.watchEvery, Decimals::One));
     for (;;) {
         if (m_run.isStopped()) {
@@ -208,6 +234,7 @@ int Keeper::run() {
             }
             continue;
         }
+        noticeMove();
         const Millis now = m_run.clock.now();
         if (m_lease.time && now >= m_renewAt) {
             std::string why;

@@ -30,6 +30,11 @@ class LinkWatch {
 public:
     virtual ~LinkWatch() = default;
     virtual bool isUp() = 0;
+    // The access point the link is on; false when not told.
+    virtual bool readAccessPoint(UINT8 bssid[6]) {
+        (void)bssid;
+        return false;
+    }
 };
 
 // The time of the lease that the last DHCP run obtained.
