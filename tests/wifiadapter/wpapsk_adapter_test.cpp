@@ -327,7 +327,7 @@ TEST_F(WPAPSKAdapterTest, AWPA2JoinAddsSelectsAndReadsBackTheNetworkWithTheKeyOn
                     "SET_NETWORK 0 bssid_hint 02:00:00:00:00:01", "SET_NETWORK 0 key_mgmt WPA-PSK",
                     "SET_NETWORK 0 ieee80211w 1", "SET_NETWORK 0 proto RSN",
                     "SET_NETWORK 0 bgscan \"simple:10:-65:300\"", std::string("SET_NETWORK 0 id_str ") + TAG,
-                    std::string("SET_NETWORK 0 psk ") + KEY_HEX, "ATTACH", "SELECT_NETWORK 0"));
+                    std::string("SET_NETWORK 0 psk ") + KEY_HEX, "ATTACH", "SELECT_NETWORK 0 freq=2412"));
     EXPECT_EQ(0, wcdouble::disassociateCalls()) << "nothing is written to the driver: the supplicant owns it";
     EXPECT_TRUE(wcdouble::wext().ssids.empty());
     EXPECT_TRUE(wcdouble::wext().keys.empty());
@@ -1606,11 +1606,46 @@ TEST_F(WPAPSKAdapterTest, ARefusedBackgroundScanDoesNotEndTheJoin) {
     }
     joinWPA(1);
     const std::vector<std::string> sent = m_supplicant->commands();
-    EXPECT_EQ(1, std::count(sent.begin(), sent.end(), "SELECT_NETWORK 0"));
+    EXPECT_EQ(1, std::count(sent.begin(), sent.end(), "SELECT_NETWORK 0 freq=2412"));
     {
         std::lock_guard<std::mutex> lock(m_scanMutex);
         m_bssReplies.clear();
     }
+}
+
+// The first select after a scan names the channels the scan found the
+// network on, each once; a supplicant that refuses the list gets the plain one.
+TEST_F(WPAPSKAdapterTest, TheFirstSelectNamesTheChannelsTheScanFound) {
+    wcsupport::FakeBssTable table;
+    table.add("02:00:00:00:00:01", -60, "[WPA2-PSK-CCMP][ESS]", "home", 2412);
+    table.add("02:00:00:00:00:02", -40, "[WPA2-PSK-CCMP][ESS]", "home", 5180);
+    table.add("02:00:00:00:00:03", -50, "[WPA2-PSK-CCMP][ESS]", "home", 2412);
+    table.add("02:00:00:00:00:04", -30, "[ESS]", "next door", 2437);
+    {
+        std::lock_guard<std::mutex> lock(m_scanMutex);
+        m_table = &table;
+        // The second join's block, whose list is refused.
+        m_bssReplies["SELECT_NETWORK 1 freq=5180,2412"] = "FAIL\n";
+    }
+    const std::vector<std::vector<std::string>> expected = {
+        {"SELECT_NETWORK 0 freq=5180,2412"},
+        {"SELECT_NETWORK 1 freq=5180,2412", "SELECT_NETWORK 1"},
+    };
+    for (const std::vector<std::string>& selects : expected) {
+        scan(NEIGHBOURHOOD);
+        const std::size_t mark = m_supplicant->commands().size();
+        joinWPA(1);
+        std::vector<std::string> sent;
+        for (const std::string& command : commandsSince(mark)) {
+            if (command.compare(0, 15, "SELECT_NETWORK ") == 0) {
+                sent.push_back(command);
+            }
+        }
+        EXPECT_THAT(sent, ElementsAreArray(selects));
+    }
+    std::lock_guard<std::mutex> lock(m_scanMutex);
+    m_table = nullptr;
+    m_bssReplies.clear();
 }
 
 // A crowded place: the whole table, page by page, strongest first, and the

@@ -428,3 +428,20 @@ long SupplicantScan::frequencyOf(const UINT8 bssid[6]) const {
     }
     return 0;
 }
+
+std::string SupplicantScan::frequenciesOf(const CHAR* ssid, const UINT8 bssid[6]) const {
+    std::vector<long> frequencies;
+    for (const ListedAP& listed : m_list) {
+        const bool isOfNetwork =
+            (ssid[0] != '\0' && strcmp(listed.m_SSID, ssid) == 0) || memcmp(listed.m_BSSID, bssid, 6) == 0;
+        if (isOfNetwork && listed.m_frequency > 0 &&
+            std::find(frequencies.begin(), frequencies.end(), listed.m_frequency) == frequencies.end()) {
+            frequencies.push_back(listed.m_frequency);
+        }
+    }
+    std::string text;
+    for (long frequency : frequencies) {
+        text += (text.empty() ? "" : ",") + std::to_string(frequency);
+    }
+    return text;
+}

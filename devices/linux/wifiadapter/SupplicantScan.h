@@ -48,6 +48,9 @@ public:
     unsigned offeredBy(const UINT8 bssid[6]) const;
     UINT32 nameOf(const UINT8 bssid[6], CHAR* pName);  // pName: SSID_MAX + 1 bytes
     long frequencyOf(const UINT8 bssid[6]) const;
+    // The channels of the listed access points with this name and of the one
+    // with this BSSID, "2412,2437", in the list's order; "" when none is known.
+    std::string frequenciesOf(const CHAR* ssid, const UINT8 bssid[6]) const;
     State state() const { return m_state; }
     static const char* nameOf(State state);
 

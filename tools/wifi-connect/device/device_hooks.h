@@ -101,6 +101,16 @@ private:
     UINT8 m_bssid[6] = {};
 };
 
+// keep's nudge while the link is down: "SCAN" through the supplicant's
+// console (a scan under way answers FAIL-BUSY, which serves as well).
+class SupplicantAirScan : public AirScan {
+public:
+    void scan() override;
+
+private:
+    wpa_console m_console;
+};
+
 // A join's settings of the supplicant adapter, beyond the engine's
 // interface: --bssid pins it to that access point, else the supplicant may
 // roam within the network. With `isScanReused` its first scan may be the

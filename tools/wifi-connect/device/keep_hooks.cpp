@@ -38,6 +38,11 @@ bool DriverLink::readAccessPoint(UINT8 bssid[6]) {
     return m_hasBssid;
 }
 
+void SupplicantAirScan::scan() {
+    char reply[64];
+    m_console.execute("SCAN", reply, sizeof(reply));
+}
+
 bool DhcpLeaseTime::read(Millis& lease) {
     UINT32 seconds = 0;
     if (!dhcp_console::leaseTime(&seconds)) {

@@ -27,6 +27,11 @@ public:
     double next() override { return 0.0; }
 };
 
+class NoAirScan : public AirScan {
+public:
+    void scan() override {}
+};
+
 class Keeper {
 public:
     Keeper(const RunContext& run, const KeepSetup& setup, KeySource& keys, std::ostream& out)
@@ -40,6 +45,7 @@ public:
 
 private:
     enum class Rejoin { Joined, Stopped };
+    enum class Wait { Back, NotBack, Stopped };
 
     bool isLinkUp();
     void holdAccessPoint(const JoinSummary& summary);
@@ -51,6 +57,8 @@ private:
     void learnLease();
     bool renew(std::string& why);
     Rejoin rejoin(const char* cause, const std::string& why);
+    Wait awaitSupplicant();
+    Rejoin rejoinOurselves(Millis lostAt);
     int stop();
     void sayStopped(const std::string& how);
 
@@ -63,6 +71,7 @@ private:
     HeldLease m_lease;
     Millis m_renewAt{0};
     bool m_isLeaseSilenceShown = false;
+    JoinSummary m_summary;    // of the last join
     bool m_hasBssid = false;  // the access point the link is on, as last seen
     UINT8 m_bssid[6] = {};
 };
@@ -72,6 +81,7 @@ bool Keeper::isLinkUp() {
 }
 
 void Keeper::holdAccessPoint(const JoinSummary& summary) {
+    m_summary = summary;
     m_hasBssid = summary.hasBssid;
     std::memcpy(m_bssid, summary.bssid, 6);
 }
@@ -157,9 +167,48 @@ bool Keeper::renew(std::string& why) {
     return false;
 }
 
+// The supplicant's own reconnect first after a lost link; our own joins
+// after its bound, or at once when the lease is what failed.
 Keeper::Rejoin Keeper::rejoin(const char* cause, const std::string& why) {
     const Millis lostAt = m_run.clock.now();
     m_events.lost(cause, why);
+    const Wait wait = std::strcmp(cause, "link") == 0 ? awaitSupplicant() : Wait::NotBack;
+    if (wait == Wait::Stopped) {
+        return Rejoin::Stopped;
+    }
+    if (wait == Wait::NotBack) {
+        return rejoinOurselves(lostAt);
+    }
+    noticeMove();
+    JoinSummary summary = m_summary;
+    summary.hasBssid = m_hasBssid;
+    std::memcpy(summary.bssid, m_bssid, 6);
+    m_events.rejoined(summary, m_run.clock.now() - lostAt, 0, m_lease);
+    return Rejoin::Joined;
+}
+
+// The link looked at often, a scan asked for every watch interval, up to the bound.
+Keeper::Wait Keeper::awaitSupplicant() {
+    const KeepTiming& timing = m_setup.timing;
+    const Millis until = m_run.clock.now() + timing.supplicantFirst;
+    Millis scanAt = m_run.clock.now();
+    while (m_run.clock.now() < until) {
+        if (m_run.isStopped()) {
+            return Wait::Stopped;
+        }
+        if (m_run.clock.now() >= scanAt) {
+            m_setup.hooks.air->scan();
+            scanAt = m_run.clock.now() + timing.watchEvery;
+        }
+        if (isLinkUp()) {
+            return Wait::Back;
+        }
+        m_run.clock.sleepFor(std::min(timing.downWatchEvery, until - m_run.clock.now()));
+    }
+    return m_run.isStopped() ? Wait::Stopped : Wait::NotBack;
+}
+
+Keeper::Rejoin Keeper::rejoinOurselves(Millis lostAt) {
     Millis backoff = m_setup.timing.firstBackoff;
     for (int tries = 1;; ++tries) {
         // The line of the loss may have found the reader gone.
@@ -175,13 +224,15 @@ Keeper::Rejoin Keeper::rejoin(const char* cause, const std::string& why) {
             holdAccessPoint(result.summary);
             return Rejoin::Joined;
         }
-        const Millis wait = backoffAfter(backoff);
+        const Millis wait = result.isAuthSent ? backoffAfter(backoff) : m_setup.timing.watchEvery;
         m_run.progress.say("joining again failed: " + result.reason + "; next try in " +
                            secondsText(wait, Decimals::One));
         if (!pause(wait)) {
             return Rejoin::Stopped;
         }
-        backoff = std::min(backoff * 2, m_setup.timing.lastBackoff);
+        if (result.isAuthSent) {
+            backoff = std::min(backoff * 2, m_setup.timing.lastBackoff);
+        }
     }
 }
 
@@ -260,6 +311,11 @@ LinkWatch* adapterStateOnly() {
 
 Jitter* noJitter() {
     static NoJitter none;
+    return &none;
+}
+
+AirScan* noAirScan() {
+    static NoAirScan none;
     return &none;
 }
 
