@@ -1,6 +1,7 @@
 // The supplicant's table of access points as "BSS RANGE=<id>- MASK=..."
-// pages it: whole entries while they fit in its reply buffer, each ending in
-// "====", and "####" once the table's last entry is in.
+// pages it: whole entries while they fit in its reply buffer, parted by
+// "====", the table's last one ending in "####" instead (as the packaged
+// supplicant writes them).
 #ifndef FAKEBSSTABLE_H
 #define FAKEBSSTABLE_H
 
@@ -45,7 +46,7 @@ public:
     static std::string entryText(const FakeBss& bss) {
         return "id=" + std::to_string(bss.id) + "\nbssid=" + bss.bssid +
                "\nfreq=" + std::to_string(bss.freq) + "\nlevel=" + std::to_string(bss.level) +
-               "\nflags=" + bss.flags + "\nssid=" + supplicantEscaped(bss.ssid) + "\n====\n";
+               "\nflags=" + bss.flags + "\nssid=" + supplicantEscaped(bss.ssid) + "\n";
     }
 
     // The reply to "BSS RANGE=<first>-...", or "" when the command is no such page.
@@ -62,13 +63,10 @@ public:
             }
             const std::string text = entryText(m_entries[i]);
             const bool isLast = i + 1 == m_entries.size();
-            if (reply.size() + text.size() + (isLast ? 5 : 0) >= m_replySize) {
+            if (reply.size() + text.size() + 5 >= m_replySize) {
                 return reply;
             }
-            reply += text;
-            if (isLast) {
-                reply += "####\n";
-            }
+            reply += text + (isLast ? "####\n" : "====\n");
         }
         return reply;
     }

@@ -89,6 +89,12 @@ BssTablePager::State BssTablePager::take(std::string_view reply) {
             whole++;
             entryAt = end + 1;
         } else if (line == TABLE_END) {
+            // The supplicant ends its last entry with the table's end alone.
+            int id = -1;
+            ScanLine scan;
+            if (at > entryAt && readTableEntry(reply.substr(entryAt, at - entryAt), &id, &scan)) {
+                keep(scan);
+            }
             isEnded = true;
         }
         at = end + 1;

@@ -13,8 +13,9 @@
 
 namespace supplicant_text {
 
-// Id, BSSID, channel, level, flags, name, and the delimiter bit: each entry
-// ends in "====", the reply in "####" when the table's last entry is in it.
+// Id, BSSID, channel, level, flags, name, and the delimiter bit: entries are
+// parted by "====", and the table's last entry ends in "####" instead (seen
+// on the packaged supplicant); an entry followed by both is read once.
 constexpr const char* BSS_TABLE_MASK = "0x21887";
 // The supplicant's own reply buffer: a page never holds more.
 constexpr std::size_t BSS_PAGE_SIZE = 4096;
