@@ -308,7 +308,7 @@ BOOL SupplicantScan::learnAuthType(const ScanLine& scan, BOOL isAnswering) {
         return isAnswering;
     }
     if (pKnown == nullptr) {
-        KnownAP ap;
+        KnownAP ap = KnownAP();  // every field set: the list copies it whole
         memcpy(ap.m_SSID, ssid, sizeof(ap.m_SSID));
         memcpy(ap.m_BSSID, scan.bssid, 6);
         ap.m_isElementRead = FALSE;
