@@ -249,7 +249,12 @@ scenario_roam() {
     fi
     if [ "$2" = keep ]; then
         soak_running "$KEEP_PID" || problem "keep ended"
-        moved="$moved; keep: $(keep_count lost) loss(es), $(keep_count rejoined) rejoined"
+        # The supplicant's move is keep's one "moved" line, not a loss.
+        [ "$(keep_count moved)" -eq 1 ] || problem "keep printed $(keep_count moved) moved lines, not one"
+        grep -q "moved to BSSID $other " "$KEEP_OUT" || problem "keep's moved line does not name $other"
+        [ "$(keep_count lost)" -eq 0 ] || problem "keep took the move for a loss"
+        sed 's/^/  keep: /' "$KEEP_OUT"
+        moved="$moved; keep: $(keep_count moved) move(s), $(keep_count lost) loss(es), $(keep_count rejoined) rejoined"
         keep_stop
     fi
     [ -z "$radio" ] || ap hostapd_cli -p /run/hostapd -i "$radio" enable >/dev/null
