@@ -223,6 +223,9 @@ scenario_roam() {
     fi
     from=$(associated_bssid | tr 'A-F' 'a-f')
     addr=$(eth1_address)
+    for id in $(wpa_cli -i eth1 list_networks | awk 'NR > 1 { print $1 }'); do
+        echo "  block $id: bgscan $(wpa_cli -i eth1 get_network "$id" bgscan)"
+    done
     case "$addr" in
     198.18.$ROAM_NET.*) ;;
     *) problem "after the join eth1 holds '$addr', not an address of 198.18.$ROAM_NET.0/24" ;;
