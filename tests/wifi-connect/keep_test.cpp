@@ -38,7 +38,8 @@ struct World : FakeClock {
     std::vector<Window> onOtherAP;    // the link on another access point of the network (BSSID ...:04)
     bool isBssidTold = true;          // the link says which access point it is on
     // The supplicant joins our block again by itself once the link can be up;
-    // false: the link stays down after a loss until keep joins again.
+    // false: it holds no block of ours (restarted), and the link stays down
+    // after a loss until keep joins again.
     bool isSupplicantReconnecting = true;
     bool isDownSinceJoin = false;
     std::vector<Millis> airScans;  // when keep asked the supplicant for a scan
@@ -193,7 +194,10 @@ private:
 class WorldAirScan : public AirScan {
 public:
     explicit WorldAirScan(World& world) : m_world(world) {}
-    void scan() override { m_world.airScans.push_back(m_world.since()); }
+    OwnBlock scan() override {
+        m_world.airScans.push_back(m_world.since());
+        return m_world.isSupplicantReconnecting ? OwnBlock::Held : OwnBlock::Gone;
+    }
 
 private:
     World& m_world;
@@ -482,7 +486,8 @@ TEST(KeepTest, AMoveIsNotALoss) {
 
 // After a lost link the supplicant's own reconnect comes first (the link
 // looked at every 0.1 s, a scan asked for every second), keep's joins after
-// its 4 s bound; a failed renewal is keep's at once.
+// its 4 s bound; a supplicant without our block, and a failed renewal, are
+// keep's at once.
 std::vector<Millis> everySecond(double from, double to) {
     std::vector<Millis> times;
     for (double at = from; at <= to + 0.0001; at += 1.0) {
@@ -519,16 +524,16 @@ TEST(KeepTest, TheSupplicantsOwnReconnectComesFirst) {
          everySecond(5.6, 8.6),
          4,
          7.6},
-        {"a supplicant that does not reconnect: keep's after the bound",
+        {"a supplicant without our block (restarted): keep's at once",
          [](World& w) {
              w.linkOff = {{s(5), s(5.7)}};
              w.isSupplicantReconnecting = false;
          },
          {"joined", "lost", "rejoined", "stopped"},
-         {s(0), s(9.6)},
-         everySecond(5.6, 8.6),
+         {s(0), s(5.6)},
+         {s(5.6)},
          1,
-         4.6},
+         0.6},
         {"a failed renewal: keep's at once",
          [](World& w) {
              w.leaseSeconds = 10;

@@ -102,10 +102,12 @@ private:
 };
 
 // keep's nudge while the link is down: "SCAN" through the supplicant's
-// console (a scan under way answers FAIL-BUSY, which serves as well).
+// console (a scan under way answers FAIL-BUSY, which serves as well), and a
+// look for an enabled block tagged as ours. A supplicant that does not
+// answer is given the benefit of the doubt.
 class SupplicantAirScan : public AirScan {
 public:
-    void scan() override;
+    OwnBlock scan() override;
 
 private:
     wpa_console m_console;

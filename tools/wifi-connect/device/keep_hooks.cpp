@@ -1,4 +1,8 @@
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include "SupplicantText.h"
 
 #include "device/device_hooks.h"
 #include "dhcp_console.h"
@@ -38,9 +42,26 @@ bool DriverLink::readAccessPoint(UINT8 bssid[6]) {
     return m_hasBssid;
 }
 
-void SupplicantAirScan::scan() {
+OwnBlock SupplicantAirScan::scan() {
     char reply[64];
     m_console.execute("SCAN", reply, sizeof(reply));
+    std::vector<char> list(4096, '\0');
+    if (m_console.execute("LIST_NETWORKS", list.data(), list.size())) {
+        return OwnBlock::Held;
+    }
+    for (const supplicant_text::NetworkLine& line : supplicant_text::readNetworkList(list.data())) {
+        if (line.id < 0 || line.isDisabled) {
+            continue;
+        }
+        const std::string command = "GET_NETWORK " + std::to_string(line.id) + " id_str";
+        char value[supplicant_text::SHORT_REPLY_SIZE] = {};
+        std::vector<int> others;
+        if (!m_console.execute(command.c_str(), value, sizeof(value)) &&
+            supplicant_text::readOwnIdStr(value, &others)) {
+            return OwnBlock::Held;
+        }
+    }
+    return OwnBlock::Gone;
 }
 
 bool DhcpLeaseTime::read(Millis& lease) {

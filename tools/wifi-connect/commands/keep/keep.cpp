@@ -29,7 +29,7 @@ public:
 
 class NoAirScan : public AirScan {
 public:
-    void scan() override {}
+    OwnBlock scan() override { return OwnBlock::Held; }
 };
 
 class Keeper {
@@ -197,7 +197,9 @@ Keeper::Wait Keeper::awaitSupplicant() {
             return Wait::Stopped;
         }
         if (m_run.clock.now() >= scanAt) {
-            m_setup.hooks.air->scan();
+            if (m_setup.hooks.air->scan() == OwnBlock::Gone) {
+                return Wait::NotBack;
+            }
             scanAt = m_run.clock.now() + timing.watchEvery;
         }
         if (isLinkUp()) {

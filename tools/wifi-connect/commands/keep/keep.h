@@ -82,11 +82,13 @@ private:
 };
 
 // Asks the supplicant for a scan now: alone, without a network, it rescans
-// only every few seconds.
+// only every few seconds. Tells whether it still holds an enabled block of
+// ours: a supplicant restarted has none, and cannot reconnect by itself.
+enum class OwnBlock { Held, Gone };
 class AirScan {
 public:
     virtual ~AirScan() = default;
-    virtual void scan() = 0;
+    virtual OwnBlock scan() = 0;
 };
 
 struct KeepTiming {
@@ -94,7 +96,8 @@ struct KeepTiming {
     // After a loss of the link the supplicant reconnects by itself to our
     // block, which stays enabled and unpinned, while the link is looked at
     // this often and a scan asked for every watchEvery; keep's own join
-    // comes only once the bound has passed. A hardware access point
+    // comes only once the bound has passed, or at once when the supplicant
+    // holds no block of ours. A hardware access point
     // restarting or a moment out of range comes back within it.
     Millis downWatchEvery{100};
     Millis supplicantFirst{4000};
