@@ -82,9 +82,10 @@ phy_of() { cat "/sys/class/net/$1/phy80211/name"; }
 # scenarios join (wext/hostapd.conf), wlan2 the one that a scenario switches off,
 # wlan3 the WPA family, wlan4 and wlan5 the neighbours, wlan6 an ad hoc cell,
 # wlan8 and wlan9 the two access points of one network on one LAN (on the air
-# only for their scenarios: supplicant/scenarios.sh).
-AP_RADIOS="wlan7 wlan2 wlan3 wlan4 wlan5 wlan6 wlan8 wlan9"
-N_RADIOS=10
+# only for their scenarios: supplicant/scenarios.sh), wlan10 a crowd of 72
+# (on the air only for its scenario: street/scenarios.sh).
+AP_RADIOS="wlan7 wlan2 wlan3 wlan4 wlan5 wlan6 wlan8 wlan9 wlan10"
+N_RADIOS=11
 
 radio_up() {
     t_start=$(now_ms)

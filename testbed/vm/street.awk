@@ -1,12 +1,12 @@
 # Checks what wifi-connect showed of a scan against the supplicant's own reply
 # to the same scan. Files, in this order:
 #   STREET  the street's table (street.tsv): the security each access point must show
-#   REPLY   the supplicant's SCAN_RESULTS reply (wpa_cli scan_results)
+#   REPLY   the supplicant's whole table, as SCAN_RESULTS lines (table_reply)
 #   JSON    wifi-connect scan --json (one line)
 #   TABLE   wifi-connect scan (its table)
-# The adapter reads the reply into 2048 bytes, cut after the last whole line:
-# every line that fits must be listed, with its name's exact bytes, and nothing
-# else. Prints one "problem ..." line per fault and a closing "summary ..." line.
+# The adapter reads the whole table, page by page: every line must be listed,
+# with its name's exact bytes, and nothing else (-v cap=2047: what fits in the
+# engine's 2048-byte reply, for an adapter that reads SCAN_RESULTS). Prints one "problem ..." line per fault and a closing "summary ..." line.
 # -v what=listing|labels chooses the checks.
 
 function hexof(s,   out, i, c, n) { # the supplicant's escaped name -> hex bytes
@@ -50,7 +50,7 @@ BEGIN {
     FS = "\t"
     for (i = 32; i < 127; i++) ord[sprintf("%c", i)] = i
     for (i = 0; i < 16; i++) val[substr("0123456789abcdef", i + 1, 1)] = i
-    cap = 2047 # the reply buffer less its terminating NUL
+    if (cap == "") cap = 1000000000
 }
 FILENAME == ARGV[1] { if (!/^#/ && NF) label[$4] = $7; next }
 FILENAME == ARGV[2] {
@@ -83,7 +83,7 @@ FILENAME == ARGV[3] {
 
 END {
     if (what == "listing") {
-        if (bytes <= 2048) problem("the reply has only " bytes " bytes, not more than 2048")
+        if (bytes <= 2048) problem("the table has only " bytes " bytes as scan lines, not more than the engine's 2048-byte reply")
         for (k = 1; k <= nfit; k++) {
             key = order[k]
             split(key, kb, " ")

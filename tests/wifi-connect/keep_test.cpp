@@ -35,9 +35,17 @@ struct World : FakeClock {
     std::vector<Window> dhcpOff;      // no lease
     std::vector<Window> authFails;    // the supplicant ends each authentication with a verdict
     std::vector<Window> authRefused;  // the adapter refuses the authentication's settings
-    UINT32 leaseSeconds = 3600;       // 0: the lease does not say
-    Millis signalAt = kNever;         // the first sleep past it brings the signal
-    int signalInJoin = 0;             // or the authentication of this join (1: the first) does
+    std::vector<Window> onOtherAP;    // the link on another access point of the network (BSSID ...:04)
+    bool isBssidTold = true;          // the link says which access point it is on
+    // The supplicant joins our block again by itself once the link can be up;
+    // false: it holds no block of ours (restarted), and the link stays down
+    // after a loss until keep joins again.
+    bool isSupplicantReconnecting = true;
+    bool isDownSinceJoin = false;
+    std::vector<Millis> airScans;  // when keep asked the supplicant for a scan
+    UINT32 leaseSeconds = 3600;    // 0: the lease does not say
+    Millis signalAt = kNever;      // the first sleep past it brings the signal
+    int signalInJoin = 0;          // or the authentication of this join (1: the first) does
 
     int signalNumber = SIGTERM;  // the signal that comes: SIGINT or SIGTERM are keep's clean stop
     volatile std::sig_atomic_t stop = 0;
@@ -130,6 +138,7 @@ public:
     AuthType_SSID auth = AuthType_None;
     std::unique_ptr<WiFiCardAdapter> make() override {
         m_world.joins.push_back(m_world.since());
+        m_world.isDownSinceJoin = false;
         auto adapter = std::make_unique<WorldAdapter>(m_world);
         adapter->auth = auth;
         return adapter;
@@ -142,7 +151,17 @@ private:
 class WorldLink : public LinkWatch {
 public:
     explicit WorldLink(World& world) : m_world(world) {}
-    bool isUp() override { return m_world.apOn() && !m_world.within(m_world.linkOff); }
+    bool isUp() override {
+        const bool canBeUp = m_world.apOn() && !m_world.within(m_world.linkOff);
+        m_world.isDownSinceJoin = m_world.isDownSinceJoin || !canBeUp;
+        return canBeUp && (m_world.isSupplicantReconnecting || !m_world.isDownSinceJoin);
+    }
+    bool readAccessPoint(UINT8 bssid[6]) override {
+        const UINT8 ours[6] = {0x02, 0, 0,
+                               0,    0, static_cast<UINT8>(m_world.within(m_world.onOtherAP) ? 4 : 3)};
+        std::memcpy(bssid, ours, 6);
+        return m_world.isBssidTold;
+    }
 
 private:
     World& m_world;
@@ -172,10 +191,30 @@ private:
     World& m_world;
 };
 
+class WorldAirScan : public AirScan {
+public:
+    explicit WorldAirScan(World& world) : m_world(world) {}
+    OwnBlock scan() override {
+        m_world.airScans.push_back(m_world.since());
+        return m_world.isSupplicantReconnecting ? OwnBlock::Held : OwnBlock::Gone;
+    }
+
+private:
+    World& m_world;
+};
+
 class FixedJitter : public Jitter {
 public:
     double next() override { return 0.5; }  // an eighth off each pause
 };
+
+// The supplicant's own reconnect has its table of its own: elsewhere keep's
+// joins come at once after a loss.
+KeepTiming ownJoinsAtOnce() {
+    KeepTiming timing;
+    timing.supplicantFirst = Millis(0);
+    return timing;
+}
 
 // One run of keep in its world, with a signal's flag, a fixed jitter and
 // scripted keys.
@@ -200,9 +239,10 @@ struct KeepRun {
         hooks.lease = &lease;
         hooks.leaver = realLeaver != nullptr ? realLeaver : &leaver;
         hooks.jitter = &jitter;
+        hooks.air = &air;
         Progress progress(world, err);
-        return runKeep(RunContext(options, world, progress, Timing(), device), KeepSetup(adapters, hooks),
-                       keys, out);
+        return runKeep(RunContext(options, world, progress, Timing(), device),
+                       KeepSetup(adapters, hooks, timing), keys, out);
     }
 
     std::vector<nlohmann::json> events() const {
@@ -230,6 +270,8 @@ struct KeepRun {
     Leaver* realLeaver = nullptr;  // instead of the one above
     Leaver* failedJoinLeaver = nullptr;
     FixedJitter jitter;
+    WorldAirScan air{world};
+    KeepTiming timing = ownJoinsAtOnce();
     FakeKeySource keys;
     std::string pskFile;  // --psk-file, when given
     FlagReader* flags = noFlags();
@@ -256,17 +298,18 @@ TEST(KeepTest, Decisions) {
         std::vector<Millis> renewals;  // when each renewal began
         int exitCode;
     } cases[] = {
-        // Seen lost at the first look after 10 s; the pauses double from 1 s
-        // to the 30 s bound, each an eighth short; the join after the access
-        // point is back succeeds.
+        // Seen lost at the first look after 10 s; each join is refused after
+        // its 0.6 s, and the pauses double from 1 s to the 30 s bound, each an
+        // eighth short; the join after the refusals end succeeds.
         {"loss, backoff, rejoin",
          [](World& w) {
-             w.apOff = {{s(10), s(100)}};
+             w.linkOff = {{s(10), s(11)}};
+             w.authFails = {{s(10), s(100)}};
              w.signalAt = s(130);
          },
          {"joined", "lost", "rejoined", "stopped"},
-         {s(0), s(10.6), s(11.475), s(13.225), s(16.725), s(23.725), s(37.725), s(63.975), s(90.225),
-          s(116.475)},
+         {s(0), s(10.6), s(12.075), s(14.425), s(18.525), s(26.125), s(40.725), s(67.575), s(94.425),
+          s(121.275)},
          {},
          0},
         {"renewal at half the lease",
@@ -329,13 +372,26 @@ TEST(KeepTest, Decisions) {
          {s(0), s(5.6)},
          {},
          0},
+        // A join that finds no network looked at the air itself: the next
+        // comes a watch interval later, and one comes a second after the
+        // access point is back.
+        {"the access point gone: a look every second",
+         [](World& w) {
+             w.apOff = {{s(10), s(14.5)}};
+             w.signalAt = s(20);
+         },
+         {"joined", "lost", "rejoined", "stopped"},
+         {s(0), s(10.6), s(11.6), s(12.6), s(13.6), s(14.6)},
+         {},
+         0},
         {"signal in a pause between joins",
          [](World& w) {
-             w.apOff = {{s(5), s(1000)}};
+             w.linkOff = {{s(5), s(6)}};
+             w.authFails = {{s(5), s(1000)}};
              w.signalAt = s(20);
          },
          {"joined", "lost", "stopped"},
-         {s(0), s(5.6), s(6.475), s(8.225), s(11.725), s(18.725)},
+         {s(0), s(5.6), s(7.075), s(9.425), s(13.525)},
          {},
          0},
         // Only the first join gives up: the command was wrong, or the network
@@ -371,6 +427,149 @@ TEST(KeepTest, Decisions) {
     }
 }
 
+// The supplicant moves to another access point of the network by itself:
+// one line for each move, no new join, the lease renewed on its own time.
+TEST(KeepTest, AMoveIsNotALoss) {
+    const struct {
+        const char* name;
+        std::function<void(World&)> script;
+        std::vector<std::string> events;
+        std::vector<std::string> movedTo;
+        std::vector<Millis> renewals;
+    } cases[] = {
+        {"no move", [](World&) {}, {"joined", "renewed", "stopped"}, {}, {s(5.6)}},
+        {"there and back",
+         [](World& w) {
+             w.onOtherAP = {{s(3), s(8)}};
+         },
+         {"joined", "moved", "renewed", "moved", "stopped"},
+         {"02:00:00:00:00:04", "02:00:00:00:00:03"},
+         {s(5.6)}},
+        {"a link that does not tell its access point",
+         [](World& w) {
+             w.onOtherAP = {{s(3), s(8)}};
+             w.isBssidTold = false;
+         },
+         {"joined", "renewed", "stopped"},
+         {},
+         {s(5.6)}},
+        // A loss is still a loss, and the access point held is the one the
+        // rejoin reported (...:03): the link on another after it is a move.
+        {"lost, rejoined, then on the other one",
+         [](World& w) {
+             w.linkOff = {{s(3), s(4)}};
+             w.onOtherAP = {{s(3), s(20)}};
+         },
+         {"joined", "lost", "rejoined", "moved", "stopped"},
+         {"02:00:00:00:00:04"},
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeepRun run;
+        run.world.leaseSeconds = 10;
+        run.world.signalAt = s(9);
+        c.script(run.world);
+        EXPECT_EQ(0, run.keep());
+        EXPECT_THAT(run.eventNames(), ElementsAreArray(c.events));
+        std::vector<std::string> movedTo;
+        for (const nlohmann::json& doc : run.events()) {
+            if (doc["event"] == "moved") {
+                movedTo.push_back(doc["bssid"]);
+            }
+        }
+        EXPECT_THAT(movedTo, ElementsAreArray(c.movedTo));
+        EXPECT_THAT(run.world.renewals, ElementsAreArray(c.renewals));
+    }
+    KeepRun text;
+    text.world.onOtherAP = {{s(3), s(100)}};
+    text.world.signalAt = s(5);
+    text.keep(false);
+    EXPECT_THAT(text.out.str(), ::testing::HasSubstr("] moved to BSSID 02:00:00:00:00:04 of \"Cafe\"\n"));
+}
+
+// After a lost link the supplicant's own reconnect comes first (the link
+// looked at every 0.1 s, a scan asked for every second), keep's joins after
+// its 4 s bound; a supplicant without our block, and a failed renewal, are
+// keep's at once.
+std::vector<Millis> everySecond(double from, double to) {
+    std::vector<Millis> times;
+    for (double at = from; at <= to + 0.0001; at += 1.0) {
+        times.push_back(s(at));
+    }
+    return times;
+}
+
+TEST(KeepTest, TheSupplicantsOwnReconnectComesFirst) {
+    const struct {
+        const char* name;
+        std::function<void(World&)> script;
+        std::vector<std::string> events;
+        std::vector<Millis> joins;
+        std::vector<Millis> airScans;
+        int rejoinTries;
+        double rejoinSeconds;
+    } cases[] = {
+        {"back within the bound: the supplicant's",
+         [](World& w) {
+             w.linkOff = {{s(5), s(6.05)}};
+         },
+         {"joined", "lost", "rejoined", "stopped"},
+         {s(0)},
+         {s(5.6)},
+         0,
+         0.5},
+        {"not back within it: keep's joins, a second apart",
+         [](World& w) {
+             w.apOff = {{s(5), s(12)}};
+         },
+         {"joined", "lost", "rejoined", "stopped"},
+         {s(0), s(9.6), s(10.6), s(11.6), s(12.6)},
+         everySecond(5.6, 8.6),
+         4,
+         7.6},
+        {"a supplicant without our block (restarted): keep's at once",
+         [](World& w) {
+             w.linkOff = {{s(5), s(5.7)}};
+             w.isSupplicantReconnecting = false;
+         },
+         {"joined", "lost", "rejoined", "stopped"},
+         {s(0), s(5.6)},
+         {s(5.6)},
+         1,
+         0.6},
+        {"a failed renewal: keep's at once",
+         [](World& w) {
+             w.leaseSeconds = 10;
+             w.dhcpOff = {{s(7), s(12)}};
+         },
+         {"joined", "renewed", "lost", "rejoined", "stopped"},
+         {s(0), s(10.6), s(12.075)},
+         {},
+         2,
+         2.075},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeepRun run;
+        run.timing = KeepTiming();
+        run.world.leaseSeconds = 0;
+        run.world.signalAt = s(14);
+        c.script(run.world);
+        EXPECT_EQ(0, run.keep());
+        EXPECT_THAT(run.eventNames(), ElementsAreArray(c.events));
+        EXPECT_THAT(run.world.joins, ElementsAreArray(c.joins));
+        EXPECT_THAT(run.world.airScans, ElementsAreArray(c.airScans));
+        for (const nlohmann::json& doc : run.events()) {
+            if (doc["event"] == "rejoined") {
+                EXPECT_EQ(c.rejoinTries, doc["tries"]);
+                EXPECT_NEAR(c.rejoinSeconds, doc["seconds"].get<double>(), 0.0005);
+                EXPECT_EQ("02:00:00:00:00:03", doc["bssid"]);
+            }
+        }
+    }
+}
+
 TEST(KeepTest, EventsTellWhatHappened) {
     KeepRun json;
     json.world.dhcpOff = {{s(7), s(12)}};
@@ -401,9 +600,9 @@ TEST(KeepTest, EventsTellWhatHappened) {
     EXPECT_EQ(
         "[  0.6s] joined \"Cafe\" (02:00:00:00:00:03), open: 192.168.7.23/24, lease time unknown\n"
         "[  5.6s] lost \"Cafe\": the link is down\n"
-        "[  8.8s] rejoined \"Cafe\" (02:00:00:00:00:03) in 3.2 s, 3 tries: 192.168.7.23/24, lease time "
+        "[  9.2s] rejoined \"Cafe\" (02:00:00:00:00:03) in 3.6 s, 4 tries: 192.168.7.23/24, lease time "
         "unknown\n"
-        "[ 12.8s] stopped by a signal\n",
+        "[ 12.2s] stopped by a signal\n",
         text.out.str());
 
     KeepRun gaveUp;

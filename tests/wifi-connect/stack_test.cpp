@@ -255,7 +255,9 @@ TEST_F(StackTest, ScanShowsTheSupplicantsAccessPointsStrongestFirstAndDefused) {
     // The adapter listens for the scan's end and reads the results once, for the
     // list and the WPA kinds; the tool reads them for the labels. The base's own
     // read waits for the end of its request's second, which has not come.
-    EXPECT_EQ((std::vector<std::string>{"ATTACH", "SCAN", "DETACH", "SCAN_RESULTS", "SCAN_RESULTS"}),
+    // This supplicant does not page its table: each reads the results instead.
+    EXPECT_EQ((std::vector<std::string>{"ATTACH", "SCAN", "DETACH", "BSS RANGE=0- MASK=0x21887",
+                                        "SCAN_RESULTS", "BSS RANGE=0- MASK=0x21887", "SCAN_RESULTS"}),
               m_supplicant->commands());
 }
 
@@ -958,15 +960,17 @@ TEST_F(StackTest, KeepRenewsRejoinsAndLeaves) {
     for (std::string line; std::getline(lines, line);) {
         events.push_back(nlohmann::json::parse(line)["event"]);
     }
-    // Renewed at 5 s and 10 s, lost at 12 s, back at 15 s, renewed at 20 s and 25 s.
+    // Renewed at 5 s and 10 s, lost at 12 s, back at 15 s by the supplicant's
+    // own reconnect (within keep's bound for it: no join of keep's, the lease
+    // held), renewed at 15 s, 20 s and 25 s.
     EXPECT_EQ((std::vector<std::string>{"joined", "renewed", "renewed", "lost", "rejoined", "renewed",
-                                        "renewed", "stopped"}),
+                                        "renewed", "renewed", "stopped"}),
               events)
         << m_out.str() << m_err.str();
-    EXPECT_EQ(2 + 4, wcdouble::dhcp().renewCalls);
-    EXPECT_EQ(2, adapters.made);
+    EXPECT_EQ(1 + 5, wcdouble::dhcp().renewCalls);
+    EXPECT_EQ(1, adapters.made);
     const std::vector<std::string> commands = m_supplicant->commands();
-    EXPECT_EQ(2, std::count(commands.begin(), commands.end(), "SCAN"));
+    EXPECT_EQ(1, std::count(commands.begin(), commands.end(), "SCAN"));
     EXPECT_EQ(0, wcdouble::wext().liveConsoles);
     EXPECT_EQ(0, wcdouble::dhcp().liveConsoles);
 }

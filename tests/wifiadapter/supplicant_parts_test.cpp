@@ -171,15 +171,16 @@ TEST(NetworkBlockSettingsTest, EachKindTellsTheSupplicantWhatItNeeds) {
     } cases[] = {
         {"open, roaming allowed",
          requestOf(Kind_Open),
-         {"ssid 63616665", "bssid_hint 02:00:00:00:03:00", "key_mgmt NONE"},
+         {"ssid 63616665", "bssid_hint 02:00:00:00:03:00", "key_mgmt NONE", "bgscan \"simple:10:-65:300\""},
          {false, false, false}},
+        // Pinned to one access point, or a cell: nowhere to move, no background scan.
         {"open, one access point",
          locked,
          {"ssid 63616665", "bssid 02:00:00:00:03:00", "key_mgmt NONE"},
          {false, false, false}},
         {"hidden, by name alone",
          noBSSID,
-         {"ssid 63616665", "key_mgmt NONE", "scan_ssid 1"},
+         {"ssid 63616665", "key_mgmt NONE", "scan_ssid 1", "bgscan \"simple:10:-65:300\""},
          {false, false, false}},
         // A cell's BSSID is whoever started it; a cell not scanned is made on the default channel.
         {"an ad hoc WEP cell",
@@ -189,12 +190,12 @@ TEST(NetworkBlockSettingsTest, EachKindTellsTheSupplicantWhatItNeeds) {
         // The open side of an OWE pair is joined through the other BSSID.
         {"an OWE pair",
          pair,
-         {"ssid 63616665", "key_mgmt OWE", "ieee80211w 2", "proto RSN"},
+         {"ssid 63616665", "key_mgmt OWE", "ieee80211w 2", "proto RSN", "bgscan \"simple:10:-65:300\""},
          {false, false, false}},
         {"WPA or WPA2",
          wpa1,
          {"ssid 63616665", "bssid_hint 02:00:00:00:03:00", "key_mgmt WPA-PSK", "ieee80211w 1",
-          "proto WPA RSN"},
+          "proto WPA RSN", "bgscan \"simple:10:-65:300\""},
          {false, true, false}},
     };
     for (const auto& c : cases) {
@@ -446,7 +447,10 @@ TEST(NetworkBlockSettingsTest, EachMethodAndCheckTellsTheSupplicantWhatItNeeds) 
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_THAT(settingsText(c.request), ElementsAreArray(c.settings));
+        // Every block, an 802.1X one too, ends with its background scan.
+        std::vector<std::string> expected = c.settings;
+        expected.push_back("bgscan \"simple:10:-65:300\"");
+        EXPECT_THAT(settingsText(c.request), ElementsAreArray(expected));
         const SecretFields fields = secretFields(c.request);
         EXPECT_EQ(c.isPassword, fields.isEAPPassword);
         EXPECT_EQ(c.isKeyPassphrase, fields.isKeyPassphrase);

@@ -12,6 +12,7 @@
 
 #include "AdapterFixture.h"
 #include "EngineTime.h"
+#include "FakeBssTable.h"
 #include "FakeNetworkBlocks.h"
 #include "WiFiCardAdapterWPAPSKImp.h"
 
@@ -21,6 +22,11 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
+
+// A "BSS <bssid>" request for one access point's element, not a page of the table.
+bool isElementRead(const std::string& command) {
+    return command.compare(0, 4, "BSS ") == 0 && command.compare(0, 10, "BSS RANGE=") != 0;
+}
 
 const char* const TAG = "\"WiFiCardAdapter\"";
 
@@ -104,6 +110,9 @@ protected:
                 auto bss = m_bssReplies.find(command);
                 if (bss != m_bssReplies.end()) {
                     return bss->second;
+                }
+                if (m_table != nullptr && command.compare(0, 10, "BSS RANGE=") == 0) {
+                    return m_table->page(command);
                 }
             }
             return m_isAddRefused && command == "ADD_NETWORK" ? "FAIL\n" : blocks(command);
@@ -246,6 +255,7 @@ protected:
     std::mutex m_scanMutex;
     std::string m_scanReply = SCAN_HEADING;
     std::map<std::string, std::string> m_bssReplies;  // by command
+    wcsupport::FakeBssTable* m_table = nullptr;       // pages "BSS RANGE=" when set
     int m_scans = 0;
     std::atomic<bool> m_isAddRefused{false};
     std::mutex m_supplicantMutex;
@@ -311,12 +321,13 @@ TEST_F(WPAPSKAdapterTest, AWPA2JoinAddsSelectsAndReadsBackTheNetworkWithTheKeyOn
     setKey();
     WiFiAuthCmdRequest request = authRequest(SecurityType_WPA2_PSK, 1, "engine-name");
     ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendAuthCmd(&request));
-    EXPECT_THAT(commandsSince(mark),
-                ElementsAre("LIST_NETWORKS", "STATUS", "ADD_NETWORK", "SET_NETWORK 0 ssid d094d0bed0bc",
-                            "SET_NETWORK 0 bssid_hint 02:00:00:00:00:01", "SET_NETWORK 0 key_mgmt WPA-PSK",
-                            "SET_NETWORK 0 ieee80211w 1", "SET_NETWORK 0 proto RSN",
-                            std::string("SET_NETWORK 0 id_str ") + TAG,
-                            std::string("SET_NETWORK 0 psk ") + KEY_HEX, "ATTACH", "SELECT_NETWORK 0"));
+    EXPECT_THAT(
+        commandsSince(mark),
+        ElementsAre("LIST_NETWORKS", "STATUS", "ADD_NETWORK", "SET_NETWORK 0 ssid d094d0bed0bc",
+                    "SET_NETWORK 0 bssid_hint 02:00:00:00:00:01", "SET_NETWORK 0 key_mgmt WPA-PSK",
+                    "SET_NETWORK 0 ieee80211w 1", "SET_NETWORK 0 proto RSN",
+                    "SET_NETWORK 0 bgscan \"simple:10:-65:300\"", std::string("SET_NETWORK 0 id_str ") + TAG,
+                    std::string("SET_NETWORK 0 psk ") + KEY_HEX, "ATTACH", "SELECT_NETWORK 0 freq=2412"));
     EXPECT_EQ(0, wcdouble::disassociateCalls()) << "nothing is written to the driver: the supplicant owns it";
     EXPECT_TRUE(wcdouble::wext().ssids.empty());
     EXPECT_TRUE(wcdouble::wext().keys.empty());
@@ -402,7 +413,8 @@ TEST_F(WPAPSKAdapterTest, TheRequestDecidesProtocolNameAndHiddenScan) {
             const std::string setting = command.substr(command.find(' ', prefix.size()) + 1);
             if (setting.compare(0, 5, "ssid ") == 0) {
                 ssid = setting.substr(5);
-            } else if (setting.compare(0, 4, "psk ") != 0 && setting.compare(0, 7, "id_str ") != 0) {
+            } else if (setting.compare(0, 4, "psk ") != 0 && setting.compare(0, 7, "id_str ") != 0 &&
+                       setting.compare(0, 7, "bgscan ") != 0) {  // the block settings' own table has it
                 settings.push_back(setting);
             }
         }
@@ -793,7 +805,8 @@ TEST_F(WPAPSKAdapterTest, EveryKindOfNetworkIsABlockWithItsOwnSettings) {
             const std::string prefix = "SET_NETWORK " + std::to_string(ownBlocks().back()) + " ";
             if (command.compare(0, prefix.size(), prefix) == 0 &&
                 command.find(" id_str ") == std::string::npos &&
-                command.find(" priority ") == std::string::npos) {
+                command.find(" priority ") == std::string::npos &&
+                command.find(" bgscan ") == std::string::npos) {  // the block settings' own table has it
                 settings.push_back(command.substr(prefix.size()));
             }
         }
@@ -1541,7 +1554,8 @@ TEST_F(WPAPSKAdapterTest, AScanRightAfterAScanIsANewOneAndNoJoinWaitsForASecond)
     std::size_t mark = m_supplicant->commands().size();
     ASSERT_EQ(WIFICMD_SUCCESS, adapter().SendScanCmd(nullptr));
     ASSERT_EQ(WIFICMD_SUCCESS, adapter().RecvScanRsp(&results, &count));
-    EXPECT_THAT(consoleCommandsSince(mark), ElementsAre("SCAN", "SCAN_RESULTS"));
+    // This supplicant does not page its table: the results are read instead.
+    EXPECT_THAT(consoleCommandsSince(mark), ElementsAre("SCAN", "BSS RANGE=0- MASK=0x21887", "SCAN_RESULTS"));
     ASSERT_EQ(10, count) << "missed once, still listed";
     setScanReply(NEIGHBOURHOOD);
 
@@ -1673,7 +1687,7 @@ TEST_F(WPAPSKAdapterTest, ScanResultsCarryTheWPAElementOfEachAccessPointThatHasO
 
     std::vector<std::string> asked;
     for (const std::string& command : commandsSince(mark)) {
-        if (command.compare(0, 4, "BSS ") == 0) {
+        if (isElementRead(command)) {
             asked.push_back(command.substr(4, 17));
         }
     }
@@ -1707,7 +1721,7 @@ TEST_F(WPAPSKAdapterTest, ScanResultsCarryTheWPAElementOfEachAccessPointThatHasO
     const std::vector<WiFiScanCmdResult> again = scan(changed);
     asked.clear();
     for (const std::string& command : commandsSince(mark)) {
-        if (command.compare(0, 4, "BSS ") == 0) {
+        if (isElementRead(command)) {
             asked.push_back(command);
         }
     }
@@ -1715,6 +1729,105 @@ TEST_F(WPAPSKAdapterTest, ScanResultsCarryTheWPAElementOfEachAccessPointThatHasO
     EXPECT_EQ(AuthType_WPA_PSK, again[3].m_AuthType);
     EXPECT_EQ(1, again[3].m_WPAType);
     EXPECT_EQ(2, again[0].m_WPAType) << "kept from the first scan";
+}
+
+// The background scan is a wish: a supplicant built without it refuses the
+// setting, and the join goes on without it; any other refusal ends it.
+TEST_F(WPAPSKAdapterTest, ARefusedBackgroundScanDoesNotEndTheJoin) {
+    scan(NEIGHBOURHOOD);
+    {
+        std::lock_guard<std::mutex> lock(m_scanMutex);
+        m_bssReplies["SET_NETWORK 0 bgscan \"simple:10:-65:300\""] = "FAIL\n";
+    }
+    joinWPA(1);
+    const std::vector<std::string> sent = m_supplicant->commands();
+    EXPECT_EQ(1, std::count(sent.begin(), sent.end(), "SELECT_NETWORK 0 freq=2412"));
+    {
+        std::lock_guard<std::mutex> lock(m_scanMutex);
+        m_bssReplies.clear();
+    }
+}
+
+// The first select after a scan names the channels the scan found the
+// network on, each once; a supplicant that refuses the list gets the plain one.
+TEST_F(WPAPSKAdapterTest, TheFirstSelectNamesTheChannelsTheScanFound) {
+    wcsupport::FakeBssTable table;
+    table.add("02:00:00:00:00:01", -60, "[WPA2-PSK-CCMP][ESS]", "home", 2412);
+    table.add("02:00:00:00:00:02", -40, "[WPA2-PSK-CCMP][ESS]", "home", 5180);
+    table.add("02:00:00:00:00:03", -50, "[WPA2-PSK-CCMP][ESS]", "home", 2412);
+    table.add("02:00:00:00:00:04", -30, "[ESS]", "next door", 2437);
+    {
+        std::lock_guard<std::mutex> lock(m_scanMutex);
+        m_table = &table;
+        // The second join's block, whose list is refused.
+        m_bssReplies["SELECT_NETWORK 1 freq=5180,2412"] = "FAIL\n";
+    }
+    const std::vector<std::vector<std::string>> expected = {
+        {"SELECT_NETWORK 0 freq=5180,2412"},
+        {"SELECT_NETWORK 1 freq=5180,2412", "SELECT_NETWORK 1"},
+    };
+    for (const std::vector<std::string>& selects : expected) {
+        scan(NEIGHBOURHOOD);
+        const std::size_t mark = m_supplicant->commands().size();
+        joinWPA(1);
+        std::vector<std::string> sent;
+        for (const std::string& command : commandsSince(mark)) {
+            if (command.compare(0, 15, "SELECT_NETWORK ") == 0) {
+                sent.push_back(command);
+            }
+        }
+        EXPECT_THAT(sent, ElementsAreArray(selects));
+    }
+    std::lock_guard<std::mutex> lock(m_scanMutex);
+    m_table = nullptr;
+    m_bssReplies.clear();
+}
+
+// A crowded place: the whole table, page by page, strongest first, and the
+// list's rules across scans (missed once still listed, twice dropped).
+TEST_F(WPAPSKAdapterTest, ACrowdedTableIsListedWholeStrongestFirst) {
+    wcsupport::FakeBssTable table;
+    for (int i = 0; i < 120; i++) {
+        table.add(wcsupport::bssidNumbered(i), -90 + (i * 37) % 60,
+                  i % 3 == 0 ? "[WPA2-PSK-CCMP][ESS]" : "[ESS]",
+                  "thirty-two-bytes-of-a-name-" + std::to_string(10000 + i));
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_scanMutex);
+        m_table = &table;
+    }
+    std::size_t mark = m_supplicant->commands().size();
+    std::vector<WiFiScanCmdResult> results = scan(NEIGHBOURHOOD);
+    ASSERT_EQ(120u, results.size());
+    std::set<std::string> bssids;
+    for (std::size_t i = 0; i < results.size(); i++) {
+        bssids.insert(supplicant_text::bssidText(results[i].m_BSSID));
+        EXPECT_EQ(32u, strnlen(results[i].m_SSID, sizeof(results[i].m_SSID)));
+        if (i > 0) {
+            EXPECT_GE(results[i - 1].m_RSSI, results[i].m_RSSI) << i;
+        }
+    }
+    EXPECT_EQ(120u, bssids.size());
+    const std::vector<std::string> sent = commandsSince(mark);
+    EXPECT_EQ(0, std::count(sent.begin(), sent.end(), "SCAN_RESULTS"));
+    EXPECT_GT(
+        std::count_if(sent.begin(), sent.end(),
+                      [](const std::string& command) { return command.compare(0, 10, "BSS RANGE=") == 0; }),
+        2);
+
+    {
+        std::lock_guard<std::mutex> lock(m_scanMutex);
+        for (int id = 0; id < 10; id++) {
+            table.removeId(id);
+        }
+    }
+    EXPECT_EQ(120u, scan(NEIGHBOURHOOD).size()) << "missed once, still listed";
+    results = scan(NEIGHBOURHOOD);
+    EXPECT_EQ(110u, results.size()) << "missed twice, dropped";
+    {
+        std::lock_guard<std::mutex> lock(m_scanMutex);
+        m_table = nullptr;
+    }
 }
 
 // A supplicant that answers the results but no BSS request costs the scan
@@ -1739,9 +1852,7 @@ TEST_F(WPAPSKAdapterTest, ASupplicantThatStopsAnsweringCostsTheScanOneWait) {
     EXPECT_EQ(WIFICMD_SUCCESS, adapter().RecvScanRsp(&results, &count));
     EXPECT_EQ(10, count);
     const std::vector<std::string> sent = m_supplicant->commands();
-    EXPECT_EQ(1, std::count_if(sent.begin(), sent.end(), [](const std::string& command) {
-                  return command.compare(0, 4, "BSS ") == 0;
-              }));
+    EXPECT_EQ(1, std::count_if(sent.begin(), sent.end(), isElementRead));
 
     supplicant->setSilent(false);
     supplicant->setHandler(blocks);
@@ -1750,7 +1861,7 @@ TEST_F(WPAPSKAdapterTest, ASupplicantThatStopsAnsweringCostsTheScanOneWait) {
     scan(NEIGHBOURHOOD);
     std::size_t asked = 0;
     for (const std::string& command : commandsSince(mark)) {
-        asked += command.compare(0, 4, "BSS ") == 0 ? 1 : 0;
+        asked += isElementRead(command) ? 1 : 0;
     }
     EXPECT_EQ(8u, asked) << "every element again: none was read";
 }

@@ -140,6 +140,10 @@ std::vector<Setting> settingsOf(const Request& request) {
     if (request.isHidden) {
         settings.push_back({"scan_ssid", "1"});
     }
+    // A block pinned to one access point, or a cell, has nowhere to move.
+    if (!request.isAdHoc && !request.isBSSIDLocked) {
+        settings.push_back({"bgscan", BGSCAN, Need_Optional});
+    }
     if (request.isAdHoc) {
         settings.push_back({"mode", "1"});
         const long frequency = request.frequency > 0 ? request.frequency : ADHOC_DEFAULT_FREQUENCY;

@@ -98,10 +98,21 @@ struct Request {
 // the access point offers no 802.1X.
 bool chooseEAPSettings(unsigned offered, supplicant_text::JoinSettings* pSettings);
 
+// A setting the join can do without: a supplicant built without it refuses it.
+enum Need { Need_Required, Need_Optional };
+
 struct Setting {
     const char* field;
     std::string value;  // as SET_NETWORK takes it
+    Need need = Need_Required;
 };
+
+// The background scan of a block that may move within its network: while
+// the signal is below -65 dBm (where rates fall away, and an access point
+// a few dB stronger is worth the move) every 10 s, so that a device carried
+// away from its access point finds the next within a minute; above it every
+// 300 s, as each scan takes the radio off its channel for a moment.
+constexpr const char* BGSCAN = "\"simple:10:-65:300\"";
 
 // The channel an ad hoc cell is made on when the scan did not find it.
 const long ADHOC_DEFAULT_FREQUENCY = 2412;

@@ -110,7 +110,8 @@ bool NetworkBlocks::add(const std::vector<supplicant_block::Setting>& settings,
     Logger::Write(LOG_FILE, "network id: %d \n", id);
     enter(State_Added, "ADD_NETWORK");
     for (const supplicant_block::Setting& setting : settings) {
-        if (!m_gateway.setNetwork(id, setting.field, setting.value.c_str())) {
+        if (!m_gateway.setNetwork(id, setting.field, setting.value.c_str()) &&
+            (setting.need == supplicant_block::Need_Required || !m_gateway.isAnswering())) {
             return false;
         }
     }
@@ -139,7 +140,7 @@ bool NetworkBlocks::add(const std::vector<supplicant_block::Setting>& settings,
 // were enabled are written into ours first, so that whoever removes it (this
 // run or a later one) enables them again; a priority above theirs keeps the
 // supplicant with ours once they are.
-bool NetworkBlocks::select(SupplicantEvents& events) {
+bool NetworkBlocks::select(SupplicantEvents& events, const std::string& frequencies) {
     for (const Other& other : m_others) {
         if (other.isEnabled) {
             m_enabledOthers.push_back(other.id);
@@ -157,7 +158,7 @@ bool NetworkBlocks::select(SupplicantEvents& events) {
         Logger::Write(LOG_FILE,
                       "the supplicant's events are not heard: the join is read from its state alone \n");
     }
-    if (!reselect()) {
+    if (frequencies.empty() ? !reselect() : !selectOn(frequencies)) {
         return false;
     }
     enter(State_Selected, "SELECT_NETWORK");
@@ -180,6 +181,15 @@ bool NetworkBlocks::raisePriority() {
         highest = std::max(highest, std::min<long>(priority, INT_MAX - 1));
     }
     return m_gateway.setNetwork(m_ownId, "priority", std::to_string(highest + 1).c_str());
+}
+
+bool NetworkBlocks::selectOn(const std::string& frequencies) {
+    const std::string command = "SELECT_NETWORK " + std::to_string(m_ownId) + " freq=" + frequencies;
+    if (m_gateway.tell(command) == SupplicantGateway::Answer_OK) {
+        return true;
+    }
+    // A supplicant that does not take the list still takes the block.
+    return m_gateway.isAnswering() && reselect();
 }
 
 bool NetworkBlocks::reselect() {

@@ -39,7 +39,9 @@ public:
              const supplicant_block::SecretFields& fields, const AdapterSecrets& secrets, const UINT8* wepKey,
              std::size_t wepKeyLength);
     // Ours alone enabled, above the others, with the events attached first.
-    bool select(SupplicantEvents& events);
+    // `frequencies` ("2412,2437"; empty: every channel): where the scan just
+    // found the network, so that the supplicant's connect scan looks there alone.
+    bool select(SupplicantEvents& events, const std::string& frequencies = std::string());
     // Ours tried again, with its failure count kept.
     bool reselect();
     // Ours connected: the others run again.
@@ -61,6 +63,7 @@ public:
     static const char* nameOf(State state);
 
 private:
+    bool selectOn(const std::string& frequencies);
     struct Other {
         int id;
         bool isEnabled;

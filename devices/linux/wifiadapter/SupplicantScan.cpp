@@ -11,6 +11,7 @@
 #include "Logger.h"
 #include "SignalPercent.h"
 #include "SupplicantGateway.h"
+#include "SupplicantTable.h"
 #include "trace_log_adapter.h"
 #include "wpa_console.h"
 
@@ -24,7 +25,7 @@ const char* const BSS_ELEMENT_MASK = " MASK=0x400";
 const std::size_t BSS_REPLY_SIZE = 4096;
 // A "BSS" reply of what a scan line holds: BSSID, channel, level, flags, name.
 const char* const BSS_LINE_MASK = " MASK=0x1886";
-// Lines of a reply looked at, as the faithful list reads them.
+// Access points listed at most, as the faithful list reads them.
 const int SCAN_LINES_MAX = 255;
 
 template <typename AP>
@@ -157,28 +158,71 @@ BOOL SupplicantScan::waitForEvent(UINT32 milliseconds) {
 
 WiFiCmdResult SupplicantScan::read() {
     trace_log_adapter trace("WiFiCardAdapterSupplicantImp::RecvScanRsp");
-    char reply[WPA_CONSOLE_REPLY_SIZE];
-    if (m_gateway.ask("SCAN_RESULTS", reply, sizeof(reply)) != SupplicantGateway::Answer_OK) {
-        Logger::Write(LOG_FILE, "SCAN_RESULTS failed \n");
+    std::vector<ScanLine> lines;
+    // A supplicant that did not answer one command is not waited on for another.
+    if (!readTable(lines) && (!m_gateway.isAnswering() || !readScanResults(lines))) {
         return WIFICMD_FAILED;
     }
-    listScan(reply);
-    learnAuthTypes(reply);
+    listScan(lines);
+    learnAuthTypes(lines);
     fillRecords();
     return WIFICMD_SUCCESS;
 }
 
-// The lines that parse, each access point seen again refreshed, the new ones
-// appended in line order, and those missed in two scans in a row dropped.
-void SupplicantScan::listScan(const char* reply) {
-    std::vector<ListedAP> seen;
-    LineReader lines(reply);
-    std::string_view line;
-    for (int count = 0; count < SCAN_LINES_MAX && lines.next(&line); count++) {
-        ScanLine scan;
-        if (!supplicant_text::readScanLine(line, &scan)) {
-            continue;
+// The whole table, strongest first as the scan results list it. False when
+// the supplicant does not page it: the scan results are read instead.
+bool SupplicantScan::readTable(std::vector<ScanLine>& lines) {
+    supplicant_text::BssTablePager pager;
+    std::vector<char> reply(supplicant_text::BSS_PAGE_SIZE, '\0');
+    while (pager.state() == supplicant_text::BssTablePager::State_Reading) {
+        const SupplicantGateway::Answer answer =
+            m_gateway.ask(pager.command().c_str(), reply.data(), reply.size());
+        if (answer != SupplicantGateway::Answer_OK) {
+            Logger::Write(LOG_FILE, "BSS RANGE %s \n",
+                          answer == SupplicantGateway::Answer_None ? "not answered" : "refused");
+            return false;
         }
+        pager.take(reply.data());
+    }
+    if (pager.state() == supplicant_text::BssTablePager::State_NoDelimiter) {
+        return false;
+    }
+    if (pager.state() == supplicant_text::BssTablePager::State_Stuck) {
+        Logger::Write(LOG_FILE, "BSS RANGE: a page without a whole entry: the table as read \n");
+    }
+    lines.swap(pager.lines());
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const ScanLine& a, const ScanLine& b) { return a.signal > b.signal; });
+    Logger::Write(LOG_FILE, "BSS RANGE: %u access points in %d pages \n", static_cast<unsigned>(lines.size()),
+                  pager.pages());
+    return true;
+}
+
+// What one reply of the engine's size holds.
+bool SupplicantScan::readScanResults(std::vector<ScanLine>& lines) {
+    char reply[WPA_CONSOLE_REPLY_SIZE];
+    if (m_gateway.ask("SCAN_RESULTS", reply, sizeof(reply)) != SupplicantGateway::Answer_OK) {
+        Logger::Write(LOG_FILE, "SCAN_RESULTS failed \n");
+        return false;
+    }
+    LineReader reader(reply);
+    std::string_view line;
+    ScanLine scan;
+    while (reader.next(&line)) {
+        if (supplicant_text::readScanLine(line, &scan)) {
+            lines.push_back(scan);
+        }
+    }
+    return true;
+}
+
+// Those that parse, each access point seen again refreshed, the new ones
+// appended in line order, and those missed in two scans in a row dropped.
+void SupplicantScan::listScan(const std::vector<ScanLine>& lines) {
+    std::vector<ListedAP> seen;
+    const std::size_t count = std::min<std::size_t>(lines.size(), SCAN_LINES_MAX);
+    for (std::size_t i = 0; i < count; i++) {
+        const ScanLine& scan = lines[i];
         ListedAP ap;
         memset(&ap, 0, sizeof(ap));
         memcpy(ap.m_SSID, scan.ssid.data(), scan.ssid.size());
@@ -230,15 +274,10 @@ SupplicantScan::KnownAP* SupplicantScan::knownOf(const CHAR* ssid, const UINT8 b
 // reply misses keeps what was learnt of it before; those the list has dropped
 // are forgotten. An element is asked for only when the flags show one and
 // have changed since it was read.
-void SupplicantScan::learnAuthTypes(const char* reply) {
+void SupplicantScan::learnAuthTypes(const std::vector<ScanLine>& lines) {
     BOOL isAnswering = TRUE;  // a supplicant that stops answering is asked nothing more
-    LineReader lines(reply);
-    std::string_view line;
-    while (lines.next(&line)) {
-        ScanLine scan;
-        if (supplicant_text::readScanLine(line, &scan)) {
-            isAnswering = learnAuthType(scan, isAnswering);
-        }
+    for (const ScanLine& scan : lines) {
+        isAnswering = learnAuthType(scan, isAnswering);
     }
     m_known.erase(std::remove_if(m_known.begin(), m_known.end(),
                                  [this](const KnownAP& known) {
@@ -269,7 +308,7 @@ BOOL SupplicantScan::learnAuthType(const ScanLine& scan, BOOL isAnswering) {
         return isAnswering;
     }
     if (pKnown == nullptr) {
-        KnownAP ap;
+        KnownAP ap = KnownAP();  // every field set: the list copies it whole
         memcpy(ap.m_SSID, ssid, sizeof(ap.m_SSID));
         memcpy(ap.m_BSSID, scan.bssid, 6);
         ap.m_isElementRead = FALSE;
@@ -388,4 +427,21 @@ long SupplicantScan::frequencyOf(const UINT8 bssid[6]) const {
         }
     }
     return 0;
+}
+
+std::string SupplicantScan::frequenciesOf(const CHAR* ssid, const UINT8 bssid[6]) const {
+    std::vector<long> frequencies;
+    for (const ListedAP& listed : m_list) {
+        const bool isOfNetwork =
+            (ssid[0] != '\0' && strcmp(listed.m_SSID, ssid) == 0) || memcmp(listed.m_BSSID, bssid, 6) == 0;
+        if (isOfNetwork && listed.m_frequency > 0 &&
+            std::find(frequencies.begin(), frequencies.end(), listed.m_frequency) == frequencies.end()) {
+            frequencies.push_back(listed.m_frequency);
+        }
+    }
+    std::string text;
+    for (long frequency : frequencies) {
+        text += (text.empty() ? "" : ",") + std::to_string(frequency);
+    }
+    return text;
 }

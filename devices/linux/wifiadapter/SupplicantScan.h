@@ -43,11 +43,14 @@ public:
     // What the last scans saw of an access point: the key managements it
     // offers (0: not told), the name of the last record with its BSSID (0
     // bytes when none), its channel. An access point that the records miss
-    // (the reply holds what fits in the engine's buffer) is looked up in the
-    // supplicant's table by its BSSID.
+    // (a supplicant without paging gives what fits in the engine's buffer)
+    // is looked up in the supplicant's table by its BSSID.
     unsigned offeredBy(const UINT8 bssid[6]) const;
     UINT32 nameOf(const UINT8 bssid[6], CHAR* pName);  // pName: SSID_MAX + 1 bytes
     long frequencyOf(const UINT8 bssid[6]) const;
+    // The channels of the listed access points with this name and of the one
+    // with this BSSID, "2412,2437", in the list's order; "" when none is known.
+    std::string frequenciesOf(const CHAR* ssid, const UINT8 bssid[6]) const;
     State state() const { return m_state; }
     static const char* nameOf(State state);
 
@@ -78,8 +81,10 @@ private:
 
     void enter(State state, const char* why);
     Youth lastScanYouth();
-    void listScan(const char* reply);
-    void learnAuthTypes(const char* reply);
+    bool readTable(std::vector<supplicant_text::ScanLine>& lines);
+    bool readScanResults(std::vector<supplicant_text::ScanLine>& lines);
+    void listScan(const std::vector<supplicant_text::ScanLine>& lines);
+    void learnAuthTypes(const std::vector<supplicant_text::ScanLine>& lines);
     BOOL learnAuthType(const supplicant_text::ScanLine& scan, BOOL isAnswering);
     KnownAP* knownOf(const CHAR* ssid, const UINT8 bssid[6]);
     BOOL readElement(KnownAP* pKnown);

@@ -118,11 +118,14 @@ WiFiCmdResult WiFiCardAdapterSupplicantImp::startJoin(const WiFiAuthCmdRequest& 
         }
     }
     m_join.prepare(block.wpa.isPasswordUsed, eapJoinOf(block));
+    // The channels this scan found the network on; a cell is made where it is told.
+    const std::string frequencies =
+        block.isAdHoc ? std::string() : m_scan.frequenciesOf(name, request.m_BSSID);
     const bool isSelected =
         m_blocks.prepare() &&
         m_blocks.add(supplicant_block::settingsOf(block), supplicant_block::secretFields(block), m_secrets,
                      wepKey, wepLength) &&
-        m_blocks.select(m_join.events());
+        m_blocks.select(m_join.events(), frequencies);
     explicit_bzero(wepKey, sizeof(wepKey));
     if (!isSelected) {
         return m_join.failSetup();

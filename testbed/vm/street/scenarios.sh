@@ -6,15 +6,38 @@
 # scans in between.
 reply_after() { wpa_cli -i eth1 scan_results >"$1"; }
 
+# The supplicant's whole table, entry by entry ("BSS <index>"), as the lines
+# of a SCAN_RESULTS reply after its heading: what no single reply holds.
+table_lines() { # FILE
+    echo "bssid / frequency / signal level / flags / ssid" >"$1"
+    i=0
+    while [ "$i" -lt 1000 ]; do
+        entry=$(wpa_cli -i eth1 bss "$i")
+        case "$entry" in *bssid=*) ;; *) break ;; esac
+        echo "$entry" | awk -F= '{ k = $1; sub(/^[^=]*=/, ""); v[k] = $0 }
+            END { printf "%s\t%s\t%s\t%s\t%s\n", v["bssid"], v["freq"], v["level"], v["flags"], v["ssid"] }' >>"$1"
+        i=$((i + 1))
+    done
+}
+# What the table held both before and after a scan of ours: an access point
+# that a later scan of the supplicant's own added is not asked for.
+table_before() { table_lines /tmp/table-before; }
+table_reply() { # FILE
+    table_lines /tmp/table-after
+    awk -F'\t' 'NR == FNR { seen[$1] = 1; next } FNR == 1 || seen[$1]' /tmp/table-before /tmp/table-after >"$1"
+}
+
 scenario_neighbourhood() {
+    table_before
     run_wc street-json scan --json
     json_rc=$RC
     json=$OUT
-    reply_after /tmp/sc/street-json/reply
+    table_reply /tmp/sc/street-json/reply
+    table_before
     run_wc street-table scan
     table_rc=$RC
     table=$OUT
-    reply_after /tmp/sc/street-table/reply
+    table_reply /tmp/sc/street-table/reply
     show "the supplicant's reply" /tmp/sc/street-json/reply
     # Both scans must have seen the same street for one check to cover both.
     cmp -s /tmp/sc/street-json/reply /tmp/sc/street-table/reply || echo "  (the two scans saw different streets)"
@@ -126,4 +149,53 @@ scenario_switched_off() {
     fi
     ap hostapd_cli -p /run/hostapd -i wlan2 enable >/dev/null
     verdict $name "switched off after scan $k: listed in scan $((k + 1)), gone in scan $((k + 2)) ($MS ms)"
+}
+
+# A crowd on the air: the street and 72 more, names of 32 bytes among them.
+AP_CONFS_CROWD="street/hostapd-crowd.conf"
+crowd_up() {
+    ap ip link set wlan10 address 02:00:00:00:0c:00
+    start_aps $AP_CONFS_CROWD
+    if wait_for 300 crowd_seen; then
+        echo "TESTBED the crowd on the air: $(grep -c '^02:00:00:00:0c:' /tmp/crowd-table) of 72 in the supplicant's table, $(wpa_cli -i eth1 scan_results | grep -c '^02:00:00:00:0c:') in its scan results"
+    else
+        echo "TESTBED a scan does not see the whole crowd: $(grep -c '^02:00:00:00:0c:' /tmp/crowd-table 2>/dev/null) of 72"
+        sed 's/^/  | /' /tmp/hostapd-crowd.out 2>/dev/null | tail -n 5
+    fi
+}
+crowd_seen() {
+    [ "$(wpa_cli -i eth1 scan)" = OK ] || return 1
+    usleep 3000000
+    table_lines /tmp/crowd-table
+    [ "$(grep -c '^02:00:00:00:0c:' /tmp/crowd-table)" -ge 72 ]
+}
+crowd_down() {
+    pid=$(cat /run/hostapd-crowd.pid 2>/dev/null)
+    [ -z "$pid" ] || kill "$pid" 2>/dev/null
+    usleep 500000
+    station_reset
+}
+
+# Every entry of the supplicant's table listed by scan and scan --json, with
+# its exact bytes; the adapter's log tells the pages it took.
+scenario_crowd() {
+    table_before
+    run_wc crowd-json scan --json
+    json_rc=$RC
+    json=$OUT
+    table_reply /tmp/sc/crowd-json/reply
+    run_wc crowd-table scan
+    table_rc=$RC
+    table=$OUT
+    [ "$json_rc" -eq 0 ] || problem "scan --json: exit code $json_rc"
+    [ "$table_rc" -eq 0 ] || problem "scan: exit code $table_rc"
+    entries=$(($(wc -l </tmp/sc/crowd-json/reply) - 1))
+    [ "$entries" -ge 100 ] || problem "only $entries entries in the supplicant's table"
+    out=$(awk -v what=listing -f /etc/testbed/street.awk "$STREET" /tmp/sc/crowd-json/reply "$json" "$table")
+    echo "$out" | sed 's/^/  /'
+    echo "$out" | grep '^problem' | sed 's/^problem //' >/tmp/sc/crowd-problems
+    while read -r p; do problem "$p"; done </tmp/sc/crowd-problems
+    echo "  wpa_cli scan_results holds $(wpa_cli -i eth1 scan_results | grep -c '^..:') lines"
+    grep -h "BSS RANGE:" "$LOG" 2>/dev/null | tail -n 2 | sed 's/^/  log: /'
+    verdict crowd-scan "$(echo "$out" | sed -n 's/^summary //p')"
 }

@@ -223,6 +223,9 @@ scenario_roam() {
     fi
     from=$(associated_bssid | tr 'A-F' 'a-f')
     addr=$(eth1_address)
+    for id in $(wpa_cli -i eth1 list_networks | awk 'NR > 1 { print $1 }'); do
+        echo "  block $id: bgscan $(wpa_cli -i eth1 get_network "$id" bgscan)"
+    done
     case "$addr" in
     198.18.$ROAM_NET.*) ;;
     *) problem "after the join eth1 holds '$addr', not an address of 198.18.$ROAM_NET.0/24" ;;
@@ -249,7 +252,12 @@ scenario_roam() {
     fi
     if [ "$2" = keep ]; then
         soak_running "$KEEP_PID" || problem "keep ended"
-        moved="$moved; keep: $(keep_count lost) loss(es), $(keep_count rejoined) rejoined"
+        # The supplicant's move is keep's one "moved" line, not a loss.
+        [ "$(keep_count moved)" -eq 1 ] || problem "keep printed $(keep_count moved) moved lines, not one"
+        grep -q "moved to BSSID $other " "$KEEP_OUT" || problem "keep's moved line does not name $other"
+        [ "$(keep_count lost)" -eq 0 ] || problem "keep took the move for a loss"
+        sed 's/^/  keep: /' "$KEEP_OUT"
+        moved="$moved; keep: $(keep_count moved) move(s), $(keep_count lost) loss(es), $(keep_count rejoined) rejoined"
         keep_stop
     fi
     [ -z "$radio" ] || ap hostapd_cli -p /run/hostapd -i "$radio" enable >/dev/null

@@ -107,10 +107,25 @@ public:
     DriverLink(const char* ifname, const std::string& ssid);
     ~DriverLink() override;
     bool isUp() override;
+    bool readAccessPoint(UINT8 bssid[6]) override;
 
 private:
     std::unique_ptr<wext_console> m_console;
     std::string m_ssid;
+    bool m_hasBssid = false;
+    UINT8 m_bssid[6] = {};
+};
+
+// keep's nudge while the link is down: "SCAN" through the supplicant's
+// console (a scan under way answers FAIL-BUSY, which serves as well), and a
+// look for an enabled block tagged as ours. A supplicant that does not
+// answer is given the benefit of the doubt.
+class SupplicantAirScan : public AirScan {
+public:
+    OwnBlock scan() override;
+
+private:
+    wpa_console m_console;
 };
 
 // A join's settings of the supplicant adapter, beyond the engine's

@@ -76,6 +76,16 @@ void KeepEvents::rejoined(const JoinSummary& s, Millis after, int tries, const H
     end(event);
 }
 
+void KeepEvents::moved(const UINT8 bssid[6]) {
+    Event event = begin("moved");
+    if (isJson()) {
+        event.json.field("bssid", formatMac(bssid));
+    } else {
+        event.line += "moved to BSSID " + formatMac(bssid) + " of " + quoted(m_ssid);
+    }
+    end(event);
+}
+
 void KeepEvents::renewed(const HeldLease& lease) {
     Event event = begin("renewed");
     if (!isJson()) {

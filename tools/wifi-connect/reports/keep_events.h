@@ -1,5 +1,5 @@
 // keep's events, one line each (with --json one document each): joined,
-// lost, rejoined, renewed, gave up, stopped.
+// lost, rejoined, moved, renewed, gave up, stopped.
 #ifndef WIFI_CONNECT_KEEP_EVENTS_H
 #define WIFI_CONNECT_KEEP_EVENTS_H
 
@@ -34,6 +34,8 @@ public:
     void lost(const char* cause, const std::string& why);
     void rejoined(const JoinSummary& summary, Millis after, int tries, const HeldLease& lease);
     void renewed(const HeldLease& lease);
+    // To another access point of the network, the link and the lease held.
+    void moved(const UINT8 bssid[6]);
     void gaveUp(Status status, const std::string& reason);
     void stopped();
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <ostream>
 
 #include "commands/join/join.h"
@@ -26,6 +27,11 @@ public:
     double next() override { return 0.0; }
 };
 
+class NoAirScan : public AirScan {
+public:
+    OwnBlock scan() override { return OwnBlock::Held; }
+};
+
 class Keeper {
 public:
     Keeper(const RunContext& run, const KeepSetup& setup, KeySource& keys, std::ostream& out)
@@ -39,8 +45,11 @@ public:
 
 private:
     enum class Rejoin { Joined, Stopped };
+    enum class Wait { Back, NotBack, Stopped };
 
     bool isLinkUp();
+    void holdAccessPoint(const JoinSummary& summary);
+    void noticeMove();
     // Sleeps in steps of the watch interval; false when a stop came first.
     bool pause(Millis duration) { return m_run.pause(duration, m_setup.timing.watchEvery); }
     Millis backoffAfter(Millis base);
@@ -48,6 +57,8 @@ private:
     void learnLease();
     bool renew(std::string& why);
     Rejoin rejoin(const char* cause, const std::string& why);
+    Wait awaitSupplicant();
+    Rejoin rejoinOurselves(Millis lostAt);
     int stop();
     void sayStopped(const std::string& how);
 
@@ -60,10 +71,33 @@ private:
     HeldLease m_lease;
     Millis m_renewAt{0};
     bool m_isLeaseSilenceShown = false;
+    JoinSummary m_summary;    // of the last join
+    bool m_hasBssid = false;  // the access point the link is on, as last seen
+    UINT8 m_bssid[6] = {};
 };
 
 bool Keeper::isLinkUp() {
     return m_adapter->GetConnectedState() && m_setup.hooks.link->isUp();
+}
+
+void Keeper::holdAccessPoint(const JoinSummary& summary) {
+    m_summary = summary;
+    m_hasBssid = summary.hasBssid;
+    std::memcpy(m_bssid, summary.bssid, 6);
+}
+
+// The supplicant moved to another access point of the network by itself:
+// the same network on the same LAN, so the lease holds.
+void Keeper::noticeMove() {
+    UINT8 bssid[6] = {};
+    if (!m_setup.hooks.link->readAccessPoint(bssid) || (m_hasBssid && std::memcmp(bssid, m_bssid, 6) == 0)) {
+        return;
+    }
+    if (m_hasBssid) {
+        m_events.moved(bssid);
+    }
+    m_hasBssid = true;
+    std::memcpy(m_bssid, bssid, 6);
 }
 
 Millis Keeper::backoffAfter(Millis base) {
@@ -133,9 +167,50 @@ bool Keeper::renew(std::string& why) {
     return false;
 }
 
+// The supplicant's own reconnect first after a lost link; our own joins
+// after its bound, or at once when the lease is what failed.
 Keeper::Rejoin Keeper::rejoin(const char* cause, const std::string& why) {
     const Millis lostAt = m_run.clock.now();
     m_events.lost(cause, why);
+    const Wait wait = std::strcmp(cause, "link") == 0 ? awaitSupplicant() : Wait::NotBack;
+    if (wait == Wait::Stopped) {
+        return Rejoin::Stopped;
+    }
+    if (wait == Wait::NotBack) {
+        return rejoinOurselves(lostAt);
+    }
+    noticeMove();
+    JoinSummary summary = m_summary;
+    summary.hasBssid = m_hasBssid;
+    std::memcpy(summary.bssid, m_bssid, 6);
+    m_events.rejoined(summary, m_run.clock.now() - lostAt, 0, m_lease);
+    return Rejoin::Joined;
+}
+
+// The link looked at often, a scan asked for every watch interval, up to the bound.
+Keeper::Wait Keeper::awaitSupplicant() {
+    const KeepTiming& timing = m_setup.timing;
+    const Millis until = m_run.clock.now() + timing.supplicantFirst;
+    Millis scanAt = m_run.clock.now();
+    while (m_run.clock.now() < until) {
+        if (m_run.isStopped()) {
+            return Wait::Stopped;
+        }
+        if (m_run.clock.now() >= scanAt) {
+            if (m_setup.hooks.air->scan() == OwnBlock::Gone) {
+                return Wait::NotBack;
+            }
+            scanAt = m_run.clock.now() + timing.watchEvery;
+        }
+        if (isLinkUp()) {
+            return Wait::Back;
+        }
+        m_run.clock.sleepFor(std::min(timing.downWatchEvery, until - m_run.clock.now()));
+    }
+    return m_run.isStopped() ? Wait::Stopped : Wait::NotBack;
+}
+
+Keeper::Rejoin Keeper::rejoinOurselves(Millis lostAt) {
     Millis backoff = m_setup.timing.firstBackoff;
     for (int tries = 1;; ++tries) {
         // The line of the loss may have found the reader gone.
@@ -148,15 +223,18 @@ Keeper::Rejoin Keeper::rejoin(const char* cause, const std::string& why) {
         }
         if (result.status == Status::Done) {
             m_events.rejoined(result.summary, m_run.clock.now() - lostAt, tries, m_lease);
+            holdAccessPoint(result.summary);
             return Rejoin::Joined;
         }
-        const Millis wait = backoffAfter(backoff);
+        const Millis wait = result.isAuthSent ? backoffAfter(backoff) : m_setup.timing.watchEvery;
         m_run.progress.say("joining again failed: " + result.reason + "; next try in " +
                            secondsText(wait, Decimals::One));
         if (!pause(wait)) {
             return Rejoin::Stopped;
         }
-        backoff = std::min(backoff * 2, m_setup.timing.lastBackoff);
+        if (result.isAuthSent) {
+            backoff = std::min(backoff * 2, m_setup.timing.lastBackoff);
+        }
     }
 }
 
@@ -197,6 +275,7 @@ int Keeper::run() {
         return exitCodeOf(first.status);
     }
     m_events.joined(first.summary, m_lease);
+    holdAccessPoint(first.summary);
     m_run.progress.say("watching the link every " + secondsText(m_setup.timing.watchEvery, Decimals::One));
     for (;;) {
         if (m_run.isStopped()) {
@@ -208,6 +287,7 @@ int Keeper::run() {
             }
             continue;
         }
+        noticeMove();
         const Millis now = m_run.clock.now();
         if (m_lease.time && now >= m_renewAt) {
             std::string why;
@@ -233,6 +313,11 @@ LinkWatch* adapterStateOnly() {
 
 Jitter* noJitter() {
     static NoJitter none;
+    return &none;
+}
+
+AirScan* noAirScan() {
+    static NoAirScan none;
     return &none;
 }
 

@@ -30,6 +30,11 @@ class LinkWatch {
 public:
     virtual ~LinkWatch() = default;
     virtual bool isUp() = 0;
+    // The access point the link is on; false when not told.
+    virtual bool readAccessPoint(UINT8 bssid[6]) {
+        (void)bssid;
+        return false;
+    }
 };
 
 // The time of the lease that the last DHCP run obtained.
@@ -76,18 +81,39 @@ private:
     std::minstd_rand m_engine;
 };
 
+// Asks the supplicant for a scan now: alone, without a network, it rescans
+// only every few seconds. Tells whether it still holds an enabled block of
+// ours: a supplicant restarted has none, and cannot reconnect by itself.
+enum class OwnBlock { Held, Gone };
+class AirScan {
+public:
+    virtual ~AirScan() = default;
+    virtual OwnBlock scan() = 0;
+};
+
 struct KeepTiming {
     Millis watchEvery{1000};  // how often the link is looked at
+    // After a loss of the link the supplicant reconnects by itself to our
+    // block, which stays enabled and unpinned, while the link is looked at
+    // this often and a scan asked for every watchEvery; keep's own join
+    // comes only once the bound has passed, or at once when the supplicant
+    // holds no block of ours. A hardware access point
+    // restarting or a moment out of range comes back within it.
+    Millis downWatchEvery{100};
+    Millis supplicantFirst{4000};
     // The pause after each failed join of a loss doubles from the first to
-    // the last; the jitter takes up to a quarter off each.
+    // the last; the jitter takes up to a quarter off each. A join that did
+    // not find the network looked at the air itself: the next one comes
+    // after watchEvery, so that no pause delays an access point that is back.
     Millis firstBackoff{1000};
     Millis lastBackoff{30000};
     Millis shortestRenewal{1000};  // a lease of a second or two is not renewed in a spin
 };
 
-// The hooks that do nothing: a link as the adapter's connected state alone, no jitter.
+// The hooks that do nothing: a link as the adapter's connected state alone, no jitter, no scan.
 LinkWatch* adapterStateOnly();
 Jitter* noJitter();
+AirScan* noAirScan();
 
 // Beside the run's hooks, which serve each join and renewal (their stop flag ends keep).
 struct KeepHooks {
@@ -95,6 +121,7 @@ struct KeepHooks {
     LeaseTime* lease = nullptr;  // null: the lease is not renewed, and nothing said of it
     Leaver* leaver = noLeaver();
     Jitter* jitter = noJitter();
+    AirScan* air = noAirScan();
 };
 
 struct KeepSetup {

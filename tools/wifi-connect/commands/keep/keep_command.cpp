@@ -1,5 +1,6 @@
 // keep's handler: a fresh supplicant adapter for each join, the driver's
-// view of the link, the lease's time, and the leave after the stop.
+// view of the link, the lease's time, the supplicant's scans while the link
+// is down, and the leave after the stop.
 #include "cli/command_table.h"
 #include "commands/command_hooks.h"
 #include "commands/keep/keep.h"
@@ -19,6 +20,7 @@ int runKeepCommand(const Invocation& invocation) {
     NetworkLeaver leaver(leaves, adapters);
     NetworkLeaver failedJoinLeaver(leaves, adapters, kFailedJoinLeave);
     RandomJitter jitter;
+    SupplicantAirScan air;
     KeepHooks hooks;
     DeviceHooks joins = device.hooks();
     joins.stop = runEndFlag();
@@ -27,6 +29,7 @@ int runKeepCommand(const Invocation& invocation) {
     hooks.lease = &lease;
     hooks.leaver = &leaver;
     hooks.jitter = &jitter;
+    hooks.air = &air;
     return runKeep(RunContext(options, invocation.clock, invocation.progress, timing, joins),
                    KeepSetup(adapters, hooks), invocation.keys, invocation.out);
 }
