@@ -44,4 +44,18 @@ OneSupplicantAdapter::OneSupplicantAdapter(const Invocation& invocation)
     m_hooks.stop = runEndFlag();
 }
 
+JoiningAdapter::JoiningAdapter(const Invocation& invocation)
+    : m_invocation(invocation),
+      m_one(invocation),
+      m_adapters(invocation.options),
+      m_leaver(context(), m_adapters, kFailedJoinLeave) {
+    prepareJoin(m_one.adapter(), invocation.options, true);
+    m_one.hooks().leaver = &m_leaver;
+}
+
+RunContext JoiningAdapter::context() {
+    return RunContext(m_invocation.options, m_invocation.clock, m_invocation.progress, m_timing,
+                      m_one.hooks());
+}
+
 }  // namespace wificonnect

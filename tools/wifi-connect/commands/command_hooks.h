@@ -7,7 +7,9 @@
 
 #include "WiFiCardAdapterSupplicantImp.h"
 #include "cli/invocation.h"
+#include "commands/keep/keep.h"
 #include "device/device_hooks.h"
+#include "runner/run_context.h"
 
 namespace wificonnect {
 
@@ -58,6 +60,26 @@ private:
     std::unique_ptr<WiFiCardAdapterSupplicantImp> m_adapter;
     CommandHooks m_device;
     DeviceHooks m_hooks;
+};
+
+// join and probe: one supplicant adapter made ready for a join (its first
+// scan may be the supplicant's last), and the leave of a failed join on a
+// fresh adapter.
+class JoiningAdapter {
+public:
+    explicit JoiningAdapter(const Invocation& invocation);
+    JoiningAdapter(const JoiningAdapter&) = delete;
+    JoiningAdapter& operator=(const JoiningAdapter&) = delete;
+
+    WiFiCardAdapterSupplicantImp& adapter() { return m_one.adapter(); }
+    RunContext context();
+
+private:
+    const Invocation& m_invocation;
+    OneSupplicantAdapter m_one;
+    const Timing m_timing;
+    SupplicantAdapters m_adapters;
+    NetworkLeaver m_leaver;
 };
 
 }  // namespace wificonnect

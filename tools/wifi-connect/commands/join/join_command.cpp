@@ -57,16 +57,8 @@ int runJoinCommand(const Invocation& invocation) {
     if (options.wext) {
         return joinThroughWext(invocation);
     }
-    OneSupplicantAdapter one(invocation);
-    DeviceHooks& hooks = one.hooks();
-    const Timing timing;
-    prepareJoin(one.adapter(), options, true);
-    SupplicantAdapters adapters(options);
-    NetworkLeaver leaver(RunContext(options, invocation.clock, invocation.progress, timing, hooks), adapters,
-                         kFailedJoinLeave);
-    hooks.leaver = &leaver;
-    return runJoin(RunContext(options, invocation.clock, invocation.progress, timing, hooks), &one.adapter(),
-                   invocation.keys, invocation.out);
+    JoiningAdapter joining(invocation);
+    return runJoin(joining.context(), &joining.adapter(), invocation.keys, invocation.out);
 }
 
 }  // namespace wificonnect

@@ -7,18 +7,9 @@
 namespace wificonnect {
 
 int runProbeCommand(const Invocation& invocation) {
-    const Options& options = invocation.options;
-    OneSupplicantAdapter one(invocation);
-    DeviceHooks& hooks = one.hooks();
-    const Timing timing;
-    prepareJoin(one.adapter(), options, true);
-    SupplicantAdapters adapters(options);
-    NetworkLeaver leaver(RunContext(options, invocation.clock, invocation.progress, timing, hooks), adapters,
-                         kFailedJoinLeave);
-    hooks.leaver = &leaver;
+    JoiningAdapter joining(invocation);
     AdapterServerChains chains;
-    return runProbe(RunContext(options, invocation.clock, invocation.progress, timing, hooks), &one.adapter(),
-                    invocation.keys, chains, invocation.out);
+    return runProbe(joining.context(), &joining.adapter(), invocation.keys, chains, invocation.out);
 }
 
 }  // namespace wificonnect
