@@ -436,6 +436,7 @@ TEST(KeepTest, AMoveIsNotALoss) {
         std::vector<std::string> events;
         std::vector<std::string> movedTo;
         std::vector<Millis> renewals;
+        std::string joinedOn = "02:00:00:00:00:03";
     } cases[] = {
         {"no move", [](World&) {}, {"joined", "renewed", "stopped"}, {}, {s(5.6)}},
         {"there and back",
@@ -454,15 +455,25 @@ TEST(KeepTest, AMoveIsNotALoss) {
          {},
          {s(5.6)}},
         // A loss is still a loss, and the access point held is the one the
-        // rejoin reported (...:03): the link on another after it is a move.
+        // link is on after the rejoin (...:03): another after it is a move.
         {"lost, rejoined, then on the other one",
          [](World& w) {
              w.linkOff = {{s(3), s(4)}};
-             w.onOtherAP = {{s(3), s(20)}};
+             w.onOtherAP = {{s(6), s(20)}};
          },
          {"joined", "lost", "rejoined", "moved", "stopped"},
          {"02:00:00:00:00:04"},
          {}},
+        // The scan chose ...:03, the supplicant took ...:04 of the same
+        // network: that is where the join is, not a move.
+        {"joined on another access point than the scan's choice",
+         [](World& w) {
+             w.onOtherAP = {{s(0), s(20)}};
+         },
+         {"joined", "renewed", "stopped"},
+         {},
+         {s(5.6)},
+         "02:00:00:00:00:04"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -480,6 +491,8 @@ TEST(KeepTest, AMoveIsNotALoss) {
         }
         EXPECT_THAT(movedTo, ElementsAreArray(c.movedTo));
         EXPECT_THAT(run.world.renewals, ElementsAreArray(c.renewals));
+        ASSERT_FALSE(run.events().empty());
+        EXPECT_EQ(c.joinedOn, run.events().front()["bssid"]) << "the joined line names where the link is";
     }
     KeepRun text;
     text.world.onOtherAP = {{s(3), s(100)}};

@@ -48,7 +48,7 @@ private:
     enum class Wait { Back, NotBack, Stopped };
 
     bool isLinkUp();
-    void holdAccessPoint(const JoinSummary& summary);
+    void holdAccessPoint(JoinSummary& summary);
     void noticeMove();
     // Sleeps in steps of the watch interval; false when a stop came first.
     bool pause(Millis duration) { return m_run.pause(duration, m_setup.timing.watchEvery); }
@@ -80,7 +80,15 @@ bool Keeper::isLinkUp() {
     return m_adapter->GetConnectedState() && m_setup.hooks.link->isUp();
 }
 
-void Keeper::holdAccessPoint(const JoinSummary& summary) {
+// The access point the link is on after a join: the supplicant takes the
+// scan's choice as a preference and may associate with another access point
+// of the network, which is where the join is, not a move.
+void Keeper::holdAccessPoint(JoinSummary& summary) {
+    UINT8 bssid[6] = {};
+    if (m_setup.hooks.link->readAccessPoint(bssid)) {
+        summary.hasBssid = true;
+        std::memcpy(summary.bssid, bssid, 6);
+    }
     m_summary = summary;
     m_hasBssid = summary.hasBssid;
     std::memcpy(m_bssid, summary.bssid, 6);
@@ -222,8 +230,8 @@ Keeper::Rejoin Keeper::rejoinOurselves(Millis lostAt) {
             return Rejoin::Stopped;
         }
         if (result.status == Status::Done) {
-            m_events.rejoined(result.summary, m_run.clock.now() - lostAt, tries, m_lease);
             holdAccessPoint(result.summary);
+            m_events.rejoined(result.summary, m_run.clock.now() - lostAt, tries, m_lease);
             return Rejoin::Joined;
         }
         const Millis wait = result.isAuthSent ? backoffAfter(backoff) : m_setup.timing.watchEvery;
@@ -274,8 +282,8 @@ int Keeper::run() {
                             " s: " + escapeForTerminal(first.reason));
         return exitCodeOf(first.status);
     }
-    m_events.joined(first.summary, m_lease);
     holdAccessPoint(first.summary);
+    m_events.joined(first.summary, m_lease);
     m_run.progress.say("watching the link every " + secondsText(m_setup.timing.watchEvery, Decimals::One));
     for (;;) {
         if (m_run.isStopped()) {
