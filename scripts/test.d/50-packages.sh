@@ -220,7 +220,7 @@ for arch in amd64 armhf; do
         MANWIDTH=120 man -l "$pkgroot/usr/share/man/man1/wifi-connect.1.gz" 2>"$work/man.err" >"$work/man.txt"
         [ -s "$work/man.err" ] && problem "the manual page has warnings: $(cat "$work/man.err")"
         sed -n '/^OPTIONS/,/^[A-Z]/p' "$work/man.txt" >"$work/man-options.txt"
-        for option in $(grep -oE -- '--[a-z][a-z-]+' "$work/help.txt" | sort -u); do
+        for option in $(grep -oE -- '--[a-z][a-z0-9-]+' "$work/help.txt" | sort -u); do
             grep -qE -- "^ +(-[a-z], )?$option( |$)" "$work/man-options.txt" ||
                 problem "the manual page's OPTIONS do not describe $option"
         done
