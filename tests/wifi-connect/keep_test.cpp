@@ -154,17 +154,22 @@ public:
     bool isUp() override {
         const bool canBeUp = m_world.apOn() && !m_world.within(m_world.linkOff);
         m_world.isDownSinceJoin = m_world.isDownSinceJoin || !canBeUp;
-        return canBeUp && (m_world.isSupplicantReconnecting || !m_world.isDownSinceJoin);
+        const bool isUp = canBeUp && (m_world.isSupplicantReconnecting || !m_world.isDownSinceJoin);
+        // As the driver's link: its access point as of this look.
+        m_seen = static_cast<UINT8>(m_world.within(m_world.onOtherAP) ? 4 : 3);
+        m_isSeen = isUp && m_world.isBssidTold;
+        return isUp;
     }
     bool readAccessPoint(UINT8 bssid[6]) override {
-        const UINT8 ours[6] = {0x02, 0, 0,
-                               0,    0, static_cast<UINT8>(m_world.within(m_world.onOtherAP) ? 4 : 3)};
+        const UINT8 ours[6] = {0x02, 0, 0, 0, 0, m_seen};
         std::memcpy(bssid, ours, 6);
-        return m_world.isBssidTold;
+        return m_isSeen;
     }
 
 private:
     World& m_world;
+    UINT8 m_seen = 3;
+    bool m_isSeen = false;
 };
 
 class WorldLease : public LeaseTime {

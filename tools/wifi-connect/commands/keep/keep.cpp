@@ -85,7 +85,8 @@ bool Keeper::isLinkUp() {
 // of the network, which is where the join is, not a move.
 void Keeper::holdAccessPoint(JoinSummary& summary) {
     UINT8 bssid[6] = {};
-    if (m_setup.hooks.link->readAccessPoint(bssid)) {
+    // The link tells its access point as of its last look.
+    if (m_setup.hooks.link->isUp() && m_setup.hooks.link->readAccessPoint(bssid)) {
         summary.hasBssid = true;
         std::memcpy(summary.bssid, bssid, 6);
     }
