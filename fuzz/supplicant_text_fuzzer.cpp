@@ -71,7 +71,9 @@ void checkFlags(const std::string& flags) {
     FUZZ_CHECK(groups.size() == opens);
 
     const unsigned offered = keyManagementsOfFlags(flags);
-    FUZZ_CHECK((offered & ~0xffu) == 0);
+    // Only the key managements named, and the 802.1X ones beside the rest.
+    FUZZ_CHECK((offered & ~((KeyMgmt_EAP_SHA256 << 1) - 1)) == 0);
+    FUZZ_CHECK((offered & (KEY_MGMT_OTHERS & ~KeyMgmt_Other)) == 0 || (offered & KeyMgmt_Other) != 0);
     FUZZ_CHECK((offered & KeyMgmt_OWE) == 0 || (offered & KeyMgmt_OWETransition) == 0);
     AuthType_SSID authType = AuthType_WEP;
     if (authTypeOfFlags(flags, &authType)) {
